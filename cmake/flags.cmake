@@ -1,0 +1,48 @@
+# One place sets the compiler flags of every target of the project.
+
+function(rollkit_target_flags target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+  if(ROLLKIT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(ROLLKIT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # The hardening flags Debian builds its packages with.
+    target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fPIE)
+    target_link_options(${target} PRIVATE -pie -Wl,-z,relro -Wl,-z,now)
+  endif()
+endfunction()
+
+# A library made of every .cpp file of the calling folder.
+function(rollkit_folder_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    # A folder whose code is still headers only gets an empty unit to build.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "")
+    set(sources ${empty})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  rollkit_target_flags(${name})
+endfunction()
+
+# A test program made of every *_test.cpp file of the calling folder.
+function(rollkit_folder_tests name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  rollkit_target_flags(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "ROLLKIT_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
