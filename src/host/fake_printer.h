@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/printer.h"
+
+namespace host {
+
+// A printer for tests. It keeps every byte that went out, like a device
+// would, and can be told to refuse jobs or to fail writes and job ends.
+class FakePrinter final : public Printer {
+ public:
+  enum class JobEnd { kOpen, kCompleted, kAborted };
+
+  struct Job {
+    std::string title;
+    std::string bytes;  // what went out in this job
+    JobEnd end = JobEnd::kOpen;
+  };
+
+  // The next count BeginJob calls fail.
+  void RefuseNextJobs(int count) { refused_jobs_ = count; }
+  // The next count Write calls fail, each after sending at most
+  // partial_bytes of its bytes.
+  void FailNextWrites(int count, std::size_t partial_bytes = 0) {
+    failed_writes_ = count;
+    partial_bytes_ = partial_bytes;
+  }
+  // The next count EndJob calls fail; the job stays open when keep_job is
+  // true, like a spooler's.
+  void FailNextEnds(int count, bool keep_job = true) {
+    failed_ends_ = count;
+    keep_job_on_failed_end_ = keep_job;
+  }
+
+  bool BeginJob(std::string_view title) override;
+  std::size_t Write(std::string_view bytes) override;
+  bool EndJob() override;
+  void AbortJob() override;
+  bool JobOpen() const override { return job_open_; }
+  std::string LastError() const override { return last_error_; }
+
+  // Every byte that went out, of all jobs, in order.
+  std::string Output() const;
+  const std::vector<Job>& jobs() const { return jobs_; }
+  int begin_calls() const { return begin_calls_; }
+  int write_calls() const { return write_calls_; }
+
+ private:
+  std::vector<Job> jobs_;
+  bool job_open_ = false;
+  int refused_jobs_ = 0;
+  int failed_writes_ = 0;
+  std::size_t partial_bytes_ = 0;
+  int failed_ends_ = 0;
+  bool keep_job_on_failed_end_ = true;
+  int begin_calls_ = 0;
+  int write_calls_ = 0;
+  std::string last_error_;
+};
+
+}  // namespace host

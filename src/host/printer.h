@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The printer, one printout (a job) at a time. A job runs BeginJob, any
+// number of Writes, then EndJob to complete it or AbortJob to drop it. The
+// bytes are the printout's own: 8-bit text, carriage return and line feed at
+// line ends, a form feed at page breaks.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Opens a job named title. False when the printer cannot take one now (the
+  // device cannot be opened, the spooler has no such destination, refuses
+  // the job or cannot be reached); no job is open then.
+  virtual bool BeginJob(std::string_view title) = 0;
+
+  // Sends bytes of the open job and returns how many of its leading bytes
+  // went out; fewer than bytes.size() is a failure. A later Write with the
+  // bytes that did not go out tries again (a printer that lost its device
+  // opens it anew first). Writing without an open job sends nothing.
+  virtual std::size_t Write(std::string_view bytes) = 0;
+
+  // Completes the open job. False when the printout may not have reached
+  // the printer whole. A printer that can send the job again keeps it open
+  // then (JobOpen is true), for another EndJob or an AbortJob; otherwise the
+  // job is over.
+  virtual bool EndJob() = 0;
+
+  // Drops the open job: nothing more of it is sent, and a spooler cancels
+  // it. What a device has already printed stays printed. Does nothing
+  // without an open job.
+  virtual void AbortJob() = 0;
+
+  // True between a successful BeginJob and the end of that job.
+  virtual bool JobOpen() const = 0;
+
+  // The operating system's or the spooler's words for the last failure, for
+  // a log; empty when nothing failed yet.
+  virtual std::string LastError() const = 0;
+};
+
+}  // namespace host
