@@ -1,0 +1,19 @@
+#pragma once
+
+// TFrame: the border of a window, with its title and its icons. It fills the
+// window's whole rectangle, so it also paints the window's interior.
+
+#include "tv/view.h"
+
+class TFrame : public TView {
+ public:
+  explicit TFrame(const TRect& bounds);
+  void Draw() override;
+  void HandleEvent(TEvent& event) override;
+  void SetState(std::uint16_t state_flags, bool enable) override;
+  TPalette GetPalette() const override;
+
+  // Columns of the close icon "[■]" on the top row.
+  static constexpr int kCloseIconX = 2;
+  static constexpr int kCloseIconWidth = 3;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+// TGroup: a view made of subviews. It owns them: ownership comes in through
+// Insert as a std::unique_ptr and leaves through Remove (given back) or
+// Delete (destroyed). The order of insertion is the Tab order and the
+// drawing order: the view inserted last lies on top.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tv/view.h"
+
+class TGroup : public TView {
+ public:
+  explicit TGroup(const TRect& bounds);
+  ~TGroup() override;
+
+  // Inserts the view on top of the others and hands back a plain pointer to
+  // it. A selectable, visible view becomes the current one.
+  TView* Insert(std::unique_ptr<TView> view);
+  template <class T>
+  T* Insert(std::unique_ptr<T> view) {
+    T* raw = view.get();
+    Insert(std::unique_ptr<TView>(std::move(view)));
+    return raw;
+  }
+  // Inserts `view` just below `target` (null: on top).
+  TView* InsertBefore(std::unique_ptr<TView> view, TView* target);
+  // Takes the view out of the group and gives it back to the caller.
+  std::unique_ptr<TView> Remove(TView* view);
+  // Takes the view out of the group and destroys it.
+  void Delete(TView* view);
+
+  // Runs `view` modally in this group and returns the command that ended it
+  // (EndModal). The caller keeps ownership: the view is inserted for the run
+  // if it has no owner and taken out again afterwards.
+  TCommand ExecView(TView* view);
+  TCommand Execute() override;
+  void EndModal(TCommand command) override;
+  bool Valid(TCommand command) override;
+
+  void Draw() override;
+  void Redraw();
+  void HandleEvent(TEvent& event) override;
+  void ChangeBounds(const TRect& bounds) override;
+  void SetState(std::uint16_t state_flags, bool enable) override;
+  void GetEvent(TEvent& event) override;
+  void PutEvent(const TEvent& event) override;
+
+  std::size_t DataSize() override;
+  void GetData(void* rec) override;
+  void SetData(const void* rec) override;
+
+  // Calls `fn` for every subview in insertion order. The subviews must not be
+  // inserted or removed meanwhile.
+  void ForEach(const std::function<void(TView*)>& fn);
+  // The first subview (in insertion order) for which `pred` holds, or null.
+  TView* FirstThat(const std::function<bool(TView*)>& pred);
+  // The topmost visible subview under a point in this group's coordinates.
+  TView* ViewAt(TPoint local);
+
+  TView* Current() const { return current_; }
+  void SetCurrent(TView* view, TSelectMode mode);
+  // Moves the focus to the next (forwards) or previous selectable subview.
+  void SelectNext(bool forwards);
+  bool FocusNext(bool forwards);
+  void ResetCurrent();
+  TView* First() const { return subviews_.empty() ? nullptr : subviews_.front().get(); }
+  TView* Last() const { return subviews_.empty() ? nullptr : subviews_.back().get(); }
+  const std::vector<std::unique_ptr<TView>>& Subviews() const { return subviews_; }
+  int IndexOf(const TView* view) const;
+
+  std::uint16_t GetHelpCtx() override;
+
+  // The command that ends the group's modal loop, 0 while it runs.
+  TCommand endState = 0;
+
+  // The phase of event handling: pre-process views see an event before the
+  // current view, post-process views after it.
+  enum class Phase { Focused, PreProcess, PostProcess };
+  Phase phase = Phase::Focused;
+
+ protected:
+  // The screen buffer that the views of this group draw into.
+  virtual TScreenBuffer* ScreenBuffer();
+
+ private:
+  friend class TView;
+  TView* FindNext(bool forwards) const;
+  void DrawSubview(TView* view);
+
+  std::vector<std::unique_ptr<TView>> subviews_;
+  TView* current_ = nullptr;
+};

@@ -1,0 +1,182 @@
+#include "tv/program.h"
+
+#include <algorithm>
+
+#include "tv/desktop.h"
+#include "tv/window.h"
+
+TProgram* Application = nullptr;
+TDeskTop* Desktop = nullptr;
+TView* StatusLine = nullptr;
+TView* MenuBar = nullptr;
+
+int ExecViewDepth();
+
+TProgram::TProgram(Terminal& terminal)
+    : TGroup(TRect(TPoint{0, 0}, terminal.Size())), terminal_(terminal) {
+  Application = this;
+  state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed | sfActive;
+  options = 0;
+  screen_.Resize(size.x, size.y);
+  ResetCommands();
+}
+
+TProgram::~TProgram() {
+  // The views go before the globals that point at them.
+  while (!Subviews().empty()) Delete(Last());
+  doomed_.clear();
+  Desktop = nullptr;
+  StatusLine = nullptr;
+  MenuBar = nullptr;
+  if (Application == this) Application = nullptr;
+}
+
+void TProgram::InitViews() {
+  if (views_initialised_) return;
+  views_initialised_ = true;
+  std::unique_ptr<TView> status = InitStatusLine(GetExtent());
+  std::unique_ptr<TView> menu = InitMenuBar(GetExtent());
+  TRect r = GetExtent();
+  if (menu) r.a.y = std::min(r.b.y, r.a.y + 1);
+  if (status) r.b.y = std::max(r.a.y, r.b.y - 1);
+  std::unique_ptr<TDeskTop> desk = InitDeskTop(r);
+  if (desk) Desktop = Insert(std::move(desk));
+  if (status) StatusLine = Insert(std::move(status));
+  if (menu) MenuBar = Insert(std::move(menu));
+  if (Desktop != nullptr) SetCurrent(Desktop, TSelectMode::Normal);
+}
+
+std::unique_ptr<TView> TProgram::InitStatusLine(TRect) { return nullptr; }
+
+std::unique_ptr<TView> TProgram::InitMenuBar(TRect) { return nullptr; }
+
+std::unique_ptr<TDeskTop> TProgram::InitDeskTop(TRect bounds) { return std::make_unique<TDeskTop>(bounds); }
+
+void TProgram::Run() {
+  InitViews();
+  Execute();
+}
+
+void TProgram::DeliverCommandSetChange() {
+  if (TakeCommandSetChanged()) Message(this, evBroadcast, cmCommandSetChanged, nullptr);
+}
+
+void TProgram::DestroyDoomed() { doomed_.clear(); }
+
+void TProgram::DestroyLater(std::unique_ptr<TView> view) {
+  if (view) doomed_.push_back(std::move(view));
+}
+
+void TProgram::GetEvent(TEvent& event) {
+  if (pending_) {
+    event = *pending_;
+    pending_.reset();
+  } else {
+    if (ExecViewDepth() == 0) DestroyDoomed();
+    DeliverCommandSetChange();
+    Idle();
+    Flush();
+    const TInput input = terminal_.Read(-1);
+    event = TEvent{};
+    switch (input.kind) {
+      case TInput::Kind::None:
+        break;
+      case TInput::Kind::Resize:
+        SetScreenSize(terminal_.Size());
+        break;
+      case TInput::Kind::Terminate:
+        OnTerminate(input.signal);
+        throw TTerminateRequest(input.signal);
+      case TInput::Kind::Event:
+        event = input.event;
+        break;
+    }
+  }
+  // The status line turns its keys into commands before any other view sees
+  // them, also while a modal view runs.
+  if (StatusLine != nullptr) {
+    if (event.what == evKeyDown ||
+        (event.what == evMouseDown && ViewAt(MakeLocal(event.mouse.where)) == StatusLine))
+      StatusLine->HandleEvent(event);
+  }
+}
+
+void TProgram::PutEvent(const TEvent& event) { pending_ = event; }
+
+void TProgram::HandleEvent(TEvent& event) {
+  TGroup::HandleEvent(event);
+  if (event.what == evCommand && event.message.command == cmQuit) {
+    QuitRequested();
+    ClearEvent(event);
+  }
+}
+
+void TProgram::QuitRequested() { EndModal(cmQuit); }
+
+TPalette TProgram::GetPalette() const { return ApplicationPalette(terminal_.ColorMode()); }
+
+void TProgram::Idle() {}
+
+void TProgram::OnTerminate(int) {}
+
+TWindow* TProgram::InsertWindow(std::unique_ptr<TWindow> window) {
+  window = ValidView(std::move(window));
+  if (!window || Desktop == nullptr) return nullptr;
+  return Desktop->Insert(std::move(window));
+}
+
+TCommand TProgram::ExecuteDialog(std::unique_ptr<TView> dialog, void* data) {
+  std::unique_ptr<TView> view = ValidView(std::move(dialog));
+  if (!view || Desktop == nullptr) return cmCancel;
+  if (data != nullptr) view->SetData(data);
+  const TCommand result = Desktop->ExecView(view.get());
+  if (result != cmCancel && data != nullptr) view->GetData(data);
+  return result;
+}
+
+void TProgram::SetScreenSize(TPoint new_size) {
+  new_size.x = std::max(new_size.x, 0);
+  new_size.y = std::max(new_size.y, 0);
+  screen_.Resize(new_size.x, new_size.y);
+  origin = {0, 0};
+  size = new_size;
+  const int w = new_size.x;
+  const int h = new_size.y;
+  if (MenuBar != nullptr) MenuBar->ChangeBounds(TRect(0, 0, w, std::min(1, h)));
+  if (StatusLine != nullptr) StatusLine->ChangeBounds(TRect(0, std::max(0, h - 1), w, h));
+  if (Desktop != nullptr) {
+    const int top = MenuBar != nullptr ? std::min(1, h) : 0;
+    const int bottom = std::max(top, StatusLine != nullptr ? h - 1 : h);
+    Desktop->ChangeBounds(TRect(0, top, w, bottom));
+  }
+}
+
+void TProgram::Compose() {
+  if (screen_.Width() != size.x || screen_.Height() != size.y) screen_.Resize(size.x, size.y);
+  for (int y = 0; y < screen_.Height(); ++y) {
+    TScreenCell* row = screen_.Row(y);
+    std::fill(row, row + screen_.Width(), TScreenCell{' ', 0x07});
+  }
+  Draw();
+}
+
+void TProgram::Flush() {
+  Compose();
+  // The cursor belongs to the innermost focused view that shows one.
+  TView* v = this;
+  for (auto* g = dynamic_cast<TGroup*>(v); g != nullptr && g->Current() != nullptr;
+       g = dynamic_cast<TGroup*>(v))
+    v = g->Current();
+  TPoint where{0, 0};
+  TCursorShape shape = TCursorShape::Hidden;
+  if (v != this && (v->state & sfCursorVis) && (v->state & sfFocused) && v->Exposed()) {
+    where = v->MakeGlobal(v->cursor);
+    if (v->ClipRect().Contains(where))
+      shape = (v->state & sfCursorIns) ? TCursorShape::Block : TCursorShape::Underline;
+  }
+  terminal_.Show(screen_, where, shape);
+}
+
+TApplication::TApplication(Terminal& terminal) : TProgram(terminal) {}
+
+TApplication::~TApplication() = default;

@@ -1,0 +1,113 @@
+#pragma once
+
+// TProgram and TApplication: the root group of the screen. It holds the
+// status line, the menu bar and the desktop, reads input from a Terminal,
+// runs the main event loop and composes the screen before each wait.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "tv/group.h"
+#include "tv/terminal/screen_buffer.h"
+#include "tv/terminal/terminal.h"
+
+class TDeskTop;
+class TDialog;
+class TWindow;
+
+// Thrown out of GetEvent when the terminal reports a hang-up or termination
+// signal, after TProgram::OnTerminate ran; it unwinds every modal loop. The
+// main routine catches it and ends the program.
+class TTerminateRequest : public std::runtime_error {
+ public:
+  explicit TTerminateRequest(int signal_number)
+      : std::runtime_error("terminated by signal"), signal(signal_number) {}
+  int signal;
+};
+
+class TProgram : public TGroup {
+ public:
+  // The program draws on and reads from `terminal`, which must outlive it.
+  // Construction sets the global Application; the derived class's
+  // constructor calls InitViews() once its own set-up allows.
+  explicit TProgram(Terminal& terminal);
+  ~TProgram() override;
+
+  // Builds the status line, the menu bar and the desktop, in that order, by
+  // the virtual Init* functions, and inserts them.
+  void InitViews();
+  virtual std::unique_ptr<TView> InitStatusLine(TRect bounds);
+  virtual std::unique_ptr<TView> InitMenuBar(TRect bounds);
+  virtual std::unique_ptr<TDeskTop> InitDeskTop(TRect bounds);
+
+  // Runs the main event loop until EndModal(cmQuit) (or another command).
+  virtual void Run();
+  void GetEvent(TEvent& event) override;
+  // Holds one event until the next GetEvent of whatever loop runs, where it
+  // comes before any new terminal input; a second post before that replaces
+  // the first.
+  void PutEvent(const TEvent& event) override;
+  void HandleEvent(TEvent& event) override;
+  TPalette GetPalette() const override;
+  // Called when no event is waiting, before the screen is shown.
+  virtual void Idle();
+  // The answer to cmQuit once the views have seen it: ends the main loop.
+  // An application with a quit sequence of its own overrides it.
+  virtual void QuitRequested();
+  // Called once when the terminal reports a hang-up or termination signal,
+  // before TTerminateRequest is thrown.
+  virtual void OnTerminate(int signal_number);
+
+  // Checks a freshly made view; gives it back when it may be used, else
+  // destroys it and returns null.
+  template <class T>
+  std::unique_ptr<T> ValidView(std::unique_ptr<T> view) {
+    if (view && !view->Valid(cmValid)) view.reset();
+    return view;
+  }
+  // Inserts a window into the desktop after ValidView; null when refused.
+  TWindow* InsertWindow(std::unique_ptr<TWindow> window);
+  // Runs a dialog on the desktop: SetData from `data` (if any), ExecView,
+  // GetData into `data` unless cancelled; then destroys the dialog.
+  TCommand ExecuteDialog(std::unique_ptr<TView> dialog, void* data);
+
+  // Lays the program out again for the terminal's current size: the menu
+  // bar on the first row and the status line on the last, the desktop between.
+  void SetScreenSize(TPoint size);
+  // Composes the whole screen now and hands it to the terminal.
+  void Flush();
+  // Composes the whole screen into the screen buffer without showing it.
+  void Compose();
+  // Takes a view that closed itself; it is destroyed once the event that
+  // closed it has been handled.
+  void DestroyLater(std::unique_ptr<TView> view);
+
+  Terminal& Term() { return terminal_; }
+  const TScreenBuffer& ScreenCells() const { return screen_; }
+
+ protected:
+  TScreenBuffer* ScreenBuffer() override { return &screen_; }
+
+ private:
+  void DeliverCommandSetChange();
+  void DestroyDoomed();
+
+  Terminal& terminal_;
+  TScreenBuffer screen_;
+  std::optional<TEvent> pending_;
+  std::vector<std::unique_ptr<TView>> doomed_;
+  bool views_initialised_ = false;
+};
+
+class TApplication : public TProgram {
+ public:
+  explicit TApplication(Terminal& terminal);
+  ~TApplication() override;
+};
+
+// The program-wide objects: set while a program exists, null otherwise.
+extern TProgram* Application;
+extern TDeskTop* Desktop;
+extern TView* StatusLine;
+extern TView* MenuBar;

@@ -1,0 +1,142 @@
+#include "tv/window.h"
+
+#include <array>
+
+#include "tv/frame.h"
+#include "tv/program.h"
+#include "tv/scroll_bar.h"
+
+TWindow::TWindow(const TRect& bounds, std::string_view window_title, std::int16_t window_number)
+    : TGroup(bounds),
+      title(window_title.substr(0, kMaxTitle)),
+      number(window_number),
+      zoomRect(GetBounds()) {
+  state |= sfShadow;
+  options |= ofSelectable | ofTopSelect;
+  growMode = gfGrowAll | gfGrowRel;
+  frame = Insert(InitFrame(GetExtent()));
+}
+
+TWindow::~TWindow() = default;
+
+std::unique_ptr<TFrame> TWindow::InitFrame(const TRect& bounds) { return std::make_unique<TFrame>(bounds); }
+
+bool TWindow::Close() {
+  if (!Valid(cmClose)) return false;
+  TGroup* owner = Owner();
+  if (owner == nullptr) return true;
+  std::unique_ptr<TView> self = owner->Remove(this);
+  if (Application != nullptr)
+    Application->DestroyLater(std::move(self));
+  else
+    (void)self.release();  // a window outside any program is owned by its creator
+  return true;
+}
+
+std::string TWindow::GetTitle(int max_size) const {
+  if (max_size <= 0) return {};
+  return title.substr(0, static_cast<std::size_t>(max_size));
+}
+
+TPalette TWindow::GetPalette() const {
+  static constexpr std::array<std::uint8_t, 8> kBlue = {8, 9, 10, 11, 12, 13, 14, 15};
+  static constexpr std::array<std::uint8_t, 8> kCyan = {16, 17, 18, 19, 20, 21, 22, 23};
+  static constexpr std::array<std::uint8_t, 8> kGray = {24, 25, 26, 27, 28, 29, 30, 31};
+  switch (palette) {
+    case TWindowPalette::Cyan:
+      return kCyan;
+    case TWindowPalette::Gray:
+      return kGray;
+    case TWindowPalette::Blue:
+      break;
+  }
+  return kBlue;
+}
+
+void TWindow::HandleEvent(TEvent& event) {
+  TGroup::HandleEvent(event);
+  if (event.what == evCommand) {
+    switch (event.message.command) {
+      case cmClose:
+        if ((flags & wfClose) && (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
+          ClearEvent(event);
+          if (state & sfModal) {
+            // A modal window's close icon answers like Cancel.
+            PutEvent(TEvent::Command(cmCancel));
+          } else {
+            Close();
+          }
+        }
+        break;
+      case cmZoom:
+        if ((flags & wfZoom) && (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
+          Zoom();
+          ClearEvent(event);
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (event.what == evKeyDown) {
+    switch (event.keyDown.keyCode) {
+      case kbTab:
+        FocusNext(true);
+        ClearEvent(event);
+        break;
+      case kbShiftTab:
+        FocusNext(false);
+        ClearEvent(event);
+        break;
+      default:
+        break;
+    }
+  } else if (event.what == evBroadcast && event.message.command == cmSelectWindowNum) {
+    if (event.message.infoPtr != nullptr && *static_cast<int*>(event.message.infoPtr) == number &&
+        (options & ofSelectable)) {
+      Select();
+      ClearEvent(event);
+    }
+  }
+}
+
+void TWindow::SetState(std::uint16_t state_flags, bool enable) {
+  TGroup::SetState(state_flags, enable);
+  if (state_flags & sfSelected) {
+    SetState(sfActive, enable);
+    TCommandSet window_commands;
+    window_commands += cmNext;
+    window_commands += cmPrev;
+    if (flags & (wfGrow | wfMove)) window_commands += cmResize;
+    if (flags & wfClose) window_commands += cmClose;
+    if (flags & wfZoom) window_commands += cmZoom;
+    if (enable)
+      EnableCommands(window_commands);
+    else
+      DisableCommands(window_commands);
+  }
+}
+
+void TWindow::SizeLimits(TPoint& min, TPoint& max) {
+  TView::SizeLimits(min, max);
+  min = {16, 6};
+}
+
+void TWindow::Zoom() {
+  if (Owner() == nullptr) return;
+  const TPoint full = Owner()->size;
+  if (size != full) {
+    zoomRect = GetBounds();
+    Locate(TRect(TPoint{0, 0}, full));
+  } else {
+    Locate(zoomRect);
+  }
+}
+
+TScrollBar* TWindow::StandardScrollBar(std::uint16_t scroll_options) {
+  const TRect r = GetExtent();
+  TRect bar = (scroll_options & sbVertical) ? TRect(r.b.x - 1, r.a.y + 1, r.b.x, r.b.y - 1)
+                                            : TRect(r.a.x + 2, r.b.y - 1, r.b.x - 2, r.b.y);
+  auto* sb = Insert(std::make_unique<TScrollBar>(bar));
+  if (scroll_options & sbHandleKeyboard) sb->options |= ofPostProcess;
+  return sb;
+}

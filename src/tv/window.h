@@ -1,0 +1,62 @@
+#pragma once
+
+// TWindow: a framed, movable group on the desktop, with a title, an optional
+// number and a close icon.
+
+#include <cstdint>
+#include <string>
+
+#include "tv/group.h"
+
+class TFrame;
+class TScrollBar;
+
+// Window flags.
+inline constexpr std::uint8_t wfMove = 0x01;
+inline constexpr std::uint8_t wfGrow = 0x02;
+inline constexpr std::uint8_t wfClose = 0x04;
+inline constexpr std::uint8_t wfZoom = 0x08;
+
+// Window palettes.
+enum class TWindowPalette { Blue, Cyan, Gray };
+
+inline constexpr std::int16_t wnNoNumber = 0;
+
+// Scroll bar options of StandardScrollBar.
+inline constexpr std::uint16_t sbHorizontal = 0x0000;
+inline constexpr std::uint16_t sbVertical = 0x0001;
+inline constexpr std::uint16_t sbHandleKeyboard = 0x0002;
+
+class TWindow : public TGroup {
+ public:
+  // Titles longer than this are cut.
+  static constexpr std::size_t kMaxTitle = 80;
+
+  TWindow(const TRect& bounds, std::string_view title, std::int16_t number);
+  ~TWindow() override;
+
+  // Asks Valid(cmClose); when granted, takes the window off its owner and
+  // has it destroyed once the current event has been handled. Returns whether
+  // the window closed.
+  virtual bool Close();
+  // The title cut to `max_size` characters.
+  virtual std::string GetTitle(int max_size) const;
+  void HandleEvent(TEvent& event) override;
+  void SetState(std::uint16_t state_flags, bool enable) override;
+  void SizeLimits(TPoint& min, TPoint& max) override;
+  TPalette GetPalette() const override;
+  virtual void Zoom();
+  // Makes and inserts the standard scroll bar on the right (sbVertical) or
+  // bottom frame edge, reacting to keys when sbHandleKeyboard is given.
+  TScrollBar* StandardScrollBar(std::uint16_t scroll_options);
+
+  std::uint8_t flags = wfMove | wfGrow | wfClose | wfZoom;
+  std::string title;
+  std::int16_t number;
+  TWindowPalette palette = TWindowPalette::Blue;
+  TRect zoomRect;
+  TFrame* frame = nullptr;
+
+ protected:
+  virtual std::unique_ptr<TFrame> InitFrame(const TRect& bounds);
+};
