@@ -1,0 +1,94 @@
+#pragma once
+
+// Turns the bytes a terminal sends into the framework's key and mouse
+// events. The decoder is pure: it reads no clock and no terminal; the caller
+// passes in the bytes, the time they arrived, and the terminal description's
+// own key sequences. It knows the common xterm, VT and Linux console forms
+// by itself:
+//
+//   - printable ASCII and UTF-8 characters become code page 437 keys (scan
+//     code 0; space is kbSpace); a character with no code page 437
+//     equivalent, or one whose byte would read as a control key, is dropped;
+//   - CR is kbEnter, Tab kbTab, DEL and BS kbBack, the other control
+//     characters Ctrl+letter (the code 1..26 with kbCtrlShift);
+//   - Esc followed by a key is that key with Alt (Alt+letter is kbAltA..);
+//     a lone Esc is delivered only by Expire, after the caller's Esc delay;
+//   - CSI and SS3 sequences for arrows, Home, End, PgUp, PgDn, Ins, Del,
+//     F1..F12 and Shift+Tab, with the xterm modifier parameter (2 Shift,
+//     3 Alt, 5 Ctrl, ...); the Linux console's F1..F5 (Esc [ [ A..E);
+//   - SGR (Esc [ < b ; x ; y M/m) and X10 (Esc [ M b x y) mouse reports.
+//
+// A modified key with a code of its own (Ctrl+Left, Ctrl+PgUp, ...) arrives
+// as that code; any other modified key arrives as the plain key's code with
+// the modifiers in controlKeyState. Unknown or malformed sequences are
+// dropped whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tv/event.h"
+
+class TKeyDecoder {
+ public:
+  // Two presses of the same button on the same cell within this many
+  // milliseconds make a double click.
+  static constexpr std::int64_t kDoubleClickMs = 400;
+
+  // Teaches the decoder a sequence from the terminal description, which
+  // takes precedence over the built-in forms. Only sequences of at least two
+  // bytes that start with Esc are taken (a single byte is decoded as itself);
+  // others are ignored.
+  void AddSequence(std::string_view bytes, TKeyCode code, std::uint16_t shift = 0);
+
+  // Decodes `bytes`, which arrived at `now_ms` (milliseconds on a steady
+  // clock), appending each complete event to `out`. Bytes that may start a
+  // longer sequence are held for the next call.
+  void Feed(std::string_view bytes, std::int64_t now_ms, std::vector<TEvent>& out);
+
+  // True while bytes are held waiting for the rest of a sequence.
+  bool Pending() const { return !pending_.empty(); }
+
+  // Called when no byte followed the held ones within the Esc delay: a held
+  // lone Esc becomes kbEsc, Esc+O becomes Alt+O, an incomplete sequence is
+  // dropped. Nothing is held afterwards.
+  void Expire(std::int64_t now_ms, std::vector<TEvent>& out);
+
+  // Forgets held bytes and the mouse state (after the terminal was reset).
+  void Reset();
+
+ private:
+  struct Step {
+    bool need_more = false;     // the bytes may continue: hold them
+    std::size_t consumed = 0;   // bytes used (at least 1 when !need_more)
+    bool has_event = false;
+    TEvent event;
+  };
+  struct Sequence {
+    TKeyCode code = kbNoKey;
+    std::uint16_t shift = 0;
+  };
+
+  void Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& out);
+  Step ParseOne(std::string_view s, bool final, std::int64_t now_ms);
+  Step ParseEscape(std::string_view s, bool final, std::int64_t now_ms);
+  Step ParseCsi(std::string_view s, bool final, std::int64_t now_ms);
+  Step ParseSs3(std::string_view s, bool final);
+  static Step ParsePlain(std::string_view s, bool final);
+  bool IsProperPrefixOfSequence(std::string_view s) const;
+  bool MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms, TEvent& event);
+
+  std::string pending_;
+  std::map<std::string, Sequence, std::less<>> sequences_;
+  std::size_t longest_sequence_ = 0;
+
+  // Mouse state: the buttons held, and the last press for double clicks.
+  std::uint8_t buttons_ = 0;
+  std::uint8_t last_press_button_ = 0;
+  TPoint last_press_where_{-1, -1};
+  std::int64_t last_press_ms_ = 0;
+  bool last_press_was_double_ = false;
+};
