@@ -21,7 +21,9 @@ std::size_t FakePrinter::Write(std::string_view bytes) {
   ++write_calls_;
   if (!job_open_) return 0;
   std::size_t sent = bytes.size();
-  if (failed_writes_ > 0) {
+  if (good_writes_ > 0) {
+    --good_writes_;
+  } else if (failed_writes_ > 0) {
     --failed_writes_;
     sent = std::min(partial_bytes_, bytes.size());
     last_error_ = "write failed";

@@ -22,11 +22,15 @@ class FakePrinter final : public Printer {
 
   // The next count BeginJob calls fail.
   void RefuseNextJobs(int count) { refused_jobs_ = count; }
-  // The next count Write calls fail, each after sending at most
-  // partial_bytes of its bytes.
-  void FailNextWrites(int count, std::size_t partial_bytes = 0) {
+  // After the next good_writes Write calls, count calls fail, each after
+  // sending at most partial_bytes of its bytes.
+  void FailWritesAfter(int good_writes, int count, std::size_t partial_bytes = 0) {
+    good_writes_ = good_writes;
     failed_writes_ = count;
     partial_bytes_ = partial_bytes;
+  }
+  void FailNextWrites(int count, std::size_t partial_bytes = 0) {
+    FailWritesAfter(0, count, partial_bytes);
   }
   // The next count EndJob calls fail; the job stays open when keep_job is
   // true, like a spooler's.
@@ -52,6 +56,7 @@ class FakePrinter final : public Printer {
   std::vector<Job> jobs_;
   bool job_open_ = false;
   int refused_jobs_ = 0;
+  int good_writes_ = 0;
   int failed_writes_ = 0;
   std::size_t partial_bytes_ = 0;
   int failed_ends_ = 0;

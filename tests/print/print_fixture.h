@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/fake_services.h"
+#include "host/printer_environment.h"
+
+namespace print::testing {
+
+// A printer chosen through ROLLKIT_PRINTER, on a file in a private
+// temporary directory, with a clock that stands on Friday, 3 March 2023,
+// and a printer question whose answers a test sets in advance (OK when none
+// is left).
+class PrintFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("rollkit-print-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    out_ = dir_ / "printer.out";
+    setenv(host::kPrinterVariable, out_.c_str(), 1);
+    printer_ = host::MakePrinterFromEnvironment();
+    unsetenv(host::kPrinterVariable);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The printer question: answers from answers_, front first.
+  std::function<bool()> Ask() {
+    return [this] {
+      ++questions_;
+      if (answers_.empty()) return true;
+      const bool ok = answers_.front();
+      answers_.erase(answers_.begin());
+      return ok;
+    };
+  }
+
+  std::string Printed() const {
+    std::ifstream in(out_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path out_;
+  std::unique_ptr<host::Printer> printer_;
+  host::FixedClock clock_{host::CalendarDate{2023, 3, 3, 5}};
+  std::vector<bool> answers_;
+  int questions_ = 0;
+};
+
+// Joins lines, each ended by carriage return and line feed.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace print::testing
