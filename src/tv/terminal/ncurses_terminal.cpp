@@ -1,0 +1,655 @@
+#include "tv/terminal/ncurses_terminal.h"
+
+// Function-like ncurses macros (clear(), move(), timeout() ...) would clash
+// with ordinary C++ names.
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "tv/terminal/cp437.h"
+
+namespace {
+
+// --- State shared with the signal handlers --------------------------------
+//
+// The handlers touch only these: flags, a pipe that wakes Read, and the
+// precomputed bytes and terminal modes that give the terminal back.
+
+volatile std::sig_atomic_t g_terminate_signal = 0;
+volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_restore_pending = 0;  // 1 while a terminal is taken
+int g_wake_pipe[2] = {-1, -1};
+int g_reset_fd = -1;
+char g_reset_bytes[256];
+std::size_t g_reset_length = 0;
+struct termios g_saved_modes;
+bool g_have_saved_modes = false;
+
+NcursesTerminal* g_active = nullptr;
+std::terminate_handler g_previous_terminate = nullptr;
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGSEGV, SIGABRT};
+struct sigaction g_previous_actions[std::size(kHandledSignals)];
+
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+void Wake() {
+  if (g_wake_pipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(g_wake_pipe[1], &byte, 1);
+  }
+}
+
+// Writes the reset bytes and puts the terminal modes back. Only
+// async-signal-safe calls: it runs inside SIGSEGV and SIGABRT handlers.
+void RestoreFromSignal() {
+  if (!g_restore_pending) return;
+  g_restore_pending = 0;
+  std::size_t done = 0;
+  while (done < g_reset_length) {
+    const ssize_t n = write(g_reset_fd, g_reset_bytes + done, g_reset_length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (g_have_saved_modes) tcsetattr(g_reset_fd, TCSANOW, &g_saved_modes);
+}
+
+extern "C" void OnTerminateSignal(int sig) {
+  g_terminate_signal = sig;
+  Wake();
+}
+
+extern "C" void OnResizeSignal(int) {
+  g_resized = 1;
+  Wake();
+}
+
+std::size_t SignalIndex(int sig) {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    if (kHandledSignals[i] == sig) return i;
+  }
+  return 0;
+}
+
+extern "C" void OnCrashSignal(int sig) {
+  RestoreFromSignal();
+  // Hand the signal to whoever had it before (the default action, or a
+  // sanitizer's report) and let it take its course.
+  sigaction(sig, &g_previous_actions[SignalIndex(sig)], nullptr);
+  raise(sig);
+}
+
+void OnTerminate() {
+  NcursesTerminal::RestoreActive();
+  if (g_previous_terminate != nullptr) g_previous_terminate();
+  std::abort();
+}
+
+void InstallHandlers() {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    const int sig = kHandledSignals[i];
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    switch (sig) {
+      case SIGWINCH:
+      case SIGCONT:
+        action.sa_handler = OnResizeSignal;
+        action.sa_flags = SA_RESTART;
+        break;
+      case SIGSEGV:
+      case SIGABRT:
+        action.sa_handler = OnCrashSignal;
+        action.sa_flags = SA_NODEFER | SA_ONSTACK;
+        break;
+      default:
+        action.sa_handler = OnTerminateSignal;
+        action.sa_flags = SA_RESTART;
+        break;
+    }
+    sigaction(sig, &action, &g_previous_actions[i]);
+  }
+  g_previous_terminate = std::set_terminate(OnTerminate);
+}
+
+void RemoveHandlers() {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    sigaction(kHandledSignals[i], &g_previous_actions[i], nullptr);
+  }
+  std::set_terminate(g_previous_terminate);
+  g_previous_terminate = nullptr;
+}
+
+void OpenWakePipe() {
+  if (g_wake_pipe[0] >= 0) return;
+  if (pipe(g_wake_pipe) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  for (int fd : g_wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+void DrainWakePipe() {
+  char buf[64];
+  while (read(g_wake_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A string capability, or null where the description lacks it.
+const char* StringCap(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
+  return value;
+}
+
+// The ANSI colour number of a PC colour (PC: blue 1, red 4; ANSI: red 1, blue 4).
+int AnsiColor(int pc) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[pc & 7] + (pc & 8);
+}
+
+// The UTF-8 form of every code page 437 byte, made once.
+struct Utf8Glyphs {
+  char bytes[256][4];
+  std::uint8_t length[256];
+  Utf8Glyphs() {
+    for (int b = 0; b < 256; ++b) {
+      std::string s;
+      AppendUtf8(s, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      std::memcpy(bytes[b], s.data(), s.size());
+      length[b] = static_cast<std::uint8_t>(s.size());
+    }
+  }
+};
+const Utf8Glyphs& Glyphs() {
+  static const Utf8Glyphs glyphs;
+  return glyphs;
+}
+
+}  // namespace
+
+NcursesTerminal::NcursesTerminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("standard input and output must be a terminal");
+  }
+  Open(STDIN_FILENO, STDOUT_FILENO, nullptr);
+}
+
+NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, const char* term_type) {
+  if (!isatty(in_fd) || !isatty(out_fd)) throw std::runtime_error("the input and output given are not a terminal");
+  Open(in_fd, out_fd, term_type);
+}
+
+void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
+  if (g_active != nullptr) throw std::logic_error("only one NcursesTerminal may exist at a time");
+  const char* type = term_type != nullptr ? term_type : std::getenv("TERM");
+  if (type == nullptr || *type == '\0') throw std::runtime_error("TERM is not set: the terminal type is unknown");
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  OpenWakePipe();
+
+  g_have_saved_modes = tcgetattr(out_fd_, &g_saved_modes) == 0;
+  g_reset_fd = out_fd_;
+  g_terminate_signal = 0;
+  g_resized = 0;
+  // Our handlers go in first, so that ncurses leaves these signals to us.
+  InstallHandlers();
+
+  const int out_copy = dup(out_fd_);
+  const int in_copy = dup(in_fd_);
+  out_file_ = out_copy >= 0 ? fdopen(out_copy, "w") : nullptr;
+  in_file_ = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
+  if (out_file_ != nullptr && in_file_ != nullptr) screen_ = newterm(type, out_file_, in_file_);
+  if (screen_ == nullptr) {
+    if (out_file_ != nullptr) std::fclose(out_file_); else if (out_copy >= 0) close(out_copy);
+    if (in_file_ != nullptr) std::fclose(in_file_); else if (in_copy >= 0) close(in_copy);
+    out_file_ = in_file_ = nullptr;
+    RemoveHandlers();
+    throw std::runtime_error(std::string("cannot use the terminal of type \"") + type + "\"");
+  }
+  set_term(screen_);
+  g_active = this;
+  restored_ = false;
+  raw();
+  noecho();
+  nonl();
+  // ncurses sends its set-up (the alternate screen among it) with its first
+  // refresh; do that now, before anything of ours is written.
+  wrefresh(stdscr);
+
+  if (const char* env = std::getenv("ESCDELAY"); env != nullptr && *env != '\0') {
+    char* end = nullptr;
+    const long ms = std::strtol(env, &end, 10);
+    if (end != env && ms >= 0 && ms <= 10000) esc_delay_ms_ = static_cast<int>(ms);
+  }
+  set_escdelay(esc_delay_ms_);
+
+  LoadCapabilities();
+  LoadKeySequences();
+  ReadSize();
+
+  // What a crash writes to give the terminal back.
+  std::string reset;
+  if (mouse_) reset += kMouseOff;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    if (const char* s = StringCap(cap)) reset += s;
+  }
+  reset += "\r\n";
+  g_reset_length = std::min(reset.size(), sizeof g_reset_bytes);
+  std::memcpy(g_reset_bytes, reset.data(), g_reset_length);
+  g_restore_pending = 1;
+
+  if (mouse_) out_ += kMouseOn;
+  Flush();
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  Restore();
+  if (screen_ != nullptr) delscreen(screen_);
+  if (out_file_ != nullptr) std::fclose(out_file_);
+  if (in_file_ != nullptr) std::fclose(in_file_);
+  RemoveHandlers();
+  g_active = nullptr;
+}
+
+void NcursesTerminal::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  g_restore_pending = 0;
+  if (mouse_) out_ += kMouseOff;
+  if (sgr0_ != nullptr) out_ += sgr0_;
+  Flush();
+  curs_set(1);
+  endwin();
+  std::fflush(out_file_);
+  if (g_have_saved_modes) tcsetattr(out_fd_, TCSANOW, &g_saved_modes);
+}
+
+void NcursesTerminal::RestoreActive() {
+  if (g_active != nullptr) {
+    g_active->Restore();
+  } else {
+    RestoreFromSignal();
+  }
+}
+
+void NcursesTerminal::LoadCapabilities() {
+  cup_ = StringCap("cup");
+  cuf_ = StringCap("cuf");
+  cr_ = StringCap("cr");
+  clear_ = StringCap("clear");
+  sgr0_ = StringCap("sgr0");
+  bold_ = StringCap("bold");
+  smul_ = StringCap("smul");
+  rev_ = StringCap("rev");
+  setaf_ = StringCap("setaf");
+  setab_ = StringCap("setab");
+  setf_ = StringCap("setf");
+  setb_ = StringCap("setb");
+  bel_ = StringCap("bel");
+  auto_margin_ = tigetflag("am") > 0;
+  eat_newline_glitch_ = tigetflag("xenl") > 0;
+  mouse_ = StringCap("kmous") != nullptr;
+  if (cup_ == nullptr) {
+    throw std::runtime_error("the terminal cannot place the cursor");
+  }
+
+  const int colors = tigetnum("colors");
+  const char* no_color = std::getenv("NO_COLOR");
+  const bool can_color = (setaf_ != nullptr && setab_ != nullptr) || (setf_ != nullptr && setb_ != nullptr);
+  if ((no_color != nullptr && *no_color != '\0') || colors < 8 || !can_color) {
+    color_mode_ = TColorMode::Mono;
+  } else if (colors < 16) {
+    color_mode_ = TColorMode::Color8;
+  } else {
+    color_mode_ = TColorMode::Color16;
+  }
+}
+
+void NcursesTerminal::LoadKeySequences() {
+  struct Named {
+    const char* name;
+    TKeyCode code;
+    std::uint16_t shift;
+  };
+  static constexpr Named kStandard[] = {
+      {"kcuu1", kbUp, 0},     {"kcud1", kbDown, 0},  {"kcub1", kbLeft, 0},   {"kcuf1", kbRight, 0},
+      {"khome", kbHome, 0},   {"kend", kbEnd, 0},    {"kpp", kbPgUp, 0},     {"knp", kbPgDn, 0},
+      {"kich1", kbIns, 0},    {"kdch1", kbDel, 0},   {"kcbt", kbShiftTab, kbShift},
+      {"kf1", kbF1, 0},       {"kf2", kbF2, 0},      {"kf3", kbF3, 0},       {"kf4", kbF4, 0},
+      {"kf5", kbF5, 0},       {"kf6", kbF6, 0},      {"kf7", kbF7, 0},       {"kf8", kbF8, 0},
+      {"kf9", kbF9, 0},       {"kf10", kbF10, 0},    {"kf11", kbF11, 0},     {"kf12", kbF12, 0},
+      {"kri", kbUp, kbShift}, {"kind", kbDown, kbShift},
+  };
+  for (const Named& key : kStandard) {
+    if (const char* s = StringCap(key.name)) decoder_.AddSequence(s, key.code, key.shift);
+  }
+  // The extended capabilities name modified keys by a suffix: 2 Shift,
+  // 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
+  struct Base {
+    const char* prefix;
+    TKeyCode code;
+  };
+  static constexpr Base kExtended[] = {
+      {"kUP", kbUp},   {"kDN", kbDown}, {"kLFT", kbLeft}, {"kRIT", kbRight}, {"kHOM", kbHome},
+      {"kEND", kbEnd}, {"kPRV", kbPgUp}, {"kNXT", kbPgDn}, {"kIC", kbIns},   {"kDC", kbDel},
+  };
+  for (const Base& base : kExtended) {
+    // Without a suffix (kLFT, kHOM, ...) the name is the shifted key.
+    for (int mod = 1; mod <= 7; ++mod) {
+      const std::string name = mod == 1 ? std::string(base.prefix) : base.prefix + std::to_string(mod);
+      const char* s = StringCap(name.c_str());
+      if (s == nullptr) continue;
+      const int bits = mod == 1 ? 1 : mod - 1;
+      std::uint16_t shift = 0;
+      if (bits & 1) shift |= kbShift;
+      if (bits & 2) shift |= kbAltShift;
+      if (bits & 4) shift |= kbCtrlShift;
+      TKeyCode code = base.code;
+      if (shift & kbCtrlShift) {
+        switch (code) {
+          case kbLeft: code = kbCtrlLeft; break;
+          case kbRight: code = kbCtrlRight; break;
+          case kbHome: code = kbCtrlHome; break;
+          case kbEnd: code = kbCtrlEnd; break;
+          case kbPgUp: code = kbCtrlPgUp; break;
+          case kbPgDn: code = kbCtrlPgDn; break;
+          default: break;
+        }
+      }
+      decoder_.AddSequence(s, code, shift);
+    }
+  }
+}
+
+void NcursesTerminal::ReadSize() {
+  struct winsize ws {};
+  int rows = 0;
+  int cols = 0;
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  } else {
+    rows = LINES;
+    cols = COLS;
+  }
+  if (rows < 1) rows = 1;
+  if (cols < 1) cols = 1;
+  if (rows != LINES || cols != COLS) resize_term(rows, cols);
+  size_ = {cols, rows};
+}
+
+// Waits up to wait_ms (negative: without limit) for input or a signal.
+// Returns true when input bytes are ready.
+bool NcursesTerminal::WaitForInput(int wait_ms) {
+  struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  const int n = poll(fds, 2, wait_ms);
+  if (n <= 0) return false;
+  if (fds[1].revents != 0) DrainWakePipe();
+  return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Reads what input is there and decodes it into events_.
+void NcursesTerminal::Pump(bool input_ready) {
+  std::vector<TEvent> events;
+  const std::int64_t now = NowMs();
+  if (input_ready) {
+    char buf[4096];
+    const ssize_t n = read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now, events);
+      last_byte_ms_ = now;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      input_closed_ = true;  // the terminal hung up
+    }
+  } else if (decoder_.Pending() && now - last_byte_ms_ >= esc_delay_ms_) {
+    decoder_.Expire(now, events);
+  }
+  events_.insert(events_.end(), events.begin(), events.end());
+}
+
+TInput NcursesTerminal::Read(int timeout_ms) {
+  const std::int64_t start = NowMs();
+  for (;;) {
+    TInput input;
+    if (g_terminate_signal != 0) {
+      input.kind = TInput::Kind::Terminate;
+      input.signal = g_terminate_signal;
+      g_terminate_signal = 0;
+      return input;
+    }
+    if (input_closed_) {
+      input.kind = TInput::Kind::Terminate;
+      input.signal = SIGHUP;
+      return input;
+    }
+    if (g_resized != 0) {
+      g_resized = 0;
+      ReadSize();
+      repaint_all_ = true;
+      input.kind = TInput::Kind::Resize;
+      return input;
+    }
+    if (!events_.empty()) {
+      input.kind = TInput::Kind::Event;
+      input.event = events_.front();
+      events_.pop_front();
+      return input;
+    }
+
+    const std::int64_t now = NowMs();
+    int wait = -1;
+    if (timeout_ms >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, start + timeout_ms - now));
+    if (decoder_.Pending()) {
+      const int esc_wait = static_cast<int>(std::max<std::int64_t>(0, last_byte_ms_ + esc_delay_ms_ - now));
+      if (wait < 0 || esc_wait < wait) wait = esc_wait;
+    }
+    const bool ready = WaitForInput(wait);
+    Pump(ready);
+    if (!events_.empty() || ready || g_terminate_signal != 0 || g_resized != 0 || input_closed_) continue;
+    if (decoder_.Pending()) continue;
+    if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return input;
+  }
+}
+
+NcursesTerminal::Pen NcursesTerminal::PenFor(std::uint8_t attr, bool& hidden) const {
+  Pen pen;
+  hidden = false;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x0F;
+  switch (color_mode_) {
+    case TColorMode::Color16:
+      pen.fg = fg;
+      pen.bg = bg;
+      break;
+    case TColorMode::Color8:
+      pen.fg = fg & 7;
+      pen.bold = (fg & 8) != 0;
+      pen.bg = bg & 7;
+      break;
+    case TColorMode::Mono:
+      // The monochrome look: 0x07 normal, 0x0F bright, 0x70 reverse,
+      // 0x01 underline, 0x00 hidden.
+      if ((bg & 7) != 0) {
+        pen.reverse = true;
+      } else if (fg == 0) {
+        hidden = true;
+      } else {
+        pen.underline = (fg & 7) == 1;
+        pen.bold = (fg & 8) != 0;
+      }
+      break;
+  }
+  return pen;
+}
+
+void NcursesTerminal::Emit(const char* capability) {
+  if (capability != nullptr) out_ += capability;
+}
+
+void NcursesTerminal::SetPen(const Pen& pen) {
+  if (pen_known_ && pen == pen_) return;
+  // Attributes can only be switched off all together.
+  if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.underline && !pen.underline) ||
+      (pen_.reverse && !pen.reverse)) {
+    Emit(sgr0_);
+    pen_ = Pen{};
+  }
+  if (pen.bold && !pen_.bold) Emit(bold_);
+  if (pen.underline && !pen_.underline) Emit(smul_);
+  if (pen.reverse && !pen_.reverse) Emit(rev_);
+  if (pen.fg >= 0 && pen.fg != pen_.fg) {
+    if (setaf_ != nullptr) {
+      Emit(tiparm(setaf_, AnsiColor(pen.fg)));
+    } else if (setf_ != nullptr) {
+      Emit(tiparm(setf_, pen.fg));
+    }
+  }
+  if (pen.bg >= 0 && pen.bg != pen_.bg) {
+    if (setab_ != nullptr) {
+      Emit(tiparm(setab_, AnsiColor(pen.bg)));
+    } else if (setb_ != nullptr) {
+      Emit(tiparm(setb_, pen.bg));
+    }
+  }
+  pen_ = pen;
+  pen_known_ = true;
+}
+
+void NcursesTerminal::MoveTo(int x, int y) {
+  if (x == cur_x_ && y == cur_y_) return;
+  if (y == cur_y_ && cur_x_ >= 0) {
+    if (x == 0 && cr_ != nullptr) {
+      Emit(cr_);
+      cur_x_ = 0;
+      return;
+    }
+    if (x > cur_x_ && cuf_ != nullptr) {
+      const int gap = x - cur_x_;
+      // Writing the few cells between again is shorter than a move, when
+      // they need no pen change.
+      if (gap <= 3 && !repaint_all_) {
+        bool same_pen = true;
+        std::string text;
+        const Utf8Glyphs& glyphs = Glyphs();
+        for (int i = cur_x_; i < x && same_pen; ++i) {
+          bool hidden = false;
+          const TScreenCell& cell = shown_.At(i, y);
+          same_pen = PenFor(cell.attr, hidden) == pen_ && !hidden;
+          text.append(glyphs.bytes[cell.ch], glyphs.length[cell.ch]);
+        }
+        if (same_pen && text.size() <= 3) {
+          out_ += text;
+          cur_x_ = x;
+          return;
+        }
+      }
+      // tiparm's result lives in a buffer the next call overwrites.
+      const char* move = tiparm(cuf_, gap);
+      const std::string forward = move != nullptr ? move : "";
+      const char* jump = tiparm(cup_, y, x);
+      if (!forward.empty() && (jump == nullptr || forward.size() < std::strlen(jump))) {
+        out_ += forward;
+        cur_x_ = x;
+        return;
+      }
+    }
+  }
+  Emit(tiparm(cup_, y, x));
+  cur_x_ = x;
+  cur_y_ = y;
+}
+
+void NcursesTerminal::PutCell(int x, int y, const TScreenCell& cell) {
+  bool hidden = false;
+  const Pen pen = PenFor(cell.attr, hidden);
+  MoveTo(x, y);
+  SetPen(pen);
+  const Utf8Glyphs& glyphs = Glyphs();
+  const std::uint8_t ch = hidden ? ' ' : cell.ch;
+  out_.append(glyphs.bytes[ch], glyphs.length[ch]);
+  // After the last column the cursor waits to wrap: its place is unknown.
+  if (x + 1 >= size_.x) {
+    cur_x_ = -1;
+    cur_y_ = -1;
+  } else {
+    cur_x_ = x + 1;
+  }
+}
+
+void NcursesTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) {
+  if (restored_) return;
+  const int w = size_.x;
+  const int h = size_.y;
+  if (repaint_all_ || shown_.Width() != w || shown_.Height() != h) {
+    repaint_all_ = true;
+    shown_.Resize(w, h);
+    pen_known_ = false;
+    SetPen(Pen{});
+    // Clearing the screen also takes the cursor home.
+    Emit(clear_);
+    cur_x_ = cur_y_ = clear_ != nullptr ? 0 : -1;
+  }
+  const TScreenCell blank{};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const TScreenCell& cell = (x < screen.Width() && y < screen.Height()) ? screen.At(x, y) : blank;
+      if (!repaint_all_ && shown_.At(x, y) == cell) continue;
+      // A terminal that scrolls when its last cell is written keeps that
+      // cell blank.
+      if (x == w - 1 && y == h - 1 && auto_margin_ && !eat_newline_glitch_) continue;
+      PutCell(x, y, cell);
+      shown_.At(x, y) = cell;
+    }
+  }
+  repaint_all_ = false;
+
+  const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < w && cursor.y < h;
+  if (!inside) shape = TCursorShape::Hidden;
+  if (shape != TCursorShape::Hidden) MoveTo(cursor.x, cursor.y);
+  Flush();
+  if (!shape_known_ || shape != shape_) {
+    curs_set(shape == TCursorShape::Hidden ? 0 : shape == TCursorShape::Underline ? 1 : 2);
+    std::fflush(out_file_);
+    shape_ = shape;
+    shape_known_ = true;
+  }
+}
+
+void NcursesTerminal::Beep() {
+  if (restored_) return;
+  Emit(bel_ != nullptr ? bel_ : "\a");
+  Flush();
+}
+
+void NcursesTerminal::Flush() {
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = write(out_fd_, out_.data() + done, out_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone: nothing more can be shown
+    done += static_cast<std::size_t>(n);
+  }
+  bytes_written_ += done;
+  out_.clear();
+}

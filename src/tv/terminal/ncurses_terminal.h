@@ -1,0 +1,131 @@
+#pragma once
+
+// The real terminal, driven through ncursesw. ncurses sets the terminal up,
+// reads its description and gives the screen back; this class reads the raw
+// input bytes and decodes them with TKeyDecoder, and writes the screen
+// itself from the description's capabilities, keeping a copy of what the
+// terminal shows so that only changed cells are sent.
+//
+// Only one NcursesTerminal may exist at a time: it owns the process's signal
+// handlers for SIGINT, SIGTERM, SIGHUP (which only set a flag that Read
+// reports as Kind::Terminate), SIGWINCH and SIGCONT (a flag that Read reports
+// as Kind::Resize), SIGSEGV and SIGABRT (which give the terminal back and let
+// the signal take its course), and the std::terminate handler (which gives
+// the terminal back before the program aborts).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "tv/terminal/key_decoder.h"
+#include "tv/terminal/terminal.h"
+
+struct screen;
+
+class NcursesTerminal : public Terminal {
+ public:
+  // The process's terminal on standard input and output. Throws
+  // std::runtime_error when they are not a terminal or $TERM names no known
+  // terminal type.
+  NcursesTerminal();
+  // A terminal on the descriptors given (borrowed: the caller keeps them
+  // open for the object's life), of `term_type` ($TERM when null). Throws as
+  // the default constructor does.
+  NcursesTerminal(int in_fd, int out_fd, const char* term_type = nullptr);
+  ~NcursesTerminal() override;
+
+  TPoint Size() const override { return size_; }
+  TColorMode ColorMode() const override { return color_mode_; }
+  TInput Read(int timeout_ms) override;
+  void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
+  void Beep() override;
+  // Bytes written for screens, cursor moves and beeps (not counting what
+  // ncurses writes to set the terminal up and give it back).
+  std::size_t BytesWritten() const override { return bytes_written_; }
+
+  // Gives the terminal back as it was: the mouse off, the normal screen and
+  // cursor, the terminal's own modes. Calling it again does nothing; the
+  // destructor calls it.
+  void Restore();
+  // Restores the NcursesTerminal that exists, if any. Safe to call at any
+  // time (the program calls it on its way out, whatever happened).
+  static void RestoreActive();
+
+  // Milliseconds a lone Esc waits for a following byte ($ESCDELAY, or 50).
+  int EscDelayMs() const { return esc_delay_ms_; }
+
+ private:
+  struct Pen {
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    int fg = -1;
+    int bg = -1;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+
+  void Open(int in_fd, int out_fd, const char* term_type);
+  void LoadCapabilities();
+  void LoadKeySequences();
+  void ReadSize();
+  bool WaitForInput(int wait_ms);
+  void Pump(bool input_ready);
+
+  Pen PenFor(std::uint8_t attr, bool& hidden) const;
+  void SetPen(const Pen& pen);
+  void MoveTo(int x, int y);
+  void PutCell(int x, int y, const TScreenCell& cell);
+  void Emit(const char* capability);
+  void Flush();
+
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  std::FILE* in_file_ = nullptr;
+  std::FILE* out_file_ = nullptr;
+  screen* screen_ = nullptr;
+  bool restored_ = true;
+
+  TPoint size_{80, 25};
+  TColorMode color_mode_ = TColorMode::Color16;
+  int esc_delay_ms_ = 50;
+
+  // Capabilities of the terminal description (null where it lacks one).
+  const char* cup_ = nullptr;
+  const char* cuf_ = nullptr;
+  const char* cr_ = nullptr;
+  const char* clear_ = nullptr;
+  const char* sgr0_ = nullptr;
+  const char* bold_ = nullptr;
+  const char* smul_ = nullptr;
+  const char* rev_ = nullptr;
+  const char* setaf_ = nullptr;
+  const char* setab_ = nullptr;
+  const char* setf_ = nullptr;
+  const char* setb_ = nullptr;
+  const char* bel_ = nullptr;
+  bool auto_margin_ = false;
+  bool eat_newline_glitch_ = false;
+  bool mouse_ = false;
+
+  // Input.
+  TKeyDecoder decoder_;
+  std::deque<TEvent> events_;
+  std::int64_t last_byte_ms_ = 0;
+  bool input_closed_ = false;
+
+  // What the terminal shows: `shown_` is valid only while !repaint_all_.
+  TScreenBuffer shown_;
+  bool repaint_all_ = true;
+  Pen pen_;
+  bool pen_known_ = false;
+  int cur_x_ = -1;  // the terminal's cursor; -1 where unknown
+  int cur_y_ = -1;
+  TCursorShape shape_ = TCursorShape::Underline;
+  bool shape_known_ = false;
+
+  std::string out_;
+  std::size_t bytes_written_ = 0;
+};
