@@ -10,20 +10,20 @@ namespace host {
 
 namespace {
 
-// How long a connection to the spooler may take; the program waits for it
-// with the screen standing still.
-constexpr int kConnectTimeoutMs = 10000;
-
 // The spooler's idea of success for a request: the plain and the
 // "successful, but" codes below the first error code.
 bool IppSucceeded(ipp_status_t status) { return status < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 
 }  // namespace
 
-// The spooler's objects of one created job.
-struct CupsPrinter::Connection {
+// The spooler's objects of one created job. Every request goes through the
+// connection to the configured server (CUPS_SERVER, the client
+// configuration or the local default): the destinations it names are its
+// own queues, and a destination's advertised address may not be reachable
+// from here (a server on a local socket advertises localhost).
+struct CupsPrinter::SpoolerJob {
   cups_dest_t* dest = nullptr;
-  http_t* http = nullptr;
+  http_t* http = CUPS_HTTP_DEFAULT;
   cups_dinfo_t* info = nullptr;
   int job_id = 0;
 };
@@ -51,19 +51,19 @@ bool CupsPrinter::EndJob() {
   if (!job_open_) return false;
   // After a failed send the job was cancelled; a new one carries the kept
   // bytes.
-  if (connection_ == nullptr && !CreateJob()) return false;
+  if (job_ == nullptr && !CreateJob()) return false;
   if (!SendDocument()) {
     CancelJob();
     return false;
   }
-  Disconnect();
+  ReleaseJob();
   job_open_ = false;
   bytes_.clear();
   return true;
 }
 
 void CupsPrinter::AbortJob() {
-  if (connection_ != nullptr) CancelJob();
+  if (job_ != nullptr) CancelJob();
   job_open_ = false;
   bytes_.clear();
 }
@@ -71,43 +71,35 @@ void CupsPrinter::AbortJob() {
 std::string CupsPrinter::LastError() const { return last_error_; }
 
 bool CupsPrinter::CreateJob() {
-  connection_ = std::make_unique<Connection>();
-  Connection* connection = connection_.get();
+  job_ = std::make_unique<SpoolerJob>();
+  SpoolerJob* job = job_.get();
   const char* name = destination_.empty() ? nullptr : destination_.c_str();
-  connection->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
-  if (connection->dest == nullptr) {
+  job->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+  if (job->dest == nullptr) {
     NoteError(destination_.empty() ? std::string("no default destination")
                                    : "no destination " + destination_);
-    Disconnect();
+    ReleaseJob();
     return false;
   }
-  char resource[1024];
-  connection->http = cupsConnectDest(connection->dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs,
-                                     nullptr, resource, sizeof resource, nullptr, nullptr);
-  if (connection->http == nullptr) {
-    NoteError("cannot connect to " + std::string(connection->dest->name));
-    Disconnect();
-    return false;
-  }
-  connection->info = cupsCopyDestInfo(connection->http, connection->dest);
-  if (connection->info == nullptr) {
-    NoteError("no information on " + std::string(connection->dest->name));
-    Disconnect();
+  job->info = cupsCopyDestInfo(job->http, job->dest);
+  if (job->info == nullptr) {
+    NoteError("no information on " + std::string(job->dest->name));
+    ReleaseJob();
     return false;
   }
   const ipp_status_t status =
-      cupsCreateDestJob(connection->http, connection->dest, connection->info, &connection->job_id,
+      cupsCreateDestJob(job->http, job->dest, job->info, &job->job_id,
                         title_.c_str(), 0, nullptr);
-  if (!IppSucceeded(status) || connection->job_id <= 0) {
-    NoteError("job refused by " + std::string(connection->dest->name));
-    Disconnect();
+  if (!IppSucceeded(status) || job->job_id <= 0) {
+    NoteError("job refused by " + std::string(job->dest->name));
+    ReleaseJob();
     return false;
   }
   return true;
 }
 
 bool CupsPrinter::SendDocument() {
-  Connection& c = *connection_;
+  SpoolerJob& c = *job_;
   if (cupsStartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0,
                             nullptr, 1) != HTTP_STATUS_CONTINUE) {
     NoteError("document refused by " + std::string(c.dest->name));
@@ -130,18 +122,17 @@ bool CupsPrinter::SendDocument() {
 }
 
 void CupsPrinter::CancelJob() {
-  if (connection_ != nullptr && connection_->http != nullptr && connection_->job_id > 0) {
-    cupsCancelDestJob(connection_->http, connection_->dest, connection_->job_id);
+  if (job_ != nullptr && job_->job_id > 0) {
+    cupsCancelDestJob(job_->http, job_->dest, job_->job_id);
   }
-  Disconnect();
+  ReleaseJob();
 }
 
-void CupsPrinter::Disconnect() {
-  if (connection_ == nullptr) return;
-  if (connection_->info != nullptr) cupsFreeDestInfo(connection_->info);
-  if (connection_->http != nullptr) httpClose(connection_->http);
-  if (connection_->dest != nullptr) cupsFreeDests(1, connection_->dest);
-  connection_.reset();
+void CupsPrinter::ReleaseJob() {
+  if (job_ == nullptr) return;
+  if (job_->info != nullptr) cupsFreeDestInfo(job_->info);
+  if (job_->dest != nullptr) cupsFreeDests(1, job_->dest);
+  job_.reset();
 }
 
 void CupsPrinter::NoteError(const std::string& what) {

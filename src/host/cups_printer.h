@@ -37,21 +37,21 @@ class CupsPrinter final : public Printer {
   const std::string& destination() const { return destination_; }
 
  private:
-  struct Connection;
+  struct SpoolerJob;
 
-  // Finds the destination, connects to its server and creates a job there.
+  // Finds the destination, asks for its capabilities and creates a job.
   bool CreateJob();
   // Sends the kept bytes as the job's one document.
   bool SendDocument();
   void CancelJob();
-  void Disconnect();
+  void ReleaseJob();
   void NoteError(const std::string& what);
 
   std::string destination_;
   std::string title_;
   std::string bytes_;
   bool job_open_ = false;
-  std::unique_ptr<Connection> connection_;  // null while no job is created
+  std::unique_ptr<SpoolerJob> job_;  // null while no job is created
   std::string last_error_;
 };
 
