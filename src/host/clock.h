@@ -4,10 +4,10 @@ namespace host {
 
 // A day of the calendar as the program prints it.
 struct CalendarDate {
-  int year = 1970;   // four digits
-  int month = 1;     // 1 (January) to 12
-  int day = 1;       // 1 to 31
-  int weekday = 4;   // 0 (Sunday) to 6 (Saturday)
+  int year = 1970;  // four digits
+  int month = 1;    // 1 (January) to 12
+  int day = 1;      // 1 to 31
+  int weekday = 4;  // 0 (Sunday) to 6 (Saturday)
 
   friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };

@@ -88,8 +88,7 @@ bool CupsPrinter::CreateJob() {
     return false;
   }
   const ipp_status_t status =
-      cupsCreateDestJob(job->http, job->dest, job->info, &job->job_id,
-                        title_.c_str(), 0, nullptr);
+      cupsCreateDestJob(job->http, job->dest, job->info, &job->job_id, title_.c_str(), 0, nullptr);
   if (!IppSucceeded(status) || job->job_id <= 0) {
     NoteError("job refused by " + std::string(job->dest->name));
     ReleaseJob();
@@ -100,14 +99,13 @@ bool CupsPrinter::CreateJob() {
 
 bool CupsPrinter::SendDocument() {
   SpoolerJob& c = *job_;
-  if (cupsStartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cupsStartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
+                            1) != HTTP_STATUS_CONTINUE) {
     NoteError("document refused by " + std::string(c.dest->name));
     return false;
   }
   const std::string text = PrintTextToUtf8(bytes_);
-  if (!text.empty() &&
-      cupsWriteRequestData(c.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+  if (!text.empty() && cupsWriteRequestData(c.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
     NoteError("sending to " + std::string(c.dest->name));
     // The request must still be ended before the connection can be used to
     // cancel the job.
@@ -135,8 +133,6 @@ void CupsPrinter::ReleaseJob() {
   job_.reset();
 }
 
-void CupsPrinter::NoteError(const std::string& what) {
-  last_error_ = what + ": " + cupsLastErrorString();
-}
+void CupsPrinter::NoteError(const std::string& what) { last_error_ = what + ": " + cupsLastErrorString(); }
 
 }  // namespace host

@@ -13,11 +13,10 @@ struct ErrnoCode {
 
 // The one table from operating-system errors to the program's codes.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, kHostFileNotFound},    {ENOTDIR, kHostFileNotFound},
-    {ENOSPC, kHostDiskFull},        {EDQUOT, kHostDiskFull},
-    {EFBIG, kHostDiskFull},         {EROFS, kHostWriteProtected},
-    {ENXIO, kHostDriveNotReady},    {ENODEV, kHostDriveNotReady},
-    {ENOMEDIUM, kHostDriveNotReady}, {EIO, kHostDriveNotReady},
+    {ENOENT, kHostFileNotFound}, {ENOTDIR, kHostFileNotFound}, {ENOSPC, kHostDiskFull},
+    {EDQUOT, kHostDiskFull},     {EFBIG, kHostDiskFull},       {EROFS, kHostWriteProtected},
+    {ENXIO, kHostDriveNotReady}, {ENODEV, kHostDriveNotReady}, {ENOMEDIUM, kHostDriveNotReady},
+    {EIO, kHostDriveNotReady},
 };
 
 }  // namespace

@@ -29,9 +29,7 @@ class FakePrinter final : public Printer {
     failed_writes_ = count;
     partial_bytes_ = partial_bytes;
   }
-  void FailNextWrites(int count, std::size_t partial_bytes = 0) {
-    FailWritesAfter(0, count, partial_bytes);
-  }
+  void FailNextWrites(int count, std::size_t partial_bytes = 0) { FailWritesAfter(0, count, partial_bytes); }
   // The next count EndJob calls fail; the job stays open when keep_job is
   // true, like a spooler's.
   void FailNextEnds(int count, bool keep_job = true) {

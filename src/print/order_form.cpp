@@ -68,8 +68,7 @@ void WriteOrderForm(PrintSink& sink) {
   constexpr std::string_view kProgramName = "Program Name";
   sink.Write(kIndent);
   sink.Write(kProgramName);
-  WriteUnderscores(sink, static_cast<std::int16_t>(kLineWidth - kIndent.size() -
-                                                   kProgramName.size() - 5));
+  WriteUnderscores(sink, static_cast<std::int16_t>(kLineWidth - kIndent.size() - kProgramName.size() - 5));
   sink.EndLine();
   EmptyLines(sink, 1);
   IndentedLine(sink, "Computer (circle one)  IBM    Macintosh    Apple II");

@@ -9,7 +9,7 @@ std::string Spaces(std::int16_t count) {
 }
 
 std::string RightAligned(std::string_view text, int width) {
-  const int missing = std::clamp(width - static_cast<int>(text.size()), 0, 255);
+  const int missing = std::clamp(width - static_cast<int>(text.size()), 0, int{INT16_MAX});
   return Spaces(static_cast<std::int16_t>(missing)) + std::string(text);
 }
 

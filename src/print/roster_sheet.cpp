@@ -49,8 +49,7 @@ void WriteTopRows(PrintSink& sink, std::uint16_t print_option) {
   if (HasCells(print_option)) WriteCellTopRow(sink);
 }
 
-void WriteNameLine(PrintSink& sink, std::size_t ordinal, std::string_view name,
-                   std::uint16_t print_option) {
+void WriteNameLine(PrintSink& sink, std::size_t ordinal, std::string_view name, std::uint16_t print_option) {
   const std::string_view shown = name.substr(0, kNameWidth);
   sink.Write(kIndent);
   sink.Write(RightAligned(std::to_string(ordinal), 2));
@@ -68,14 +67,13 @@ void WriteNameLine(PrintSink& sink, std::size_t ordinal, std::string_view name,
 
 }  // namespace
 
-void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names,
-                      std::string_view file_name, std::uint16_t print_option,
-                      std::string_view date_text) {
+void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::string_view file_name,
+                      std::uint16_t print_option, std::string_view date_text) {
   const std::string name_part = FileNamePart(file_name);
   sink.Write(kIndent);
   sink.Write(name_part);
-  sink.Write(RightAligned(date_text, kHeadingWidth - static_cast<int>(kIndent.size()) -
-                                         static_cast<int>(name_part.size())));
+  sink.Write(RightAligned(
+      date_text, kHeadingWidth - static_cast<int>(kIndent.size()) - static_cast<int>(name_part.size())));
   sink.EndLine();
   sink.EndLine();
   WriteTopRows(sink, print_option);
@@ -97,9 +95,9 @@ void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names,
   if (!names.empty()) sink.PageBreak();
 }
 
-PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask,
-                             std::span<const std::string> names, std::string_view file_name,
-                             std::uint16_t print_option, const host::Clock& clock) {
+PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span<const std::string> names,
+                             std::string_view file_name, std::uint16_t print_option,
+                             const host::Clock& clock) {
   std::string title = "Roster";
   const std::string name_part = FileNamePart(file_name);
   if (!name_part.empty()) title += " " + name_part;

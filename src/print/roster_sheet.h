@@ -20,15 +20,14 @@ namespace print {
 // name. print_option is one of the po values (any other prints like
 // poDataEntrySheet). Names are 8-bit text; a name longer than 20 characters
 // is cut to 20 on the sheet.
-void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names,
-                      std::string_view file_name, std::uint16_t print_option,
-                      std::string_view date_text);
+void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::string_view file_name,
+                      std::uint16_t print_option, std::string_view date_text);
 
 // Prints a roster sheet as one printout, after the options dialog has ended
 // with OK: the readiness check, then the sheet with today's date from clock.
 // Nothing is printed when the user cancels the check.
-PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask,
-                             std::span<const std::string> names, std::string_view file_name,
-                             std::uint16_t print_option, const host::Clock& clock);
+PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span<const std::string> names,
+                             std::string_view file_name, std::uint16_t print_option,
+                             const host::Clock& clock);
 
 }  // namespace print

@@ -113,17 +113,15 @@ class CupsEndToEndTest : public ::testing::Test {
                   "  </Limit>\n</Policy>\n");
     WriteFile(dir_ / "root/cups-files.conf",
               "ServerRoot " + (dir_ / "root").string() + "\nServerBin " + (dir_ / "bin").string() +
-                  "\nDataDir /usr/share/cups\nCacheDir " + (dir_ / "cache").string() +
-                  "\nStateDir " + (dir_ / "state").string() + "\nRequestRoot " +
-                  (dir_ / "spool").string() + "\nTempDir " + (dir_ / "spool/tmp").string() +
-                  "\nAccessLog " + (dir_ / "log/access_log").string() + "\nErrorLog " +
-                  (dir_ / "log/error_log").string() + "\nPageLog " +
+                  "\nDataDir /usr/share/cups\nCacheDir " + (dir_ / "cache").string() + "\nStateDir " +
+                  (dir_ / "state").string() + "\nRequestRoot " + (dir_ / "spool").string() + "\nTempDir " +
+                  (dir_ / "spool/tmp").string() + "\nAccessLog " + (dir_ / "log/access_log").string() +
+                  "\nErrorLog " + (dir_ / "log/error_log").string() + "\nPageLog " +
                   (dir_ / "log/page_log").string() + "\nFileDevice Yes\nSandboxing Relaxed\n");
     // A queue with no filter of its own writes nothing to a file device, so
     // the driver names a filter that copies the document unchanged.
     WriteFile(dir_ / "bin/filter/rollkit-passthru",
-              "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n",
-              fs::perms(0755));
+              "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n", fs::perms(0755));
     WriteFile(dir_ / "passthru.ppd",
               "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
               "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
@@ -132,8 +130,9 @@ class CupsEndToEndTest : public ::testing::Test {
               "*ShortNickName: \"Text Pass-Through\"\n*NickName: \"Text Pass-Through\"\n"
               "*cupsFilter2: \"text/plain application/vnd.cups-raw 0 rollkit-passthru\"\n");
 
-    std::vector<std::string> args = {cupsd, "-f", "-c", (dir_ / "root/cupsd.conf").string(),
-                                     "-s", (dir_ / "root/cups-files.conf").string()};
+    std::vector<std::string> args = {cupsd, "-f",
+                                     "-c",  (dir_ / "root/cupsd.conf").string(),
+                                     "-s",  (dir_ / "root/cups-files.conf").string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -152,7 +151,7 @@ class CupsEndToEndTest : public ::testing::Test {
     }
     setenv("CUPS_SERVER", socket_.c_str(), 1);
     ASSERT_EQ(RunProgram({lpadmin_, "-p", kQueue, "-E", "-v", "file://" + out_.string(), "-P",
-                   (dir_ / "passthru.ppd").string()}),
+                          (dir_ / "passthru.ppd").string()}),
               0)
         << Log();
   }
@@ -181,13 +180,16 @@ class CupsEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
-  const std::vector<std::string> names = {"Able, Ann", "M\x81ller, J\x94rg", "Stra\xE1" "e, \x8E" "da"};
+  const std::vector<std::string> names = {"Able, Ann", "M\x81ller, J\x94rg",
+                                          "Stra\xE1"
+                                          "e, \x8E"
+                                          "da"};
   const host::FixedClock clock(host::CalendarDate{2023, 3, 3, 5});
 
   // What the sheet is, from a printer that keeps its bytes.
   host::FakePrinter reference;
-  ASSERT_EQ(PrintRosterSheet(reference, [] { return true; }, names, "/r/CLASS.RST",
-                             poDataEntrySheet, clock),
+  ASSERT_EQ(PrintRosterSheet(
+                reference, [] { return true; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
             PrintResult::kPrinted);
   const std::string expected = host::PrintTextToUtf8(reference.Output());
 
@@ -195,16 +197,16 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   int questions = 0;
   // OK once; a second question means the spooler refused, and ends the
   // printout.
-  ASSERT_EQ(PrintRosterSheet(*printer, [&] { return ++questions == 1; }, names, "/r/CLASS.RST",
-                             poDataEntrySheet, clock),
+  ASSERT_EQ(PrintRosterSheet(
+                *printer, [&] { return ++questions == 1; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
             PrintResult::kPrinted)
-      << printer->LastError() << "\n" << Log();
+      << printer->LastError() << "\n"
+      << Log();
   EXPECT_EQ(questions, 1);
 
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   std::string printed;
-  while ((printed = ReadFile(out_)).size() < expected.size() &&
-         std::chrono::steady_clock::now() < deadline) {
+  while ((printed = ReadFile(out_)).size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(printed, expected) << Log();
@@ -216,14 +218,15 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
 TEST_F(CupsEndToEndTest, TestLineFailsForAMissingOrRefusingDestination) {
   // A queue that is not accepting jobs.
   ASSERT_EQ(RunProgram({lpadmin_, "-p", kStoppedQueue, "-v", "file://" + (dir_ / "stopped.txt").string(),
-                 "-P", (dir_ / "passthru.ppd").string()}),
+                        "-P", (dir_ / "passthru.ppd").string()}),
             0);
   for (const char* destination : {"rollkit_no_such_queue", kStoppedQueue}) {
     SCOPED_TRACE(destination);
     const auto printer = host::MakePrinter(std::string_view(destination));
     int questions = 0;
-    EXPECT_EQ(PrintRosterSheet(*printer, [&] { return ++questions < 2; }, {}, "", poPlainRoster,
-                               host::FixedClock(host::CalendarDate{})),
+    EXPECT_EQ(PrintRosterSheet(
+                  *printer, [&] { return ++questions < 2; }, {}, "", poPlainRoster,
+                  host::FixedClock(host::CalendarDate{})),
               PrintResult::kCancelled);
     EXPECT_EQ(questions, 2) << "asked, refused, asked again and cancelled";
     EXPECT_FALSE(printer->LastError().empty());

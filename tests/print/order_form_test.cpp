@@ -15,87 +15,88 @@ using testing::PrintFixture;
 std::string U(std::size_t count) { return std::string(count, '_'); }
 std::string S(std::size_t count) { return std::string(count, ' '); }
 
-const std::string kOrderForm =
-    Lines({
-        "",
-        S(35) + "ORDER FORM",
-        "",
-        "",
-        S(22) + "THANK YOU FOR SUPPORTING SHAREWARE!!",
-        "",
-        "",
-        "     Please send:",
-        "",
-        "     Number of copies" + U(10) + "        Size of Disk" + U(10),
-        "",
-        "     Program Name" + U(58),
-        "",
-        "     Computer (circle one)  IBM    Macintosh    Apple II",
-        "",
-        "",
-        "     Mail to:",
-        S(17) + "Name  " + U(50),
-        "",
-        S(15) + "Street  " + U(50),
-        "",
-        "     City, State, Zip  " + U(50),
-        "",
-        S(16) + "Phone  " + U(25),
-        "",
-        S(7) + "Check enclosed $" + U(10),
-        "",
-        "",
-        "",
-        "     I heard about this program from:",
-        "",
-        "     Compuserve    Genie    America OnLine    Other",
-        "",
-        "     " + U(60),
-        "",
-        "",
-        "",
-        S(25) + "Please mail this form to:",
-        "",
-        S(25) + std::string(kMakerBlock[0]),
-        S(25) + std::string(kMakerBlock[1]),
-        S(25) + std::string(kMakerBlock[2]),
-        S(25) + std::string(kMakerBlock[3]),
-        "",
-        "",
-        "     We would appreciate any comments and suggestions:",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        S(33) + "MANY THANKS!!",
-    }) +
-    "\f\r\n";
+// The form's 57 lines, the test line first, each without its line end.
+const std::vector<std::string> kOrderFormLines = {
+    "",
+    S(35) + "ORDER FORM",
+    "",
+    "",
+    S(22) + "THANK YOU FOR SUPPORTING SHAREWARE!!",
+    "",
+    "",
+    "     Please send:",
+    "",
+    "     Number of copies" + U(10) + "        Size of Disk" + U(10),
+    "",
+    "     Program Name" + U(58),
+    "",
+    "     Computer (circle one)  IBM    Macintosh    Apple II",
+    "",
+    "",
+    "     Mail to:",
+    S(17) + "Name  " + U(50),
+    "",
+    S(15) + "Street  " + U(50),
+    "",
+    "     City, State, Zip  " + U(50),
+    "",
+    S(16) + "Phone  " + U(25),
+    "",
+    S(7) + "Check enclosed $" + U(10),
+    "",
+    "",
+    "",
+    "     I heard about this program from:",
+    "",
+    "     Compuserve    Genie    America OnLine    Other",
+    "",
+    "     " + U(60),
+    "",
+    "",
+    "",
+    S(25) + "Please mail this form to:",
+    "",
+    S(25) + std::string(kMakerBlock[0]),
+    S(25) + std::string(kMakerBlock[1]),
+    S(25) + std::string(kMakerBlock[2]),
+    S(25) + std::string(kMakerBlock[3]),
+    "",
+    "",
+    "     We would appreciate any comments and suggestions:",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    S(33) + "MANY THANKS!!",
+};
+
+const std::string kOrderForm = Lines(kOrderFormLines) + "\f\r\n";
 
 class OrderFormTest : public PrintFixture {};
 
 TEST_F(OrderFormTest, PrintsTheFormByteForByte) {
+  ASSERT_EQ(kOrderFormLines.size(), 57u);
   ASSERT_EQ(PrintOrderForm(*printer_, Ask()), PrintResult::kPrinted);
   EXPECT_EQ(questions_, 1);
   EXPECT_EQ(Printed(), kOrderForm);
 }
 
 TEST_F(OrderFormTest, MakerBlockStandsInColumns26To50) {
-  const std::string texts[] = {std::string(kMakerName), std::string(kMakerStreet),
-                               std::string(kMakerCity), std::string(kMakerPhone)};
+  const std::string texts[] = {std::string(kMakerName), std::string(kMakerStreet), std::string(kMakerCity),
+                               std::string(kMakerPhone)};
   for (int i = 0; i < 4; ++i) {
     const std::string_view block = kMakerBlock[i];
     ASSERT_EQ(block.size(), 25u);
     const std::size_t first = block.find_first_not_of(' ');
     const std::size_t last = block.find_last_not_of(' ');
     EXPECT_EQ(block.substr(first, last - first + 1), texts[i]);
-    EXPECT_LE(first > 24 - last ? first - (24 - last) : (24 - last) - first, 1u)
-        << "centred: " << block;
+    EXPECT_LE(first > 24 - last ? first - (24 - last) : (24 - last) - first, 1u) << "centred: " << block;
   }
   // The four lines 40 to 43 of the form, counted after the line ends.
   std::size_t pos = 0;
@@ -134,8 +135,8 @@ TEST(WriteCentredTest, CentresInEightyColumns) {
     std::string text;
     std::size_t spaces;
   };
-  const Case cases[] = {{"", 40}, {"ab", 39}, {"abc", 38}, {std::string(80, 'x'), 0},
-                        {std::string(85, 'y'), 0}};
+  const Case cases[] = {
+      {"", 40}, {"ab", 39}, {"abc", 38}, {std::string(80, 'x'), 0}, {std::string(85, 'y'), 0}};
   for (const Case& c : cases) {
     Collect sink;
     WriteCentred(sink, c.text);

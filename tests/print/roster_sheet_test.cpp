@@ -20,10 +20,8 @@ using testing::PrintFixture;
 const std::string kDate = "Fri, Mar 3 2023";  // the fixture's clock
 const std::string kFileName = "/home/teacher/rosters/CLASS5A.RST";
 const std::string kHeading = "     CLASS5A" + std::string(73 - 12 - 15, ' ') + kDate;
-const std::string kWeekdayRow =
-    std::string(31, ' ') + "Mon Tue Wed Thu Fri   Mon Tue Wed Thu Fri   ";
-const std::string kCellTopRow =
-    std::string(30, ' ') + " ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ";
+const std::string kWeekdayRow = std::string(31, ' ') + "Mon Tue Wed Thu Fri   Mon Tue Wed Thu Fri   ";
+const std::string kCellTopRow = std::string(30, ' ') + " ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ";
 
 // Names 1 to count, 8 to 30 characters long, with code page 437 letters
 // (u and o umlaut), so that some are longer than 20 and one in a few is
@@ -53,8 +51,7 @@ std::string NameLine(int ordinal, const std::string& name, std::uint16_t kind) {
 
 // The expected printout from a layout: T test line, H heading, E empty
 // line, W weekday row, C cell top row, Na-b name lines a to b, P page break.
-std::string Expected(const std::string& layout, const std::vector<std::string>& names,
-                     std::uint16_t kind) {
+std::string Expected(const std::string& layout, const std::vector<std::string>& names, std::uint16_t kind) {
   std::istringstream tokens(layout);
   std::string token;
   std::string out;
@@ -130,11 +127,9 @@ TEST_F(RosterSheetTest, EachKindAndSizePrintsItsLayout) {
       {poPlainRoster, 100,
        plain_page + " P" + Groups(41, 75, "E") + "N76-80 P" + Groups(81, 95, "E") + "N96-100 E P"},
       {poDataEntrySheet, 100,
-       data_page + " P C" + Groups(41, 75, "E C") + "N76-80 P C" + Groups(81, 95, "E C") +
-           "N96-100 E P"},
+       data_page + " P C" + Groups(41, 75, "E C") + "N76-80 P C" + Groups(81, 95, "E C") + "N96-100 E P"},
       {poAttendanceSheet, 100,
-       att_page + " P W C" + Groups(41, 75, "E C") + "N76-80 P W C" + Groups(81, 95, "E C") +
-           "N96-100 E P"},
+       att_page + " P W C" + Groups(41, 75, "E C") + "N76-80 P W C" + Groups(81, 95, "E C") + "N96-100 E P"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.names) + " names");
@@ -146,27 +141,26 @@ TEST_F(RosterSheetTest, EachKindAndSizePrintsItsLayout) {
 }
 
 TEST_F(RosterSheetTest, SevenNameAttendanceSheetByteForByte) {
-  const std::vector<std::string> names = {"Able, Ann",   "Baker, Bo",  "Cole, Cy", "Dunn, Di",
-                                          "Eads, Ed",    "Ford, Flo",  "Gray, Gus"};
+  const std::vector<std::string> names = {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di",
+                                          "Eads, Ed",  "Ford, Flo", "Gray, Gus"};
   ASSERT_EQ(Print(names, poAttendanceSheet), PrintResult::kPrinted);
   const std::string cells = " |___|___|___|___|___| |___|___|___|___|___|";
-  EXPECT_EQ(Printed(),
-            Lines({
-                "",
-                "     CLASS5A                                              Fri, Mar 3 2023",
-                "",
-                "                               Mon Tue Wed Thu Fri   Mon Tue Wed Thu Fri   ",
-                "                               ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ",
-                "      1  Able, Ann           " + cells,
-                "      2  Baker, Bo           " + cells,
-                "      3  Cole, Cy            " + cells,
-                "      4  Dunn, Di            " + cells,
-                "      5  Eads, Ed            " + cells,
-                "",
-                "                               ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ",
-                "      6  Ford, Flo           " + cells,
-                "      7  Gray, Gus           " + cells,
-            }) + "\f\r\n");
+  EXPECT_EQ(Printed(), Lines({
+                           "",
+                           "     CLASS5A                                              Fri, Mar 3 2023",
+                           "",
+                           "                               Mon Tue Wed Thu Fri   Mon Tue Wed Thu Fri   ",
+                           "                               ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ",
+                           "      1  Able, Ann           " + cells,
+                           "      2  Baker, Bo           " + cells,
+                           "      3  Cole, Cy            " + cells,
+                           "      4  Dunn, Di            " + cells,
+                           "      5  Eads, Ed            " + cells,
+                           "",
+                           "                               ___ ___ ___ ___ ___   ___ ___ ___ ___ ___  ",
+                           "      6  Ford, Flo           " + cells,
+                           "      7  Gray, Gus           " + cells,
+                       }) + "\f\r\n");
 }
 
 // Splits a printout into its lines, without their line ends.
