@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 #include "tv/terminal/ncurses_terminal.h"
 
 namespace {
@@ -68,7 +70,8 @@ void Draw(NcursesTerminal& term, const std::deque<std::string>& log) {
   screen.At(0, size.y - 1).ch = 0xC8;
   screen.At(size.x - 1, size.y - 1).ch = 0xBC;
   Put(screen, 2, 0, " Probe \xB0\xB1\xB2\xDB ", 0x70);
-  Put(screen, 2, 1, "size " + std::to_string(size.x) + "x" + std::to_string(size.y), frame);
+  Put(screen, 2, 1, "size " + std::to_string(size.x) + "x" + std::to_string(size.y) + " pid " +
+                        std::to_string(getpid()), frame);
   int y = 2;
   for (const std::string& line : log) Put(screen, 2, y++, line, frame);
   Put(screen, 2, y, "> ", 0x1E);
