@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tv/program.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -22,6 +23,37 @@ int ExecViewDepth() { return exec_depth; }
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {
   options |= ofSelectable | ofBuffered;
   eventMask = 0xFFFF;
+}
+
+TGroup::TGroup(TStream& s) : TView(s) {
+  const int count = s.ReadInt16();
+  std::vector<TView*> loaded;
+  for (int i = 0; i < count && s.Status() == stOk; ++i) {
+    std::unique_ptr<TStreamable> object = s.Get();
+    auto* view = dynamic_cast<TView*>(object.get());
+    if (view == nullptr) {
+      // Anything but a view here means the stream is not what it claims.
+      s.Error(stGetError);
+      break;
+    }
+    (void)object.release();
+    loaded.push_back(Insert(std::unique_ptr<TView>(view)));
+  }
+  const int current = s.ReadInt16();
+  for (TView* v : loaded) v->ResolveLinks(*this);
+  if (current >= 0 && current < static_cast<int>(subviews_.size())) {
+    TView* v = subviews_[static_cast<std::size_t>(current)].get();
+    if (IsSelectableTarget(v)) SetCurrent(v, TSelectMode::Normal);
+  }
+}
+
+std::unique_ptr<TGroup> TGroup::Load(TStream& s) { return std::make_unique<TGroup>(s); }
+
+void TGroup::Store(TStream& s) const {
+  TView::Store(s);
+  s.WriteInt16(static_cast<std::int16_t>(subviews_.size()));
+  for (const auto& v : subviews_) s.Put(v.get());
+  s.WriteInt16(static_cast<std::int16_t>(IndexOf(current_)));
 }
 
 TGroup::~TGroup() {

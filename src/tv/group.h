@@ -14,7 +14,13 @@
 class TGroup : public TView {
  public:
   explicit TGroup(const TRect& bounds);
+  // Loads the view's fields, then the subviews in insertion order, then the
+  // index of the current one.
+  explicit TGroup(TStream& s);
   ~TGroup() override;
+  static constexpr std::uint16_t kStreamType = 6;
+  static std::unique_ptr<TGroup> Load(TStream& s);
+  void Store(TStream& s) const override;
 
   // Inserts the view on top of the others and hands back a plain pointer to
   // it. A selectable, visible view becomes the current one.

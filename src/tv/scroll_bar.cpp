@@ -1,6 +1,7 @@
 #include "tv/scroll_bar.h"
 
 #include "tv/group.h"
+#include "tv/stream/stream.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,19 @@ TScrollBar::TScrollBar(const TRect& bounds) : TView(bounds) {
   else
     growMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
   eventMask |= evMouseWheel | evMouseMove | evMouseAuto;
+}
+
+TScrollBar::TScrollBar(TStream& s) : TView(s) {
+  value = s.ReadInt16();
+  minVal = s.ReadInt16();
+  maxVal = s.ReadInt16();
+  pgStep = s.ReadInt16();
+  arStep = s.ReadInt16();
+}
+
+void TScrollBar::Store(TStream& s) const {
+  TView::Store(s);
+  for (int v : {value, minVal, maxVal, pgStep, arStep}) s.WriteInt16(static_cast<std::int16_t>(v));
 }
 
 TPalette TScrollBar::GetPalette() const {

@@ -4,11 +4,19 @@
 // page areas and a thumb. Every change of its value is broadcast to its owner
 // as cmScrollBarChanged, with the bar as the info pointer.
 
+#include <memory>
+
 #include "tv/view.h"
 
 class TScrollBar : public TView {
  public:
   explicit TScrollBar(const TRect& bounds);
+  // Loads the view's fields, then value, minimum, maximum, page and arrow
+  // steps as signed 16-bit numbers.
+  explicit TScrollBar(TStream& s);
+  static constexpr std::uint16_t kStreamType = 3;
+  static std::unique_ptr<TScrollBar> Load(TStream& s) { return std::make_unique<TScrollBar>(s); }
+  void Store(TStream& s) const override;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tv/stream/stream.h"
+
 #include "tv/desktop.h"
 #include "tv/group.h"
 #include "tv/program.h"
@@ -25,6 +27,45 @@ bool command_set_changed = false;
 }  // namespace
 
 TView::TView(const TRect& bounds) : origin(bounds.a), size(bounds.b - bounds.a) {}
+
+namespace {
+constexpr std::uint16_t kPassingStates = sfActive | sfSelected | sfFocused | sfModal | sfDragging | sfExposed;
+}  // namespace
+
+TView::TView(TStream& s) {
+  origin.x = s.ReadInt16();
+  origin.y = s.ReadInt16();
+  size.x = s.ReadInt16();
+  size.y = s.ReadInt16();
+  cursor.x = s.ReadInt16();
+  cursor.y = s.ReadInt16();
+  growMode = s.Read8();
+  dragMode = s.Read8();
+  helpCtx = s.Read16();
+  state = static_cast<std::uint16_t>(s.Read16() & ~kPassingStates);
+  options = s.Read16();
+  eventMask = s.Read16();
+}
+
+std::unique_ptr<TView> TView::Load(TStream& s) { return std::make_unique<TView>(s); }
+
+void TView::Store(TStream& s) const {
+  for (int v : {origin.x, origin.y, size.x, size.y, cursor.x, cursor.y})
+    s.WriteInt16(static_cast<std::int16_t>(v));
+  s.Write8(growMode);
+  s.Write8(dragMode);
+  s.Write16(helpCtx);
+  s.Write16(static_cast<std::uint16_t>(state & ~kPassingStates));
+  s.Write16(options);
+  s.Write16(eventMask);
+}
+
+void TView::ResolveLinks(TGroup&) {}
+
+std::int16_t TView::SiblingIndex(const TView* view) {
+  if (view == nullptr || view->owner_ == nullptr) return -1;
+  return static_cast<std::int16_t>(view->owner_->IndexOf(view));
+}
 
 TView::~TView() {
   // Views never outlive their owner's list; clearing the program-wide

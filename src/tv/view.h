@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "tv/command_set.h"
@@ -15,9 +16,11 @@
 #include "tv/event.h"
 #include "tv/geometry.h"
 #include "tv/palette.h"
+#include "tv/stream/streamable.h"
 
 class TGroup;
 class TScreenBuffer;
+class TStream;
 
 // State flags.
 inline constexpr std::uint16_t sfVisible = 0x0001;
@@ -67,9 +70,24 @@ inline constexpr std::uint8_t dmLimitAll = 0xF0;
 // Select modes of TGroup::SetCurrent.
 enum class TSelectMode { Normal, Enter, Leave };
 
-class TView {
+class TView : public TStreamable {
  public:
   explicit TView(const TRect& bounds);
+  // Loads the fields that Store wrote: origin, size, cursor, grow and drag
+  // modes, help context, state, options and event mask. A view loads
+  // without an owner; the group that loads it inserts it.
+  explicit TView(TStream& s);
+  static constexpr std::uint16_t kStreamType = 1;
+  static std::unique_ptr<TView> Load(TStream& s);
+  // Writes the view's fields. The passing states (active, selected, focused,
+  // modal, dragging, exposed) are not stored: a loaded view gets them anew.
+  void Store(TStream& s) const override;
+  // Called on each view a group has loaded, once all its siblings are
+  // loaded, so that links stored as sibling indices can be set.
+  virtual void ResolveLinks(TGroup& owner);
+  // The index of `view` among its owner's subviews, or -1: how a link to a
+  // sibling is stored.
+  static std::int16_t SiblingIndex(const TView* view);
   TView(const TView&) = delete;
   TView& operator=(const TView&) = delete;
   virtual ~TView();

@@ -5,6 +5,8 @@
 #include "tv/frame.h"
 #include "tv/program.h"
 #include "tv/scroll_bar.h"
+#include "tv/stream/stream.h"
+#include "tv/stream/stream_registry.h"
 
 TWindow::TWindow(const TRect& bounds, std::string_view window_title, std::int16_t window_number)
     : TGroup(bounds),
@@ -17,7 +19,38 @@ TWindow::TWindow(const TRect& bounds, std::string_view window_title, std::int16_
   frame = Insert(InitFrame(GetExtent()));
 }
 
+TWindow::TWindow(TStream& s) : TGroup(s), number(0) {
+  flags = s.Read8();
+  zoomRect.a.x = s.ReadInt16();
+  zoomRect.a.y = s.ReadInt16();
+  zoomRect.b.x = s.ReadInt16();
+  zoomRect.b.y = s.ReadInt16();
+  number = s.ReadInt16();
+  const std::uint8_t p = s.Read8();
+  palette = p == 1 ? TWindowPalette::Cyan : p == 2 ? TWindowPalette::Gray : TWindowPalette::Blue;
+  title = s.ReadString().substr(0, kMaxTitle);
+  for (const auto& v : Subviews())
+    if (auto* f = dynamic_cast<TFrame*>(v.get())) frame = f;
+}
+
+void TWindow::Store(TStream& s) const {
+  TGroup::Store(s);
+  s.Write8(flags);
+  for (int v : {zoomRect.a.x, zoomRect.a.y, zoomRect.b.x, zoomRect.b.y}) s.WriteInt16(static_cast<std::int16_t>(v));
+  s.WriteInt16(number);
+  s.Write8(palette == TWindowPalette::Cyan ? 1 : palette == TWindowPalette::Gray ? 2 : 0);
+  s.WriteString(title);
+}
+
 TWindow::~TWindow() = default;
+
+void RegisterViews() {
+  RegisterType<TView>(TView::kStreamType);
+  RegisterType<TFrame>(TFrame::kStreamType);
+  RegisterType<TScrollBar>(TScrollBar::kStreamType);
+  RegisterType<TGroup>(TGroup::kStreamType);
+  RegisterType<TWindow>(TWindow::kStreamType);
+}
 
 std::unique_ptr<TFrame> TWindow::InitFrame(const TRect& bounds) { return std::make_unique<TFrame>(bounds); }
 

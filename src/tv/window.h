@@ -27,13 +27,24 @@ inline constexpr std::uint16_t sbHorizontal = 0x0000;
 inline constexpr std::uint16_t sbVertical = 0x0001;
 inline constexpr std::uint16_t sbHandleKeyboard = 0x0002;
 
+// Registers the view types of the framework's core for streams: 1 TView,
+// 2 TFrame, 3 TScrollBar, 6 TGroup, 7 TWindow (4 and 5, the scroller and the
+// list viewer, have no stream form here). Safe to call more than once.
+void RegisterViews();
+
 class TWindow : public TGroup {
  public:
   // Titles longer than this are cut.
   static constexpr std::size_t kMaxTitle = 80;
 
   TWindow(const TRect& bounds, std::string_view title, std::int16_t number);
+  // Loads the group (the frame is one of its subviews), then flags, zoom
+  // rectangle, number, palette and title.
+  explicit TWindow(TStream& s);
   ~TWindow() override;
+  static constexpr std::uint16_t kStreamType = 7;
+  static std::unique_ptr<TWindow> Load(TStream& s) { return std::make_unique<TWindow>(s); }
+  void Store(TStream& s) const override;
 
   // Asks Valid(cmClose); when granted, takes the window off its owner and
   // has it destroyed once the current event has been handled. Returns whether
