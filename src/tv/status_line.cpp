@@ -1,0 +1,110 @@
+#include "tv/status_line.h"
+
+#include <array>
+#include <utility>
+
+#include "tv/program.h"
+
+namespace {
+
+// The line's own palette, into the application palette.
+constexpr std::array<std::uint8_t, 6> kStatusPalette = {
+    app_palette::kMenuNormal,   app_palette::kMenuDisabled,         app_palette::kMenuShortcut,
+    app_palette::kMenuSelected, app_palette::kMenuSelectedDisabled, app_palette::kMenuSelectedShortcut,
+};
+constexpr std::uint8_t kNormal = 1, kDisabled = 2, kShortcut = 3, kSelected = 4, kSelectedDisabled = 5,
+                       kSelectedShortcut = 6;
+
+const std::vector<TStatusItem> kNoItems;
+
+}  // namespace
+
+TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
+    : TView(bounds), defs_(std::move(defs)) {
+  growMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
+  eventMask |= evBroadcast;
+}
+
+TPalette TStatusLine::GetPalette() const { return kStatusPalette; }
+
+std::uint16_t TStatusLine::CurrentHelpCtx() const {
+  return Application != nullptr ? Application->GetHelpCtx() : hcNoContext;
+}
+
+const std::vector<TStatusItem>& TStatusLine::Items() const {
+  const std::uint16_t ctx = CurrentHelpCtx();
+  for (const TStatusDef& def : defs_)
+    if (def.min <= ctx && ctx <= def.max) return def.items;
+  return kNoItems;
+}
+
+void TStatusLine::Draw() {
+  TDrawBuffer b;
+  b.MoveChar(0, ' ', MapColor(kNormal), size.x);
+  int x = 0;
+  for (const TStatusItem& item : Items()) {
+    if (item.text.empty()) continue;
+    const int width = CStrLen(item.text) + 2;
+    if (x + width > size.x) break;
+    const bool enabled = CommandEnabled(item.command);
+    std::uint16_t colors = 0;
+    if (&item == pressed_)
+      colors = enabled ? GetColor(kSelected | (kSelectedShortcut << 8))
+                       : GetColor(kSelectedDisabled | (kSelectedDisabled << 8));
+    else
+      colors = enabled ? GetColor(kNormal | (kShortcut << 8)) : GetColor(kDisabled | (kDisabled << 8));
+    b.MoveChar(x, ' ', static_cast<std::uint8_t>(colors & 0xFF), width);
+    b.MoveCStr(x + 1, item.text, colors);
+    x += width;
+  }
+  WriteLine(0, 0, size.x, 1, b);
+}
+
+const TStatusItem* TStatusLine::ItemAt(int x) const {
+  int left = 0;
+  for (const TStatusItem& item : Items()) {
+    if (item.text.empty()) continue;
+    const int width = CStrLen(item.text) + 2;
+    if (left + width > size.x) break;
+    if (x >= left && x < left + width) return &item;
+    left += width;
+  }
+  return nullptr;
+}
+
+void TStatusLine::HandleEvent(TEvent& event) {
+  TView::HandleEvent(event);
+  switch (event.what) {
+    case evMouseDown: {
+      const auto item_under = [&] {
+        const TPoint p = MakeLocal(event.mouse.where);
+        return p.y == 0 ? ItemAt(p.x) : nullptr;
+      };
+      pressed_ = item_under();
+      while (MouseEvent(event, evMouseMove)) pressed_ = item_under();
+      const TStatusItem* released_on = item_under();
+      pressed_ = nullptr;
+      DrawView();
+      if (released_on != nullptr && CommandEnabled(released_on->command)) {
+        event = TEvent::Command(released_on->command);
+      } else {
+        ClearEvent(event);
+      }
+      break;
+    }
+    case evKeyDown:
+      if (event.keyDown.keyCode == kbNoKey) break;
+      for (const TStatusItem& item : Items()) {
+        if (item.keyCode == event.keyDown.keyCode && CommandEnabled(item.command)) {
+          event = TEvent::Command(item.command);
+          break;
+        }
+      }
+      break;
+    case evBroadcast:
+      if (event.message.command == cmCommandSetChanged) DrawView();
+      break;
+    default:
+      break;
+  }
+}

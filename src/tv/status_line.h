@@ -1,0 +1,70 @@
+#pragma once
+
+// TStatusLine: the bottom row of the application. It shows the keys that
+// work everywhere ("~F10~ Menu  ~F1~ Help ...") and turns them into commands.
+// Which items show depends on the application's help context: the line holds
+// a list of definitions, each for a range of help contexts, and uses the
+// first whose range holds the current one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tv/keys.h"
+#include "tv/view.h"
+
+class TStream;
+
+// One key of the status line. `text` is what the line shows, the part
+// between '~' marks in the hot-key colour; an item with an empty text is not
+// shown but its key still works.
+struct TStatusItem {
+  std::string text;
+  TKeyCode keyCode = kbNoKey;
+  TCommand command = 0;
+};
+
+// The items shown while the help context lies in [min, max].
+struct TStatusDef {
+  std::uint16_t min = 0;
+  std::uint16_t max = 0xFFFF;
+  std::vector<TStatusItem> items;
+};
+
+class TStatusLine : public TView {
+ public:
+  TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs);
+
+  // Items are drawn from the left edge, each as its text with one blank on
+  // either side, so two blanks part neighbours. An item whose command is
+  // disabled shows in the disabled colour; the item under a held mouse
+  // button shows in the selected colours. Items that do not fit whole are
+  // left out.
+  void Draw() override;
+  // Called by the program for every key and for mouse presses on the line,
+  // before any other view sees them:
+  // - a key bound to an item whose command is enabled becomes, in place, a
+  //   command event with that command; any other key passes unchanged;
+  // - a press follows the mouse until the button is released; a release on
+  //   an item whose command is enabled becomes, in place, its command event,
+  //   anything else ends as no event.
+  // The line redraws when the command set changes.
+  void HandleEvent(TEvent& event) override;
+  TPalette GetPalette() const override;
+
+  // The definitions, in the order they are searched.
+  const std::vector<TStatusDef>& Defs() const { return defs_; }
+  // The items for the application's current help context; empty when no
+  // definition covers it.
+  const std::vector<TStatusItem>& Items() const;
+
+  static constexpr std::uint16_t kStreamType = 42;
+
+ private:
+  // The item whose on-screen cell range holds column x, or null.
+  const TStatusItem* ItemAt(int x) const;
+  std::uint16_t CurrentHelpCtx() const;
+
+  std::vector<TStatusDef> defs_;
+  const TStatusItem* pressed_ = nullptr;  // shown selected while the mouse is held
+};
