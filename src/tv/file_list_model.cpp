@@ -1,0 +1,167 @@
+#include "tv/file_list_model.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "tv/terminal/cp437.h"
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Iterative matching with one backtracking point per '*': linear in practice
+// and never recursive, whatever the pattern.
+bool MatchFolded(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    auto ca = static_cast<unsigned char>(FoldAscii(a[i]));
+    auto cb = static_cast<unsigned char>(FoldAscii(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
+
+bool EntryBefore(const TFileEntry& a, const TFileEntry& b) { return CompareNames(a.name, b.name) < 0; }
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  return MatchFolded(pattern, name);
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+std::vector<TFileEntry> ReadDirectory(const std::string& directory, std::string_view wildcard) {
+  std::vector<TFileEntry> files;
+  std::vector<TFileEntry> dirs;
+  bool show_hidden = !wildcard.empty() && wildcard.front() == '.';
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
+  if (dir) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool hidden = name.front() == '.';
+      struct stat st {};
+      if (::stat((directory + name).c_str(), &st) != 0) continue;
+      TFileEntry item;
+      item.name = name;
+      item.size = static_cast<std::uint64_t>(st.st_size);
+      item.modified = st.st_mtime;
+      if (S_ISDIR(st.st_mode)) {
+        if (hidden) continue;
+        item.kind = TFileEntry::Kind::Directory;
+        item.shown = HostNameToDisplay(name) + "/";
+        dirs.push_back(std::move(item));
+      } else if (S_ISREG(st.st_mode)) {
+        if ((hidden && !show_hidden) || !WildcardMatch(wildcard, name)) continue;
+        item.kind = TFileEntry::Kind::File;
+        item.shown = HostNameToDisplay(name);
+        files.push_back(std::move(item));
+      }
+    }
+  }
+  std::sort(files.begin(), files.end(), EntryBefore);
+  std::sort(dirs.begin(), dirs.end(), EntryBefore);
+  std::vector<TFileEntry> result = std::move(files);
+  result.insert(result.end(), std::make_move_iterator(dirs.begin()), std::make_move_iterator(dirs.end()));
+  if (directory != "/") {
+    TFileEntry parent;
+    parent.kind = TFileEntry::Kind::Parent;
+    parent.name = "..";
+    parent.shown = "../";
+    struct stat st {};
+    if (::stat((directory + "..").c_str(), &st) == 0) parent.modified = st.st_mtime;
+    result.push_back(std::move(parent));
+  }
+  return result;
+}
+
+std::string HostNameToDisplay(std::string_view host_name) {
+  std::string shown;
+  std::size_t at = 0;
+  while (at < host_name.size()) {
+    Utf8Step step = DecodeUtf8(host_name.substr(at));
+    if (step.status != Utf8Step::Status::Ok) return std::string(host_name);
+    std::optional<std::uint8_t> byte = UnicodeToCp437(step.ch);
+    if (!byte) return std::string(host_name);
+    shown.push_back(static_cast<char>(*byte));
+    at += step.length;
+  }
+  return shown;
+}
+
+std::string DisplayToHostName(std::string_view shown) {
+  std::string host;
+  for (char c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      host.push_back(c);
+    else
+      AppendUtf8(host, Cp437ToUnicode(byte));
+  }
+  return host;
+}
+
+std::string NormalDirectory(std::string_view path, std::string_view base) {
+  std::filesystem::path joined = std::filesystem::path(std::string(base)) / std::string(path);
+  std::string normal = joined.lexically_normal().string();
+  if (normal.empty() || normal.back() != '/') normal += '/';
+  return normal;
+}
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error || cwd.empty()) return "/";
+  std::string text = cwd.string();
+  if (text.back() != '/') text += '/';
+  return text;
+}
+
+std::string FormatFileTime(std::time_t when) {
+  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm parts{};
+  if (::localtime_r(&when, &parts) == nullptr) return std::string();
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %2d, %4d  %02d:%02d", kMonths[parts.tm_mon % 12], parts.tm_mday,
+                parts.tm_year + 1900, parts.tm_hour, parts.tm_min);
+  return text;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the file dialog shows of a directory, apart from any view: wildcard
+// matching, the sorted listing, the conversion between host file names and
+// the code page 437 text the screen shows, and the handling of directory
+// paths. Every function here is plain and testable without a screen.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when `name` matches `pattern`: '*' stands for any run of characters,
+// '?' for one character, every other character for itself with ASCII
+// letters matched without regard to case (roster files often come from
+// systems that write names in lower case). A pattern "*.*" matches every
+// name, with or without a dot.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// True when `text` holds a wildcard character ('*' or '?').
+bool HasWildcard(std::string_view text);
+
+// One entry of the file dialog's list.
+struct TFileEntry {
+  enum class Kind { File, Directory, Parent };
+  Kind kind = Kind::File;
+  std::string name;      // the name as the host gives it ("..", for the parent)
+  std::string shown;     // the name as the screen shows it (code page 437), directories with '/'
+  std::uint64_t size = 0;
+  std::time_t modified = 0;
+};
+
+// The entries of `directory` (which ends in '/') in the dialog's order: the
+// regular files whose names match `wildcard`, then the subdirectories, each
+// part sorted by name without regard to ASCII case (ties by bytes), and last
+// the parent directory (none at the root). Names starting with a dot are
+// hidden unless `wildcard` starts with one; symbolic links count as what
+// they point to; other kinds of file are left out. A directory that cannot
+// be read gives no files and no subdirectories, only the parent entry.
+std::vector<TFileEntry> ReadDirectory(const std::string& directory, std::string_view wildcard);
+
+// A host file name as the screen shows it: a name in UTF-8 whose characters
+// all exist in code page 437 is converted to it; any other name (ASCII, or
+// bytes that are not such UTF-8) is shown byte for byte.
+std::string HostNameToDisplay(std::string_view host_name);
+
+// Text typed on the screen (code page 437) as a host file name: ASCII stays,
+// other characters become UTF-8.
+std::string DisplayToHostName(std::string_view shown);
+
+// The directory of a path made absolute against `base` (an absolute
+// directory ending in '/'), with "." and ".." resolved and a '/' at the end.
+std::string NormalDirectory(std::string_view path, std::string_view base);
+
+// The process's current directory, ending in '/'; "/" when it cannot be told.
+std::string CurrentDirectory();
+
+// Formats an entry's time as the information pane shows it, in local time:
+// "Jan  3, 2024  10:15".
+std::string FormatFileTime(std::time_t when);
