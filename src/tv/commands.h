@@ -32,6 +32,10 @@ inline constexpr TCommand cmScrollBarClicked = 54;
 inline constexpr TCommand cmSelectWindowNum = 55;
 inline constexpr TCommand cmListItemSelected = 56;
 inline constexpr TCommand cmRecordHistory = 60;
+// A focused button takes the default look from the dialog's default button
+// (cmGrabDefault) and gives it back (cmReleaseDefault).
+inline constexpr TCommand cmGrabDefault = 61;
+inline constexpr TCommand cmReleaseDefault = 62;
 
 // The file dialog's own commands.
 inline constexpr TCommand cmFileOpen = 800;

@@ -1,0 +1,109 @@
+#include "tv/message_box.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "tv/button.h"
+#include "tv/desktop.h"
+#include "tv/dialog.h"
+#include "tv/program.h"
+#include "tv/static_text.h"
+
+namespace {
+
+constexpr int kButtonWidth = 10;
+constexpr int kButtonGap = 2;
+// The text stands three columns in from each side.
+constexpr int kTextMargin = 3;
+
+struct ButtonSpec {
+  std::uint16_t flag;
+  std::string_view title;
+  TCommand command;
+};
+constexpr std::array<ButtonSpec, 4> kButtons = {{
+    {mfYesButton, "~Y~es", cmYes},
+    {mfNoButton, "~N~o", cmNo},
+    {mfOKButton, "~O~K", cmOK},
+    {mfCancelButton, "~C~ancel", cmCancel},
+}};
+
+// The group that runs boxes: the desktop, or the program itself without one.
+TGroup* BoxOwner() {
+  if (Desktop != nullptr) return Desktop;
+  return Application;
+}
+
+// Every line of the text centred: the centring byte at its start and after
+// every line break.
+std::string CentredText(std::string_view text) {
+  std::string out(1, kCentreLine);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out += c;
+    const bool crlf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if ((c == '\r' || c == '\n') && !crlf) out += kCentreLine;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view MessageBoxTitle(std::uint16_t flags) {
+  switch (flags & mfKindMask) {
+    case mfError:
+      return "Error";
+    case mfInformation:
+      return "Information";
+    case mfConfirmation:
+      return "Confirm";
+    default:
+      return "Warning";
+  }
+}
+
+TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_t flags) {
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  auto dialog = std::make_unique<TDialog>(bounds, MessageBoxTitle(flags));
+  const int w = dialog->size.x;
+  const int h = dialog->size.y;
+  dialog->Insert(std::make_unique<TStaticText>(
+      TRect(kTextMargin, 2, std::max(kTextMargin, w - kTextMargin), std::max(2, h - 4)), CentredText(text)));
+
+  int count = 0;
+  for (const ButtonSpec& spec : kButtons)
+    if (flags & spec.flag) ++count;
+  const int total = count * kButtonWidth + std::max(0, count - 1) * kButtonGap;
+  int x = (w - total) / 2;
+  TButton* first = nullptr;
+  for (const ButtonSpec& spec : kButtons) {
+    if (!(flags & spec.flag)) continue;
+    auto* b = dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), spec.title,
+                                                       spec.command, first == nullptr ? bfDefault : bfNormal));
+    if (first == nullptr) first = b;
+    x += kButtonWidth + kButtonGap;
+  }
+  if (first != nullptr) first->Select();
+  return owner->ExecView(dialog.get());
+}
+
+TCommand MessageBox(std::string_view text, std::uint16_t flags) {
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  // Wide enough for the buttons, within the owner.
+  int count = 0;
+  for (const ButtonSpec& spec : kButtons)
+    if (flags & spec.flag) ++count;
+  const int buttons = count * kButtonWidth + std::max(0, count - 1) * kButtonGap + 4;
+  const int w = std::min(std::max(kMessageBoxWidth, buttons), std::max(kMessageBoxWidth, owner->size.x));
+  const auto lines = static_cast<int>(WrapStaticText(CentredText(text), w - 2 * kTextMargin).size());
+  // The frame, a blank row, the text, a blank row, the buttons and their
+  // shadow, the frame.
+  int h = std::max(lines, 1) + 6;
+  h = std::min(h, std::max(7, owner->size.y));
+  const int left = (owner->size.x - w) / 2;
+  const int top = std::max(0, (owner->size.y - h) / 2);
+  return MessageBoxRect(TRect(left, top, left + w, top + h), text, flags);
+}

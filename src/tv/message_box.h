@@ -1,0 +1,44 @@
+#pragma once
+
+// Message boxes and the input box: small modal dialogs built, run on the
+// desktop and destroyed in one call.
+
+#include <cstdint>
+#include <string_view>
+
+#include "tv/commands.h"
+#include "tv/geometry.h"
+
+// The kind of a message box (low bits of the flags), which gives its title.
+inline constexpr std::uint16_t mfWarning = 0x0000;       // "Warning"
+inline constexpr std::uint16_t mfError = 0x0001;         // "Error"
+inline constexpr std::uint16_t mfInformation = 0x0002;   // "Information"
+inline constexpr std::uint16_t mfConfirmation = 0x0003;  // "Confirm"
+inline constexpr std::uint16_t mfKindMask = 0x0003;
+
+// Its buttons, any combination; they stand left to right in this order.
+inline constexpr std::uint16_t mfYesButton = 0x0100;     // "~Y~es", cmYes
+inline constexpr std::uint16_t mfNoButton = 0x0200;      // "~N~o", cmNo
+inline constexpr std::uint16_t mfOKButton = 0x0400;      // "~O~K", cmOK
+inline constexpr std::uint16_t mfCancelButton = 0x0800;  // "~C~ancel", cmCancel
+
+inline constexpr std::uint16_t mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton;
+inline constexpr std::uint16_t mfOKCancel = mfOKButton | mfCancelButton;
+
+// The width of a message box made by MessageBox, unless its buttons need
+// more.
+inline constexpr int kMessageBoxWidth = 40;
+
+// Shows `text` in a message box of the kind and with the buttons of `flags`,
+// centred on the desktop, and waits for an answer. The text is centred line
+// by line; a carriage return starts a new line and long lines wrap. The box
+// is as tall as the text needs (up to the desktop's height). The first
+// button is the default one and has the focus. Returns the command of the
+// button pressed: cmYes, cmNo, cmOK or cmCancel; Esc and the close icon
+// answer cmCancel, and so does a program without a desktop.
+TCommand MessageBox(std::string_view text, std::uint16_t flags);
+// The same in the rectangle `bounds` of the desktop.
+TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_t flags);
+
+// The title of a message box of the kind in `flags`.
+std::string_view MessageBoxTitle(std::uint16_t flags);

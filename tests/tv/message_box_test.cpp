@@ -1,0 +1,131 @@
+#include "tv/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tv/dialog_fixture.h"
+
+namespace {
+
+TEST(MessageBoxTest, LayoutForTextsOfOneTwoAndThreeLinesAndEachButtonSet) {
+  struct Case {
+    std::string_view text;
+    std::uint16_t flags;
+    std::string_view screen;
+  };
+  const Case cases[] = {
+      {"Delete Smith, John ?", mfConfirmation | mfYesButton | mfCancelButton,
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░╔═[■]══════════ Confirm ═══════════════╗░░\n"
+       "░░║                                      ║░░\n"
+       "░░║         Delete Smith, John ?         ║░░\n"
+       "░░║                                      ║░░\n"
+       "░░║           Yes   ▄    Cancel ▄        ║░░\n"
+       "░░║         ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀        ║░░\n"
+       "░░╚══════════════════════════════════════╝░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"},
+      {"This does not appear to be the right file type forCLASSROLLKIT.", mfError | mfOKButton,
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░╔═[■]═══════════ Error ════════════════╗░░\n"
+       "░░║                                      ║░░\n"
+       "░░║    This does not appear to be the    ║░░\n"
+       "░░║   right file type forCLASSROLLKIT.   ║░░\n"
+       "░░║                                      ║░░\n"
+       "░░║                  OK   ▄              ║░░\n"
+       "░░║               ▀▀▀▀▀▀▀▀▀              ║░░\n"
+       "░░╚══════════════════════════════════════╝░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"},
+      {"Disk space is very low.\r3 KBytes free.\rSaving to THIS disk may fail.", mfWarning | mfOKCancel,
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░╔═[■]══════════ Warning ═══════════════╗░░\n"
+       "░░║                                      ║░░\n"
+       "░░║       Disk space is very low.        ║░░\n"
+       "░░║            3 KBytes free.            ║░░\n"
+       "░░║    Saving to THIS disk may fail.     ║░░\n"
+       "░░║                                      ║░░\n"
+       "░░║            OK   ▄    Cancel ▄        ║░░\n"
+       "░░║         ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀        ║░░\n"
+       "░░╚══════════════════════════════════════╝░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"},
+      {"File modified, save?", mfConfirmation | mfYesNoCancel,
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░╔═[■]══════════ Confirm ═══════════════╗░░\n"
+       "░░║                                      ║░░\n"
+       "░░║         File modified, save?         ║░░\n"
+       "░░║                                      ║░░\n"
+       "░░║     Yes   ▄      No   ▄    Cancel ▄  ║░░\n"
+       "░░║   ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀  ║░░\n"
+       "░░╚══════════════════════════════════════╝░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+       "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    DialogFixture f;
+    std::string shown;
+    f.Snap(shown);
+    f.terminal.PushKey(kbEsc);
+    EXPECT_EQ(MessageBox(c.text, c.flags), cmCancel);
+    EXPECT_EQ(shown, c.screen);
+  }
+}
+
+TEST(MessageBoxTest, WidensForFourButtons) {
+  DialogFixture f(54, 9);
+  std::string shown;
+  f.SnapRows(shown, 1, 7);
+  f.terminal.PushKey(kbEsc);
+  EXPECT_EQ(MessageBox("All four", mfInformation | mfYesNoCancel | mfOKButton), cmCancel);
+  EXPECT_EQ(shown,
+            "░░╔═[■]═════════════ Information ══════════════════╗░░\n"
+            "░░║                                                ║░░\n"
+            "░░║                    All four                    ║░░\n"
+            "░░║                                                ║░░\n"
+            "░░║    Yes   ▄      No   ▄      OK   ▄    Cancel ▄ ║░░\n"
+            "░░║  ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀ ║░░\n"
+            "░░╚════════════════════════════════════════════════╝░░\n");
+}
+
+TEST(MessageBoxTest, AnswersWithTheCommandOfTheButtonPressed) {
+  struct Case {
+    const char* name;
+    std::uint16_t flags;
+    std::function<void(MemoryTerminal&)> script;
+    TCommand expected;
+  };
+  const Case cases[] = {
+      {"Enter: the first button", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmYes},
+      {"Enter with OK first", mfOKCancel, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmOK},
+      {"Tab, Enter", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbEnter); }, cmNo},
+      {"letter n", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey('n'); }, cmNo},
+      {"Alt+C", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbAltC); }, cmCancel},
+      {"letter o", mfOKButton, [](MemoryTerminal& t) { t.PushKey('o'); }, cmOK},
+      {"click Cancel", mfOKCancel, [](MemoryTerminal& t) { t.Click(25, 6); }, cmCancel},
+      {"click OK", mfOKCancel, [](MemoryTerminal& t) { t.Click(14, 6); }, cmOK},
+      {"Esc", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbEsc); }, cmCancel},
+      {"Esc without a Cancel button", mfOKButton, [](MemoryTerminal& t) { t.PushKey(kbEsc); }, cmCancel},
+      {"close icon", mfYesNoCancel, [](MemoryTerminal& t) { t.Click(5, 2); }, cmCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogFixture f;
+    c.script(f.terminal);
+    EXPECT_EQ(MessageBox("Question", mfConfirmation | c.flags), c.expected);
+    EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
+    // The box is gone from the desktop afterwards.
+    EXPECT_EQ(Desktop->Subviews().size(), 1u);
+  }
+}
+
+TEST(MessageBoxTest, WithoutAProgramAnswersCancel) { EXPECT_EQ(MessageBox("Nobody", mfOKButton), cmCancel); }
+
+}  // namespace
