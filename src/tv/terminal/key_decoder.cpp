@@ -384,7 +384,7 @@ TKeyDecoder::Step TKeyDecoder::ParseSs3(std::string_view s, bool final) {
     ++i;
   }
   if (i >= s.size()) {
-    if (!final && i < 8) {
+    if (!final) {
       step.need_more = true;
     } else {
       step.consumed = i;

@@ -134,6 +134,7 @@ const std::vector<Case>& Cases() {
       {"control inside", "\x1b[1\x01", {Key(kbCtrlA, ctrl)}},
       {"unfinished csi dropped", "\x1b[1;5", {}, End::Expire},
       {"bare csi dropped", "\x1b[", {}, End::Expire},
+      {"overlong ss3", "\x1bO1234567D", {Key('7'), Key('D')}},
       // The first 41 bytes are dropped as garbage; the rest are keys again.
       {"overlong csi", "\x1b[" + std::string(42, '1') + "A", {Key('1'), Key('1'), Key('1'), Key('A')}},
   };

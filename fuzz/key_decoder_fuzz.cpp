@@ -1,0 +1,68 @@
+// Feeds arbitrary bytes to the key decoder, split into reads of varying size
+// and with Esc-delay expiries between them, as a terminal would deliver them.
+// Beyond not crashing, the decoder must hold nothing after an expiry, never
+// report an event it cannot have, and decode the same bytes to the same
+// events however the reads split them.
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "tv/terminal/key_decoder.h"
+
+namespace {
+
+bool SameEvents(const std::vector<TEvent>& a, const std::vector<TEvent>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].what != b[i].what || a[i].keyDown.keyCode != b[i].keyDown.keyCode ||
+        a[i].keyDown.controlKeyState != b[i].keyDown.controlKeyState || !(a[i].mouse.where == b[i].mouse.where) ||
+        a[i].mouse.buttons != b[i].mouse.buttons || a[i].mouse.eventFlags != b[i].mouse.eventFlags ||
+        a[i].mouse.wheel != b[i].mouse.wheel) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses how the rest is split into reads.
+  const unsigned split = data[0];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  TKeyDecoder whole;
+  whole.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift);
+  std::vector<TEvent> whole_events;
+  whole.Feed(bytes, 0, whole_events);
+  whole.Expire(0, whole_events);
+
+  TKeyDecoder pieces;
+  pieces.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift);
+  std::vector<TEvent> piece_events;
+  std::size_t pos = 0;
+  std::size_t step = (split & 7) + 1;
+  while (pos < bytes.size()) {
+    const std::size_t n = std::min(step, bytes.size() - pos);
+    pieces.Feed(bytes.substr(pos, n), 0, piece_events);
+    pos += n;
+    step = ((step * 5 + split) & 7) + 1;
+  }
+  pieces.Expire(0, piece_events);
+  if (pieces.Pending() || whole.Pending()) std::abort();
+
+  for (const TEvent& e : whole_events) {
+    const bool known = e.what == evKeyDown || e.what == evMouseDown || e.what == evMouseUp ||
+                       e.what == evMouseMove || e.what == evMouseWheel;
+    if (!known) std::abort();
+    if (e.what == evKeyDown && e.keyDown.keyCode == kbNoKey) std::abort();
+    if ((e.what & evMouse) != 0 && (e.mouse.where.x < 0 || e.mouse.where.y < 0)) std::abort();
+  }
+  if (!SameEvents(whole_events, piece_events)) std::abort();
+  return 0;
+}
