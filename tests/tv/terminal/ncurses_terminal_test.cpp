@@ -203,17 +203,20 @@ TEST_F(NcursesTerminalTest, ResizeLaysTheScreenOutAgain) {
 }
 
 TEST_F(NcursesTerminalTest, GivesTheTerminalBackHoweverTheProgramEnds) {
+  // A crash ends with the signal's status, or with a sanitizer's report and
+  // its own status where the build has one: any status but 0 and 3.
   struct Ending {
     const char* name;
     std::function<void(ProbeSession&)> end;
     const char* shown;
+    bool crash;
   };
   const Ending endings[] = {
-      {"SIGTERM", [](ProbeSession& s) { kill(s.ProbePid(), SIGTERM); }, "probe: terminated by signal 15"},
-      {"SIGHUP", [](ProbeSession& s) { kill(s.ProbePid(), SIGHUP); }, "probe: terminated by signal 1"},
-      {"SIGSEGV", [](ProbeSession& s) { kill(s.ProbePid(), SIGSEGV); }, "exit=139"},
-      {"abort", [](ProbeSession& s) { s.Keys("C-k"); }, "exit=134"},
-      {"uncaught exception", [](ProbeSession& s) { s.Keys("C-t"); }, "what():  probe: thrown on request"},
+      {"SIGTERM", [](ProbeSession& s) { kill(s.ProbePid(), SIGTERM); }, "probe: terminated by signal 15", false},
+      {"SIGHUP", [](ProbeSession& s) { kill(s.ProbePid(), SIGHUP); }, "probe: terminated by signal 1", false},
+      {"SIGSEGV", [](ProbeSession& s) { kill(s.ProbePid(), SIGSEGV); }, "exit=", true},
+      {"abort", [](ProbeSession& s) { s.Keys("C-k"); }, "exit=", true},
+      {"uncaught exception", [](ProbeSession& s) { s.Keys("C-t"); }, "what():  probe: thrown on request", true},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -228,6 +231,13 @@ TEST_F(NcursesTerminalTest, GivesTheTerminalBackHoweverTheProgramEnds) {
     ASSERT_TRUE(s.WaitFor("echo")) << Dump(s.Screen());
     const std::string after = Dump(s.Screen());
     EXPECT_NE(after.find(ending.shown), std::string::npos) << after;
+    const int status = std::atoi(after.c_str() + after.find("exit=") + 5);
+    if (ending.crash) {
+      EXPECT_NE(status, 0) << after;
+      EXPECT_NE(status, 3) << after;
+    } else {
+      EXPECT_EQ(status, 3) << after;
+    }
     EXPECT_EQ(after.find("╔"), std::string::npos) << after;
     EXPECT_NE(after.find("isig icanon echo"), std::string::npos) << after;
     EXPECT_EQ(s.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
