@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tv/stream/memory_stream.h"
+#include "tv/stream/resource_file.h"
 
 namespace {
 
@@ -45,6 +47,27 @@ TEST(SettingRecordTest, ALongTextIsCutTo255AndTakes261Bytes) {
   EXPECT_EQ(back->Flag, 0xFF);
   EXPECT_EQ(back->Text, text.substr(0, 255));
   EXPECT_EQ(back->Value, 0xBEEF);
+}
+
+TEST(SettingRecordTest, TheDefaultPrintOptionTravelsInAResourceFile) {
+  RegisterSettingRecord();
+  auto memory = std::make_unique<TMemoryStream>();
+  TMemoryStream* bytes = memory.get();
+  Bytes stored;
+  {
+    TResourceFile file(std::move(memory), TResourceMode::Create);
+    file.Put(SettingRecord(1, "", 1), "UserPrintOption");
+    file.Flush();
+    stored.assign(bytes->Bytes().begin(), bytes->Bytes().end());
+  }
+  const Bytes six = {0xF6, 0x01, 0x01, 0x00, 0x01, 0x00};
+  EXPECT_TRUE(std::search(stored.begin(), stored.end(), six.begin(), six.end()) != stored.end());
+
+  TResourceFile file(std::make_unique<TMemoryStream>(stored));
+  auto object = file.Get("UserPrintOption");
+  auto* record = dynamic_cast<SettingRecord*>(object.get());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Value, 1);
 }
 
 }  // namespace
