@@ -1,0 +1,33 @@
+#include "roster/roster_commands.h"
+
+#include "resources/commands.h"
+#include "tv/view.h"
+
+void UpdateRosterCommands(const TStringCollection* list) {
+  TCommandSet roster;
+  roster += cmSaveRoster;
+  roster += cmPrintRoster;
+  roster += cmSaveAsText;
+  TCommandSet no_roster;
+  no_roster += cmNewRoster;
+  no_roster += cmOpenRoster;
+  no_roster += cmDeleteFile;
+  if (list == nullptr) {
+    TView::EnableCommands(no_roster);
+    TView::DisableCommands(roster);
+    return;
+  }
+  TView::EnableCommands(roster);
+  TView::DisableCommands(no_roster);
+  TCommandSet name_commands;
+  name_commands += cmEditStudent;
+  name_commands += cmDeleteStudent;
+  if (list->Count() == 0)
+    TView::DisableCommands(name_commands);
+  else
+    TView::EnableCommands(name_commands);
+  if (list->Count() == 100)
+    TView::DisableCommand(cmAddStudent);
+  else
+    TView::EnableCommand(cmAddStudent);
+}
