@@ -7,6 +7,8 @@
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/dialog.h"
+#include "tv/input_line.h"
+#include "tv/label.h"
 #include "tv/program.h"
 #include "tv/static_text.h"
 
@@ -106,4 +108,34 @@ TCommand MessageBox(std::string_view text, std::uint16_t flags) {
   const int left = (owner->size.x - w) / 2;
   const int top = std::max(0, (owner->size.y - h) / 2);
   return MessageBoxRect(TRect(left, top, left + w, top + h), text, flags);
+}
+
+TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                      int limit) {
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  auto dialog = std::make_unique<TDialog>(bounds, title);
+  const int w = dialog->size.x;
+  const int h = dialog->size.y;
+  const int label_len = CStrLen(label);
+  auto* input = dialog->Insert(
+      std::make_unique<TInputLine>(TRect(4 + label_len, 2, std::max(5 + label_len, w - 3), 3), limit));
+  dialog->Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + label_len, 3), label, input));
+  dialog->Insert(std::make_unique<TButton>(TRect(w - 24, h - 3, w - 14, h - 1), "~O~K", cmOK, bfDefault));
+  dialog->Insert(std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
+  input->SetText(text);
+  input->Select();
+  const TCommand result = owner->ExecView(dialog.get());
+  if (result != cmCancel) text = input->Text();
+  return result;
+}
+
+TCommand InputBox(std::string_view title, std::string_view label, std::string& text, int limit) {
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  constexpr int kWidth = 60;
+  constexpr int kHeight = 8;
+  const int left = (owner->size.x - kWidth) / 2;
+  const int top = std::max(0, (owner->size.y - kHeight) / 2);
+  return InputBoxRect(TRect(left, top, left + kWidth, top + kHeight), title, label, text, limit);
 }

@@ -4,6 +4,7 @@
 // desktop and destroyed in one call.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "tv/commands.h"
@@ -42,3 +43,13 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
 
 // The title of a message box of the kind in `flags`.
 std::string_view MessageBoxTitle(std::uint16_t flags);
+
+// Asks for a line of text in a 60 x 8 dialog centred on the desktop: the
+// label, an input line of at most `limit` characters starting with `text`
+// (cut to the limit), OK (the default button) and Cancel; the input line has
+// the focus with its text selected. Returns cmOK with the edited text in
+// `text`, or cmCancel with `text` unchanged.
+TCommand InputBox(std::string_view title, std::string_view label, std::string& text, int limit);
+// The same in the rectangle `bounds` of the desktop.
+TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                      int limit);

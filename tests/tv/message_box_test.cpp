@@ -126,6 +126,68 @@ TEST(MessageBoxTest, AnswersWithTheCommandOfTheButtonPressed) {
   }
 }
 
-TEST(MessageBoxTest, WithoutAProgramAnswersCancel) { EXPECT_EQ(MessageBox("Nobody", mfOKButton), cmCancel); }
+TEST(InputBoxTest, LooksLikeA60By8DialogWithTheTextSelected) {
+  DialogFixture f(64, 10);
+  std::string shown;
+  f.Snap(shown);
+  f.terminal.PushKey(kbEsc);
+  std::string text = "Smith, John";
+  EXPECT_EQ(InputBox("Student Name", "Last, First", text, 30), cmCancel);
+  EXPECT_EQ(shown,
+            "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
+            "░░╔═[■]══════════════════ Student Name ══════════════════════╗░░\n"
+            "░░║                                                          ║░░\n"
+            "░░║  Last, First  Smith, John                                ║░░\n"
+            "░░║                                                          ║░░\n"
+            "░░║                                                          ║░░\n"
+            "░░║                                       OK   ▄    Cancel ▄ ║░░\n"
+            "░░║                                    ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀ ║░░\n"
+            "░░╚══════════════════════════════════════════════════════════╝░░\n"
+            "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n");
+  EXPECT_EQ(text, "Smith, John");
+}
+
+TEST(InputBoxTest, AnswersWithTheEditedTextOrCancels) {
+  struct Case {
+    const char* name;
+    std::string_view start;
+    int limit;
+    std::function<void(MemoryTerminal&)> script;
+    TCommand expected;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"typing replaces, Enter", "Old", 30, [](MemoryTerminal& t) { t.PushText("Doe, Jane\r"); }, cmOK, "Doe, Jane"},
+      {"letters are text, not hot keys", "", 30, [](MemoryTerminal& t) { t.PushText("oc"); t.PushKey(kbEnter); },
+       cmOK, "oc"},
+      {"End and append, click OK", "Doe", 30,
+       [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushText(", J"); t.Click(42, 6); }, cmOK, "Doe, J"},
+      {"Alt+O", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbAltO); }, cmOK, "X"},
+      {"empty text is an answer", "Doe", 30, [](MemoryTerminal& t) { t.PushKey(kbDel); t.PushKey(kbEnter); }, cmOK,
+       ""},
+      {"Cancel keeps the text", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbAltC); }, cmCancel,
+       "Doe"},
+      {"Esc keeps the text", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbEsc); }, cmCancel, "Doe"},
+      {"the limit", "", 5, [](MemoryTerminal& t) { t.PushText("abcdefgh\r"); }, cmOK, "abcde"},
+      {"a start text over the limit is cut", "abcdefgh", 5, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmOK,
+       "abcde"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogFixture f(64, 10);
+    c.script(f.terminal);
+    std::string text(c.start);
+    EXPECT_EQ(InputBox("Student Name", "Last, First", text, c.limit), c.expected);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
+  }
+}
+
+TEST(MessageBoxTest, WithoutAProgramAnswersCancel) {
+  EXPECT_EQ(MessageBox("Nobody", mfOKButton), cmCancel);
+  std::string text = "kept";
+  EXPECT_EQ(InputBox("T", "L", text, 10), cmCancel);
+  EXPECT_EQ(text, "kept");
+}
 
 }  // namespace
