@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kSettleMs = 20;
+
 // A pseudo-terminal of 80x25 with an NcursesTerminal on its program side.
 class PtyTerminal {
  public:
@@ -28,18 +30,19 @@ class PtyTerminal {
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     term_ = std::make_unique<NcursesTerminal>(slave_, slave_, "xterm-256color");
-    Drain();
+    Drain(kSettleMs);
   }
   ~PtyTerminal() {
     term_.reset();
-    Drain();
+    Drain(kSettleMs);
     close(slave_);
     close(master_);
   }
   NcursesTerminal& Term() { return *term_; }
 
-  // Reads what the terminal side received so far; returns the byte count.
-  std::size_t Drain() {
+  // Reads what the terminal side received until nothing more arrives for
+  // `settle_ms` (the pty passes output on asynchronously); returns the count.
+  std::size_t Drain(int settle_ms = 1) {
     std::size_t total = 0;
     char buf[65536];
     for (;;) {
@@ -49,7 +52,7 @@ class PtyTerminal {
         continue;
       }
       struct pollfd pfd = {master_, POLLIN, 0};
-      if (poll(&pfd, 1, 1) <= 0) break;
+      if (poll(&pfd, 1, settle_ms) <= 0) break;
     }
     return total;
   }
@@ -95,7 +98,7 @@ void BM_FirstFullFrame(benchmark::State& state) {
     state.ResumeTiming();
     pty->Term().Show(screen, {12, 5}, TCursorShape::Hidden);
     state.PauseTiming();
-    bytes = pty->Drain();
+    bytes = pty->Drain(kSettleMs);
     pty.reset();
     state.ResumeTiming();
   }
@@ -107,11 +110,11 @@ void BM_UnchangedRedraw(benchmark::State& state) {
   PtyTerminal pty;
   const TScreenBuffer screen = ProgramScreen();
   pty.Term().Show(screen, {12, 5}, TCursorShape::Underline);
-  pty.Drain();
+  pty.Drain(kSettleMs);
   const std::size_t counted_before = pty.Term().BytesWritten();
   for (auto _ : state) pty.Term().Show(screen, {12, 5}, TCursorShape::Underline);
   const double shows = static_cast<double>(state.iterations());
-  state.counters["bytes"] = static_cast<double>(pty.Drain()) / shows;
+  state.counters["bytes"] = static_cast<double>(pty.Drain(kSettleMs)) / shows;
   state.counters["counted"] = static_cast<double>(pty.Term().BytesWritten() - counted_before) / shows;
 }
 BENCHMARK(BM_UnchangedRedraw)->Unit(benchmark::kMicrosecond);
@@ -124,7 +127,7 @@ void BM_OneChangedCell(benchmark::State& state) {
   PtyTerminal pty;
   TScreenBuffer screen = ProgramScreen();
   pty.Term().Show(screen, {12, 5}, shape);
-  pty.Drain();
+  pty.Drain(kSettleMs);
   std::size_t bytes = 0;
   std::size_t shows = 0;
   for (auto _ : state) {
@@ -135,6 +138,7 @@ void BM_OneChangedCell(benchmark::State& state) {
     ++shows;
     state.ResumeTiming();
   }
+  bytes += pty.Drain(kSettleMs);
   state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(shows);
 }
 BENCHMARK(BM_OneChangedCell)->Arg(0)->Arg(1)->ArgNames({"cursor"})->Unit(benchmark::kMicrosecond);

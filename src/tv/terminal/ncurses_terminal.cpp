@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -612,6 +613,11 @@ void NcursesTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSh
   }
   const TScreenCell blank{};
   for (int y = 0; y < h; ++y) {
+    // Most rows of most frames are unchanged: compare them whole first.
+    if (!repaint_all_ && screen.Width() == w && y < screen.Height() &&
+        std::equal(screen.Row(y), screen.Row(y) + w, shown_.Row(y))) {
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const TScreenCell& cell = (x < screen.Width() && y < screen.Height()) ? screen.At(x, y) : blank;
       if (!repaint_all_ && shown_.At(x, y) == cell) continue;
