@@ -1,17 +1,23 @@
 // The file dialog: its directory model (wildcards, the listing, names on the
 // screen and on the host) and the dialog itself on a memory terminal.
 
+#include "tv/file_dialog.h"
 #include "tv/file_list_model.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "tv/desktop.h"
+#include "tv/program.h"
 #include "tv/stream/temp_dir.h"
+#include "tv/terminal/memory_terminal.h"
 
 namespace {
 
@@ -86,6 +92,45 @@ TEST(FileListModel, DirectoriesAreMadeAbsoluteAndNormal) {
   EXPECT_EQ(NormalDirectory("../../..", "/a/b/"), "/");
   EXPECT_EQ(NormalDirectory("/x/./y/../z", "/a/b/"), "/x/z/");
   EXPECT_EQ(NormalDirectory("", "/a/b/"), "/a/b/");
+}
+
+// A program with only a desktop, the current directory moved into a
+// temporary one with a few files.
+class FileDialogTest : public ::testing::Test {
+ protected:
+  FileDialogTest() : terminal_(52, 21), app_(terminal_) {
+    app_.InitViews();
+    base_ = dir_.Path().string() + "/";
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+  }
+  ~FileDialogTest() override { std::filesystem::current_path(saved_cwd_); }
+
+  std::string Rows(int from, int to) const {
+    std::string out;
+    for (int y = from; y <= to; ++y) out += terminal_.Row(y) + "\n";
+    return out;
+  }
+  // Runs the dialog; `script` pushes the keys, the result is the ending.
+  TCommand Run(TFileDialog& dialog) { return Desktop->ExecView(&dialog); }
+
+  TempDir dir_;
+  std::string base_;
+  std::filesystem::path saved_cwd_;
+  MemoryTerminal terminal_;
+  TApplication app_;
+};
+
+TEST_F(FileDialogTest, Look) {
+  Touch(base_ + "CLASS.RST", "12345");
+  Touch(base_ + "period1.rst");
+  ::mkdir((base_ + "SUB").c_str(), 0755);
+  TFileDialog dialog("*.RST", "Open a Roster File ( .RST)", "Select a .RST file", fdOpenButton, 100);
+  std::string screen;
+  terminal_.PushCall([&] { screen = terminal_.Dump(); });
+  terminal_.PushKey(kbEsc);
+  EXPECT_EQ(Run(dialog), cmCancel);
+  std::cout << screen;
 }
 
 }  // namespace

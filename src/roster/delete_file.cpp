@@ -1,0 +1,43 @@
+#include "roster/delete_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "host/error_code.h"
+#include "roster/open_save.h"
+#include "tv/file_dialog.h"
+#include "tv/message_box.h"
+#include "tv/program.h"
+
+int RemoveWritableFile(const std::string& path) {
+  // O_NONBLOCK keeps the test from waiting on a named pipe.
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return host::HostErrorCode(errno);
+  struct stat st {};
+  int error = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (error == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) error = EACCES;
+  ::close(fd);
+  if (error == 0 && ::unlink(path.c_str()) != 0) error = errno;
+  return host::HostErrorCode(error);
+}
+
+void DeleteAFile(std::string wildcard) {
+  if (Application == nullptr) return;
+  for (;;) {
+    std::string name = wildcard;
+    auto dialog = std::make_unique<TFileDialog>(wildcard, "Select a file to delete", "File ~N~ame", fdOKButton,
+                                                kRosterFileHistory);
+    if (Application->ExecuteDialog(std::move(dialog), &name) == cmCancel) return;
+    std::string shown = HostNameToDisplay(name);
+    if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKButton | mfCancelButton) != cmOK)
+      return;
+    int code = RemoveWritableFile(name);
+    if (code == host::kHostOk) return;
+    if (code == host::kHostFileNotFound)
+      MessageBox("The file " + shown + " does not exist.", mfInformation | mfCancelButton);
+  }
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// Opening and saving rosters: the New and Open commands that hand a list to
+// a new roster window, the Save command, and the free-space check that
+// saving shares with the text export.
+//
+// Saving replaces the roster file whole: the roster is written to a new file
+// in the same directory, flushed to the disk, and renamed over the old one,
+// so that a save that fails half-way leaves the earlier file as it was.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/free_space.h"
+#include "roster/roster_shell.h"
+#include "tv/stream/string_collection.h"
+
+// The system calls that put a file's bytes on the disk. The program uses
+// SystemFileOutput(); tests hand in one that fails, to show what a full disk
+// or a failing device does to a save or an export.
+class FileOutput {
+ public:
+  virtual ~FileOutput() = default;
+  // Writes all `size` bytes at the descriptor's position (retrying short
+  // writes); 0, or the errno value of the failure.
+  virtual int Write(int fd, const void* data, std::size_t size);
+  // Hands the file's data to the disk (fsync); 0 or an errno value.
+  virtual int Sync(int fd);
+  // Closes the descriptor, which is gone afterwards either way; 0 or an
+  // errno value.
+  virtual int Close(int fd);
+};
+FileOutput& SystemFileOutput();
+
+// Makes `bytes` the whole content of the file `path`, or leaves the file as
+// it was. The bytes go to a new file ".NAME.XXXXXX" in the same directory,
+// which is written, flushed and closed (each result checked) and then
+// renamed over `path`; the directory is flushed last. The new file keeps the
+// permission bits (and, where allowed, the owner) of the file it replaces; a
+// file that does not exist yet is made with the usual mode (0666 less the
+// umask). A symbolic link is followed: the file it points to is replaced.
+// Refused without writing (EACCES) when `path` is a file that may not be
+// written, by its permissions or because it has no write bit at all (a
+// read-only file stays read-only, also for the superuser), and (EISDIR) when
+// it is not a regular file. Returns 0, or the errno value of the first step
+// that failed; on failure the new file is removed.
+int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutput& output);
+
+// Checks the free space of the filesystem that holds the current directory
+// before a save or an export. Above `warn_kb` kilobytes it returns true at
+// once. Otherwise it shows the warning "Disk space is very low.", the free
+// kilobytes and " KBytes free.", and, below `fail_kb`, "Saving to THIS disk
+// may fail.", with OK and Cancel, and returns false only for Cancel (or
+// Esc). When the system cannot tell the free space, it returns true without
+// a message: the save itself reports a failure.
+bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fail_kb);
+
+// The roster file's open dialog, then the reading of the file chosen. Returns
+// true when a roster file was chosen and read; `path` is then its full path
+// and `list` the list read (null when the file holds a header and no list).
+// On false `path` is empty and `list` is unchanged: the dialog was
+// cancelled, or the file could not be read (with a message naming it and the
+// system's reason), or it is not a roster file (with the wrong-file-type
+// message). A damaged file whose list ends early gives the names read whole,
+// after a message telling how many of its names could be read.
+bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path);
+
+// New and Open: drops the shell's list, then either makes an empty list for a
+// new roster (IsNew set by the caller: FileName emptied, title
+// "Untitled.RST", capacity 45, step 15, no duplicates) or opens a roster
+// file (FileName the file's path, the title its name and extension). When a
+// list is there it goes into RosterListData, the commands are brought up to
+// date and a roster window on the desktop shows it; for a new roster
+// cmAddStudent is posted, so that the first name is asked for at once.
+void NewOrOpenRoster(RosterShell& shell);
+
+// Saves the shell's list to `name`, asking for a name in the save dialog
+// first when `ask_for_name`. Cancelled when there is no list, when the user
+// cancels the free-space warning or the dialog; Failed, after the message
+// "The Save has failed, your file may be damaged.", when the file could not
+// be written, in which case the earlier file is untouched; Saved otherwise.
+// Only a save that wrote the file sets FileName (to the name chosen) and
+// clears IsNew.
+SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name,
+                       FileOutput& output = SystemFileOutput());
+
+// The roster file dialogs: Open ("Open a Roster File ( .RST)", "Select a
+// .RST file", Open and Cancel; any ending but Cancel accepted; the extension
+// typed or chosen kept) and Save ("Save Roster", "Roster Name ( 8 char max )",
+// OK and Cancel; only cmFileOpen accepted; the extension made ".RST"). Both
+// list "*.RST" and share the history list kRosterFileHistory. Gives the
+// rebuilt file name, or the empty string when cancelled.
+enum class RosterFileDialog { Open, Save };
+std::string AskForRosterFileName(RosterFileDialog which);
+// The text export's dialog ("Save Roster as Text File", "*.TXT", OK and
+// Cancel, only cmFileOpen accepted), its name rebuilt with ".TXT".
+std::string AskForTextFileName();
+
+// A new roster's list: capacity 45, growth step 15.
+inline constexpr int kNewRosterLimit = 45;
+inline constexpr int kNewRosterDelta = 15;
+// The free-space thresholds of saving and exporting, in kilobytes.
+inline constexpr int kSaveWarnKb = 8;
+inline constexpr int kSaveFailKb = 4;
+
+// The texts of the messages opening and saving show.
+inline constexpr char kWrongFileTypeMessage[] = "This does not appear to be the right file type forCLASSROLLKIT.";
+inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may be damaged.";
+// "Cannot open " + path + "." + CR + the system's reason.
+std::string CannotOpenMessage(std::string_view path, int errno_value);
+// "This roster file is damaged: " + read + " of its " + stored + " names
+// could be read." (or, when the file ends before telling how many names it
+// holds, "...damaged: none of its names could be read.").
+std::string DamagedFileMessage(int read_count, int stored_count);
+
+// The history list that all the roster file dialogs share.
+inline constexpr std::uint8_t kRosterFileHistory = 100;

@@ -1,0 +1,217 @@
+#pragma once
+
+// What the tests of the roster commands share: a stand-in application that is
+// a RosterShell on a memory terminal, the current directory moved into a
+// temporary one, a file output that fails on command, and a small tmpfs that
+// can be filled up.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/fake_printer.h"
+#include "host/fake_services.h"
+#include "resources/commands.h"
+#include "resources/setting_record.h"
+#include "roster/open_save.h"
+#include "roster/roster_shell.h"
+#include "tv/desktop.h"
+#include "tv/program.h"
+#include "tv/stream/string_collection.h"
+#include "tv/terminal/cp437.h"
+#include "tv/terminal/memory_terminal.h"
+#include "tv/stream/temp_dir.h"
+
+// Makes `path` the current directory until the end of the scope.
+class CurrentDirectoryGuard {
+ public:
+  explicit CurrentDirectoryGuard(const std::filesystem::path& path) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+  CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+  ~CurrentDirectoryGuard() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+  }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// A file output whose writes fail with `error` once `good_bytes` bytes went
+// out (writing the bytes up to that point), or whose flush or close fails.
+class FailingOutput : public FileOutput {
+ public:
+  enum class Step { Write, Sync, Close };
+  FailingOutput(Step step, int error, std::size_t good_bytes = 0) : step_(step), error_(error), good_(good_bytes) {}
+
+  int Write(int fd, const void* data, std::size_t size) override {
+    if (step_ != Step::Write) return FileOutput::Write(fd, data, size);
+    std::size_t room = good_ > written_ ? good_ - written_ : 0;
+    std::size_t now = std::min(room, size);
+    if (now > 0 && FileOutput::Write(fd, data, now) != 0) return EIO;
+    written_ += now;
+    return now == size ? 0 : error_;
+  }
+  int Sync(int fd) override { return step_ == Step::Sync ? error_ : FileOutput::Sync(fd); }
+  int Close(int fd) override {
+    int result = FileOutput::Close(fd);
+    return step_ == Step::Close ? error_ : result;
+  }
+
+ private:
+  Step step_;
+  int error_;
+  std::size_t good_;
+  std::size_t written_ = 0;
+};
+
+// A tmpfs of `kilobytes` mounted on a temporary directory, where the test may
+// mount one (it runs as the superuser); unmounted at the end. Fill() uses up
+// all of its space.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(int kilobytes) {
+    std::string options = "size=" + std::to_string(kilobytes) + "k";
+    mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  const std::filesystem::path& Path() const { return dir_.Path(); }
+  void Fill() {
+    int fd = ::open(File(".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The files in a directory, sorted, hidden ones included.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A stand-in for the application: a TApplication on an 80 x 25 memory
+// terminal (desktop only) that is the RosterShell. It answers cmSaveRoster
+// as the application does, posting cmRosterSaved only after a save that
+// wrote the file; its free space, clock and printer are fakes.
+class FakeRosterApp : public TApplication, public RosterShell {
+ public:
+  explicit FakeRosterApp(MemoryTerminal& terminal) : TApplication(terminal) {
+    RegisterObjects();
+    RegisterSettingRecord();
+    InitViews();
+  }
+  ~FakeRosterApp() override {
+    // The roster window releases the list through TheRosterShell(), which
+    // must still find this object: close the desktop's windows first.
+    if (Desktop != nullptr)
+      while (Desktop->Last() != nullptr && Desktop->Last() != Desktop->background) Desktop->Delete(Desktop->Last());
+  }
+
+  SaveOutcome SaveRoster(std::string name, bool ask_for_name) override {
+    ++saves;
+    last_outcome = ::SaveRoster(*this, std::move(name), ask_for_name, *output);
+    return last_outcome;
+  }
+  void UpdateCommands() override { ++command_updates; }
+  void PostCommand(TCommand command) override { PutEvent(TEvent::Command(command)); }
+  const host::FreeSpaceSource& FreeSpace() const override { return free_space; }
+  const host::Clock& Today() const override { return clock; }
+  host::Printer& ThePrinter() override { return printer; }
+
+  void HandleEvent(TEvent& event) override {
+    TApplication::HandleEvent(event);
+    if (event.what == evCommand && event.message.command == cmSaveRoster) {
+      if (SaveRoster(FileName, IsNew) == SaveOutcome::Saved) PostCommand(cmRosterSaved);
+    }
+  }
+
+  host::FakeFreeSpace free_space{std::uint64_t{1} << 30};
+  host::FixedClock clock{host::CalendarDate{2024, 9, 2}};
+  host::FakePrinter printer;
+  FileOutput* output = &SystemFileOutput();
+  int saves = 0;
+  int command_updates = 0;
+  SaveOutcome last_outcome = SaveOutcome::Cancelled;
+};
+
+// The roster commands' tests: the application on a terminal, the current
+// directory in a temporary one (the file dialogs start there).
+class RosterCommandTest : public ::testing::Test {
+ protected:
+  RosterCommandTest() : cwd_(dir.Path()), app(terminal) {}
+
+  // The whole screen's text with blanks and frame lines left out, so that a
+  // message can be found whatever its line breaks.
+  static std::string Squeezed(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      Utf8Step step = DecodeUtf8(text.substr(at));
+      std::size_t n = step.status == Utf8Step::Status::Ok ? step.length : 1;
+      char32_t ch = step.status == Utf8Step::Status::Ok ? step.ch : U'?';
+      bool skip = ch == U' ' || ch == U'\n' || ch == U'\r' || (ch >= 0x2500 && ch <= 0x259F);
+      if (!skip) out.append(text.substr(at, n));
+      at += n;
+    }
+    return out;
+  }
+  // At this point of the script, keeps the screen in `into`.
+  void Snap(std::string& into) {
+    terminal.PushCall([this, &into] { into = terminal.Dump(); });
+  }
+  // True when the screen `screen` shows `text` (blanks and line breaks aside).
+  static bool Shows(const std::string& screen, std::string_view text) {
+    return Squeezed(screen).find(Squeezed(Cp437ToUtf8(text))) != std::string::npos;
+  }
+  // Types `text` in the name field of a file dialog and presses Enter.
+  void TypeName(std::string_view text) {
+    terminal.PushText(text);
+    terminal.PushKey(kbEnter);
+  }
+  // Runs the application's loop over what the script holds, then quits.
+  void RunLoop() {
+    terminal.PushEvent(TEvent::Command(cmQuit));
+    app.Run();
+  }
+
+  TempDir dir;
+  CurrentDirectoryGuard cwd_;
+  MemoryTerminal terminal{80, 25};
+  FakeRosterApp app;
+};
