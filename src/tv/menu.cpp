@@ -5,6 +5,9 @@
 #include <cctype>
 
 #include "tv/group.h"
+#include "tv/status_line.h"
+#include "tv/stream/stream.h"
+#include "tv/stream/stream_registry.h"
 
 namespace {
 
@@ -61,6 +64,54 @@ int OpeningEntry(const TMenu& menu) {
   if (menu.deflt >= 0 && menu.deflt < n && !menu.items[static_cast<std::size_t>(menu.deflt)].IsSeparator())
     return menu.deflt;
   return NextEntry(menu, -1, 1);
+}
+
+void WriteMenu(TStream& s, const TMenu& menu) {
+  s.Write16(static_cast<std::uint16_t>(menu.items.size()));
+  s.WriteInt16(static_cast<std::int16_t>(menu.deflt));
+  for (const TMenuItem& item : menu.items) {
+    s.WriteString(item.name);
+    s.Write16(item.command);
+    s.Write16(item.keyCode);
+    s.Write16(item.helpCtx);
+    s.WriteString(item.param);
+    s.Write8(item.disabled ? 1 : 0);
+    s.Write8(item.subMenu ? 1 : 0);
+    if (item.subMenu) WriteMenu(s, *item.subMenu);
+  }
+}
+
+// A flag byte that must be 0 or 1.
+bool ReadFlag(TStream& s) {
+  const std::uint8_t b = s.Read8();
+  if (b > 1) s.Error(stError);
+  return b == 1;
+}
+
+// Reads a menu; entries are added one by one as they arrive whole, so a
+// stored count never sizes anything by itself.
+std::unique_ptr<TMenu> ReadMenu(TStream& s, int depth) {
+  auto menu = std::make_unique<TMenu>();
+  if (depth > TMenuView::kMaxMenuDepth) {
+    s.Error(stError);
+    return menu;
+  }
+  const int count = s.Read16();
+  menu->deflt = s.ReadInt16();
+  for (int i = 0; i < count && s.Status() == stOk; ++i) {
+    TMenuItem item;
+    item.name = s.ReadString();
+    item.command = s.Read16();
+    item.keyCode = s.Read16();
+    item.helpCtx = s.Read16();
+    item.param = s.ReadString();
+    item.disabled = ReadFlag(s);
+    const bool has_sub = ReadFlag(s);
+    if (s.Status() != stOk) break;
+    if (has_sub) item.subMenu = ReadMenu(s, depth + 1);
+    menu->items.push_back(std::move(item));
+  }
+  return menu;
 }
 
 }  // namespace
@@ -352,7 +403,27 @@ TMenuView::TMenuView(const TRect& bounds, std::unique_ptr<TMenu> menu, TMenuView
   eventMask |= evBroadcast;
 }
 
+TMenuView::TMenuView(TStream& s) : TView(s), menu_(nullptr), parent_(nullptr) {
+  if (ReadFlag(s) && s.Status() == stOk) {
+    owned_menu_ = ReadMenu(s, 1);
+    menu_ = owned_menu_.get();
+  }
+}
+
 TMenuView::~TMenuView() = default;
+
+void TMenuView::Store(TStream& s) const {
+  TView::Store(s);
+  s.Write8(menu_ != nullptr ? 1 : 0);
+  if (menu_ != nullptr) WriteMenu(s, *menu_);
+}
+
+void RegisterMenus() {
+  RegisterType<TMenuBar>(TMenuBar::kStreamType);
+  RegisterType<TMenuBox>(TMenuBox::kStreamType);
+  RegisterType<TStatusLine>(TStatusLine::kStreamType);
+  RegisterType<TMenuPopup>(TMenuPopup::kStreamType);
+}
 
 TPalette TMenuView::GetPalette() const { return kMenuPalette; }
 

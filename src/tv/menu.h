@@ -78,10 +78,23 @@ std::unique_ptr<TMenu> NewMenu(Items&&... entries) {
 // The hot letter of a text with '~' marks (upper case), or 0.
 char HotLetter(const std::string& text);
 
+// Registers the menu types for streams: 40 TMenuBar, 41 TMenuBox,
+// 42 TStatusLine, 43 TMenuPopup. Safe to call more than once.
+void RegisterMenus();
+
 class TMenuSession;
 
 // What the bar, the boxes and pop-ups share: a menu, the entry selected in
 // it (-1 for none) and the parent view that opened this one.
+//
+// Stream form, behind the type number: the view's fields (TView), a byte
+// telling whether a menu follows (1) or not (0), and the menu tree. A menu
+// is its entry count and default entry (16 bits each), then each entry: its
+// name (string; empty for a separator), command, key code and help context
+// (16 bits each), key name (string), disabled flag (byte) and a byte telling
+// whether a submenu follows (1), which is then stored the same way. A view
+// loaded from a stream owns its menu and has no parent; its entries are
+// checked against the program's commands as they are drawn.
 class TMenuView : public TView {
  public:
   // Shows `menu`, which the caller keeps alive longer than the view.
@@ -89,6 +102,10 @@ class TMenuView : public TView {
   // Shows `menu` and owns it.
   TMenuView(const TRect& bounds, std::unique_ptr<TMenu> menu, TMenuView* parent = nullptr);
   ~TMenuView() override;
+
+  void Store(TStream& s) const override;
+  // The deepest nesting of submenus a stream may hold.
+  static constexpr int kMaxMenuDepth = 8;
 
   TMenu* Menu() const { return menu_; }
   TMenuView* ParentMenu() const { return parent_; }
@@ -126,6 +143,11 @@ class TMenuView : public TView {
   TCommand RunMenu(const TEvent* first, bool activate_current);
   // Issues `command` as a command event once the loop has ended.
   void PostPick(TCommand command);
+  // Loads the view's fields and its menu tree. Nesting deeper than
+  // kMaxMenuDepth, or any flag byte but 0 and 1, sets stError; a stream that
+  // ends inside the tree leaves the entries read whole.
+  explicit TMenuView(TStream& s);
+
   // The colour pair of an entry: normal text in the low byte, the hot letter
   // in the high byte.
   std::uint16_t EntryColors(const TMenuItem& item, bool selected) const;
@@ -151,6 +173,8 @@ class TMenuBar : public TMenuView {
   void HandleEvent(TEvent& event) override;
   TRect GetItemRect(int index) const override;
 
+  explicit TMenuBar(TStream& s) : TMenuView(s) {}
+  static std::unique_ptr<TMenuBar> Load(TStream& s) { return std::make_unique<TMenuBar>(s); }
   static constexpr std::uint16_t kStreamType = 40;
 };
 
@@ -170,6 +194,8 @@ class TMenuBox : public TMenuView {
   // The size a box needs for `menu`.
   static TPoint BoxSize(const TMenu& menu);
 
+  explicit TMenuBox(TStream& s) : TMenuView(s) {}
+  static std::unique_ptr<TMenuBox> Load(TStream& s) { return std::make_unique<TMenuBox>(s); }
   static constexpr std::uint16_t kStreamType = 41;
 
  private:
@@ -183,5 +209,7 @@ class TMenuPopup : public TMenuBox {
  public:
   TMenuPopup(const TRect& bounds, std::unique_ptr<TMenu> menu);
 
+  explicit TMenuPopup(TStream& s) : TMenuBox(s) {}
+  static std::unique_ptr<TMenuPopup> Load(TStream& s) { return std::make_unique<TMenuPopup>(s); }
   static constexpr std::uint16_t kStreamType = 43;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tv/program.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -23,6 +24,41 @@ TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
     : TView(bounds), defs_(std::move(defs)) {
   growMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
   eventMask |= evBroadcast;
+}
+
+TStatusLine::TStatusLine(TStream& s) : TView(s) {
+  const int def_count = s.Read16();
+  for (int d = 0; d < def_count && s.Status() == stOk; ++d) {
+    TStatusDef def;
+    def.min = s.Read16();
+    def.max = s.Read16();
+    const int item_count = s.Read16();
+    for (int i = 0; i < item_count && s.Status() == stOk; ++i) {
+      TStatusItem item;
+      item.text = s.ReadString();
+      item.keyCode = s.Read16();
+      item.command = s.Read16();
+      if (s.Status() == stOk) def.items.push_back(std::move(item));
+    }
+    if (s.Status() == stOk || !def.items.empty()) defs_.push_back(std::move(def));
+  }
+}
+
+std::unique_ptr<TStatusLine> TStatusLine::Load(TStream& s) { return std::make_unique<TStatusLine>(s); }
+
+void TStatusLine::Store(TStream& s) const {
+  TView::Store(s);
+  s.Write16(static_cast<std::uint16_t>(defs_.size()));
+  for (const TStatusDef& def : defs_) {
+    s.Write16(def.min);
+    s.Write16(def.max);
+    s.Write16(static_cast<std::uint16_t>(def.items.size()));
+    for (const TStatusItem& item : def.items) {
+      s.WriteString(item.text);
+      s.Write16(item.keyCode);
+      s.Write16(item.command);
+    }
+  }
 }
 
 TPalette TStatusLine::GetPalette() const { return kStatusPalette; }

@@ -7,6 +7,7 @@
 // first whose range holds the current one.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,14 @@ class TStatusLine : public TView {
   // definition covers it.
   const std::vector<TStatusItem>& Items() const;
 
+  // Stream form, behind the type number: the view's fields (TView), the
+  // definition count (16 bits), and for each definition its min and max and
+  // item count (16 bits each), then each item's text (string), key code and
+  // command (16 bits each). Items and definitions are added as they arrive
+  // whole; a stream that ends early leaves those read so far.
+  explicit TStatusLine(TStream& s);
+  static std::unique_ptr<TStatusLine> Load(TStream& s);
+  void Store(TStream& s) const override;
   static constexpr std::uint16_t kStreamType = 42;
 
  private:

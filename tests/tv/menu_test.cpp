@@ -4,6 +4,8 @@
 
 #include "menu_fixture.h"
 #include "tv/status_line.h"
+#include "tv/stream/memory_stream.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -310,6 +312,125 @@ TEST(MenuPopupTest, ExecuteReturnsThePickedCommandOrZero) {
             "░░░░░░░░░░░░░░└──────────────┘\n");
   f.term.PushKey(kbEsc);
   EXPECT_EQ(f.app.ExecView(&popup), 0);
+}
+
+// Stores `view` and loads it back as a new view.
+std::unique_ptr<TView> RoundTrip(const TView& view) {
+  RegisterMenus();
+  TMemoryStream stream;
+  stream.Put(view);
+  EXPECT_EQ(stream.Status(), stOk);
+  stream.Seek(0);
+  std::unique_ptr<TStreamable> object = stream.Get();
+  EXPECT_EQ(stream.Status(), stOk);
+  auto* loaded = dynamic_cast<TView*>(object.get());
+  if (loaded == nullptr) return nullptr;
+  (void)object.release();
+  return std::unique_ptr<TView>(loaded);
+}
+
+void ExpectSameMenu(const TMenu& a, const TMenu& b) {
+  ASSERT_EQ(a.items.size(), b.items.size());
+  EXPECT_EQ(a.deflt, b.deflt);
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    SCOPED_TRACE(a.items[i].name);
+    const TMenuItem& x = a.items[i];
+    const TMenuItem& y = b.items[i];
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.command, y.command);
+    EXPECT_EQ(x.keyCode, y.keyCode);
+    EXPECT_EQ(x.helpCtx, y.helpCtx);
+    EXPECT_EQ(x.param, y.param);
+    EXPECT_EQ(x.disabled, y.disabled);
+    ASSERT_EQ(x.subMenu != nullptr, y.subMenu != nullptr);
+    if (x.subMenu) ExpectSameMenu(*x.subMenu, *y.subMenu);
+  }
+}
+
+TEST(MenuStreamTest, ReloadedBarLooksAndWorksTheSame) {
+  auto make = [](TRect r) {
+    auto menu = MakeMenu();
+    menu->items[0].subMenu->items[2].disabled = true;
+    menu->items[1].subMenu->items[0].helpCtx = 7;
+    menu->items[0].subMenu->deflt = 4;
+    return std::make_unique<TMenuBar>(r, std::move(menu));
+  };
+  std::unique_ptr<TMenuBar> original = make(TRect(0, 0, 30, 1));
+  std::unique_ptr<TView> loaded = RoundTrip(*original);
+  auto* bar = dynamic_cast<TMenuBar*>(loaded.get());
+  ASSERT_NE(bar, nullptr);
+  ExpectSameMenu(*original->Menu(), *bar->Menu());
+  EXPECT_EQ(bar->GetBounds(), original->GetBounds());
+  EXPECT_EQ(bar->options, original->options);
+
+  // The same script on the original and on the reloaded bar.
+  const auto run = [&](std::unique_ptr<TView> view) {
+    auto holder = std::make_shared<std::unique_ptr<TView>>(std::move(view));
+    Fixture f(30, 13, MakeStatus, [holder](TRect r) {
+      (*holder)->Locate(r);
+      return std::move(*holder);
+    });
+    f.Shot();
+    f.term.PushKey(kbAltF);
+    f.Shot();
+    f.term.PushKey(kbEnter);  // the default entry, Save
+    f.term.Click(9, 0);
+    f.Shot();
+    f.term.PushKey(kbEnter);
+    f.term.PushKey(kbF3);
+    f.Run();
+    return std::make_pair(f.shots, f.app.commands);
+  };
+  const auto before = run(make(TRect(0, 0, 30, 1)));
+  const auto after = run(std::move(loaded));
+  EXPECT_EQ(before.first, after.first);
+  EXPECT_EQ(before.second, after.second);
+  EXPECT_EQ(after.second, (std::vector<TCommand>{cmSave, cmHelpScreen, cmOpen}));
+}
+
+TEST(MenuStreamTest, BoxAndPopupReload) {
+  TMenuBox box(TRect(3, 2, 40, 20), NewMenu(NewItem("~A~", cmOpen, kbF3, "F3"), NewLine()));
+  std::unique_ptr<TView> a = RoundTrip(box);
+  ASSERT_NE(dynamic_cast<TMenuBox*>(a.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TMenuPopup*>(a.get()), nullptr);
+  EXPECT_EQ(a->GetBounds(), box.GetBounds());
+  EXPECT_TRUE(a->GetState(sfShadow));
+  ExpectSameMenu(*box.Menu(), *static_cast<TMenuBox*>(a.get())->Menu());
+
+  TMenuPopup popup(TRect(0, 0, 40, 20), NewMenu(NewItem("~B~", cmSave)));
+  std::unique_ptr<TView> b = RoundTrip(popup);
+  auto* p = dynamic_cast<TMenuPopup*>(b.get());
+  ASSERT_NE(p, nullptr);
+  ExpectSameMenu(*popup.Menu(), *p->Menu());
+}
+
+TEST(MenuStreamTest, DamagedTreesLoadWithoutHarm) {
+  RegisterMenus();
+  TMemoryStream whole;
+  whole.Put(*MakeBar(TRect(0, 0, 30, 1)));
+  const std::vector<std::uint8_t> bytes(whole.Bytes().begin(), whole.Bytes().end());
+  // Cut anywhere: the status says so, and what was read whole is kept.
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    TMemoryStream cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
+    std::unique_ptr<TStreamable> object = cut.Get();
+    EXPECT_NE(cut.Status(), stOk) << n;
+  }
+
+  // Submenus nested deeper than the limit.
+  std::unique_ptr<TMenu> deep = NewMenu(NewItem("~Z~", cmOpen));
+  for (int i = 0; i < TMenuView::kMaxMenuDepth; ++i) deep = NewMenu(NewSubMenu("~S~ub", std::move(deep)));
+  TMemoryStream nested;
+  nested.Put(TMenuBar(TRect(0, 0, 10, 1), std::move(deep)));
+  nested.Seek(0);
+  (void)nested.Get();
+  EXPECT_EQ(nested.Status(), stError);
+
+  // A flag byte that is neither 0 nor 1.
+  std::vector<std::uint8_t> bad = bytes;
+  bad.back() = 2;  // the last entry's "submenu follows" byte
+  TMemoryStream flagged(bad);
+  (void)flagged.Get();
+  EXPECT_EQ(flagged.Status(), stError);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
+#include "tv/menu.h"
+#include "tv/stream/memory_stream.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -127,6 +130,63 @@ TEST(StatusLineTest, PicksTheDefinitionOfTheHelpContext) {
   f.Run();
   EXPECT_EQ(Fixture::Rows(f.shots[0], 2, 3), " F1 Help            \n");
   EXPECT_EQ(f.app.commands, std::vector<TCommand>{cmHelpScreen});
+}
+
+TEST(StatusLineTest, ReloadedLineLooksAndWorksTheSame) {
+  RegisterMenus();
+  std::vector<TStatusDef> defs(2);
+  defs[0].min = 5;
+  defs[0].max = 9;
+  defs[0].items = {{"~F2~ Other", kbF2, cmOpen}};
+  defs[1].items = {{"~F1~ Help", kbF1, cmHelpScreen}, {"~F3~ Open", kbF3, cmOpen}, {"", kbF4, cmQuit}};
+  TMemoryStream stream;
+  stream.Put(TStatusLine(TRect(0, 24, 80, 25), defs));
+  ASSERT_EQ(stream.Status(), stOk);
+  const std::vector<std::uint8_t> bytes(stream.Bytes().begin(), stream.Bytes().end());
+  stream.Seek(0);
+  std::unique_ptr<TStreamable> object = stream.Get();
+  ASSERT_EQ(stream.Status(), stOk);
+  auto* line = dynamic_cast<TStatusLine*>(object.get());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetBounds(), TRect(0, 24, 80, 25));
+  ASSERT_EQ(line->Defs().size(), 2u);
+  for (std::size_t d = 0; d < 2; ++d) {
+    EXPECT_EQ(line->Defs()[d].min, defs[d].min);
+    EXPECT_EQ(line->Defs()[d].max, defs[d].max);
+    ASSERT_EQ(line->Defs()[d].items.size(), defs[d].items.size());
+    for (std::size_t i = 0; i < defs[d].items.size(); ++i) {
+      EXPECT_EQ(line->Defs()[d].items[i].text, defs[d].items[i].text);
+      EXPECT_EQ(line->Defs()[d].items[i].keyCode, defs[d].items[i].keyCode);
+      EXPECT_EQ(line->Defs()[d].items[i].command, defs[d].items[i].command);
+    }
+  }
+
+  const auto run = [](std::unique_ptr<TView> view) {
+    auto holder = std::make_shared<std::unique_ptr<TView>>(std::move(view));
+    Fixture f(30, 3, [holder](TRect r) {
+      (*holder)->Locate(r);
+      return std::move(*holder);
+    }, nullptr);
+    f.At([] { TView::DisableCommand(cmOpen); });
+    f.Shot();
+    f.term.PushKey(kbF3);
+    f.term.PushKey(kbF1);
+    f.term.Click(2, 2);
+    f.Run();
+    return std::make_pair(f.shots, f.app.commands);
+  };
+  (void)object.release();
+  const auto after = run(std::unique_ptr<TView>(line));
+  const auto before = run(std::make_unique<TStatusLine>(TRect(0, 24, 80, 25), defs));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(after.second, (std::vector<TCommand>{cmHelpScreen, cmHelpScreen}));
+
+  // A stream cut anywhere loads without harm and says so.
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    TMemoryStream cut(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
+    (void)cut.Get();
+    EXPECT_NE(cut.Status(), stOk) << n;
+  }
 }
 
 }  // namespace
