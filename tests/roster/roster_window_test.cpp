@@ -1,0 +1,265 @@
+// The roster window on the memory terminal: its look, the name entry and its
+// automatic series, deletion, greying, and the close question.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/fake_printer.h"
+#include "host/fake_services.h"
+#include "resources/commands.h"
+#include "roster/roster_commands.h"
+#include "roster/roster_shell.h"
+#include "roster/roster_window.h"
+#include "tv/desktop.h"
+#include "tv/program.h"
+#include "tv/terminal/memory_terminal.h"
+
+namespace {
+
+// An application that is a roster shell, with a save whose outcome a test
+// chooses.
+class ShellApp : public TApplication, public RosterShell {
+ public:
+  explicit ShellApp(Terminal& t) : TApplication(t) { InitViews(); }
+  ~ShellApp() override {
+    while (!Subviews().empty()) Delete(Last());
+  }
+  SaveOutcome SaveRoster(std::string, bool) override {
+    ++saves;
+    if (next_save == SaveOutcome::Saved) IsNew = false;
+    return next_save;
+  }
+  void UpdateCommands() override { UpdateRosterCommands(StudentList.get()); }
+  void PostCommand(TCommand c) override { PutEvent(TEvent::Command(c)); }
+  const host::FreeSpaceSource& FreeSpace() const override { return free_space; }
+  const host::Clock& Today() const override { return clock; }
+  host::Printer& ThePrinter() override { return printer; }
+
+  void HandleEvent(TEvent& e) override {
+    TApplication::HandleEvent(e);
+    if (e.what == evCommand && e.message.command == cmSaveRoster) ++save_commands;
+  }
+
+  SaveOutcome next_save = SaveOutcome::Saved;
+  int saves = 0;
+  int save_commands = 0;
+  host::FakeFreeSpace free_space{1 << 20};
+  host::FixedClock clock{{2026, 12, 18, 5}};
+  host::FakePrinter printer;
+};
+
+struct Fixture {
+  MemoryTerminal term{80, 25};
+  ShellApp app{term};
+  RosterWindow* window = nullptr;
+
+  // Opens the window as the open command does, on a list of `names`.
+  void Open(const std::vector<std::string>& names, bool is_new) {
+    app.StudentList = std::make_unique<TStringCollection>(45, 15);
+    for (const auto& n : names) app.StudentList->Insert(n);
+    app.IsNew = is_new;
+    RosterListData.List = app.StudentList.get();
+    app.UpdateCommands();
+    TRect bounds = app.GetExtent();
+    bounds.Grow(-1, -1);
+    window = Desktop->Insert(std::make_unique<RosterWindow>(bounds, is_new ? "Untitled.RST" : "PERIOD1.RST"));
+    if (is_new) app.PostCommand(cmAddStudent);
+  }
+  // Runs the loop over what the test scripted, then quits.
+  void Run() {
+    term.PushEvent(TEvent::Command(cmQuit));
+    app.Run();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    if (app.StudentList)
+      for (int i = 0; i < app.StudentList->Count(); ++i) out.push_back(app.StudentList->At(i));
+    return out;
+  }
+  void Type(const std::string& text) {
+    term.PushText(text);
+    term.PushKey(kbEnter);
+  }
+  bool WindowOpen() const { return Desktop->IndexOf(window) >= 0; }
+};
+
+std::vector<std::string> Numbered(int n) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back("Name" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
+  return names;
+}
+
+TEST(RosterWindow, LookWithNoNamesAndWithANameInEachColumn) {
+  Fixture f;
+  f.Open({}, false);
+  f.app.Flush();
+  // The frame, the five buttons with their shadows, the three-column list
+  // and its scroll bar on the right edge.
+  EXPECT_EQ(f.term.Dump(),
+            R"(░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░╔═[■]═══════════════════════════ PERIOD1.RST ════════════════════════════════╗░
+░║     Add   ▄        Edit  ▄       Delete ▄       Cancel ▄        Save  ▄    ▲░
+░║   ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀    ■░
+░║ <empty>                │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▒░
+░║                        │                        │                          ▼░
+░╚════════════════════════════════════════════════════════════════════════════╝░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+)");
+  Fixture g;
+  g.Open(Numbered(58), false);
+  g.app.Flush();
+  // Filled top to bottom, then left to right: 57 names show, the 58th is
+  // below the fold.
+  EXPECT_EQ(g.term.Row(4), "░║ Name000                │ Name019                │ Name038                  ▒░");
+  EXPECT_EQ(g.term.Row(22), "░║ Name018                │ Name037                │ Name056                  ▼░");
+  EXPECT_EQ(g.term.Dump().find("Name057"), std::string::npos);
+}
+
+TEST(RosterWindow, ANewRosterAsksForNamesUntilCancelled) {
+  Fixture f;
+  f.Open({}, true);
+  f.Type("Zimmer, Zoe");
+  f.Type("de Vries, Dirk");
+  f.Type("Able, Ann");
+  f.Type("Able, Ann");  // a duplicate: not added, still a confirmed entry
+  f.term.PushKey(kbEsc);  // ends the series
+  f.Run();
+  // Sorted by character codes: upper case before lower case.
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"Able, Ann", "Zimmer, Zoe", "de Vries, Dirk"}));
+  EXPECT_TRUE(f.window->Modified);
+  EXPECT_TRUE(TView::CommandEnabled(cmEditStudent));
+}
+
+TEST(RosterWindow, TheSeriesStopsAtOneHundredNamesAndAddGreys) {
+  Fixture f;
+  f.Open(Numbered(98), true);
+  f.Type("Zed, One");
+  EXPECT_TRUE(TView::CommandEnabled(cmAddStudent));
+  f.Type("Zed, Two");  // the 100th: no box after it
+  f.Run();
+  EXPECT_EQ(f.Names().size(), 100u);
+  EXPECT_FALSE(TView::CommandEnabled(cmAddStudent));
+}
+
+TEST(RosterWindow, EditsAndDeletions) {
+  struct Case {
+    const char* name;
+    std::vector<TKeyCode> keys;  // after the focus is on the first name
+    std::string typed;           // typed into the input box, if any
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> start{"Able, Ann", "Baker, Bo", "Cole, Cy"};
+  const std::vector<Case> cases = {
+      {"edit renames", {kbAltE}, "Adams, Al", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
+      {"edit to empty removes", {kbAltE, kbBack}, "", {"Baker, Bo", "Cole, Cy"}},
+      {"edit to an existing name removes", {kbAltE}, "Cole, Cy", {"Baker, Bo", "Cole, Cy"}},
+      {"edit cancelled", {kbAltE, kbEsc}, "", start},
+      {"delete with Yes", {kbAltD, kbEnter}, "", {"Baker, Bo", "Cole, Cy"}},
+      {"delete cancelled", {kbAltD, kbEsc}, "", start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open(start, false);
+    for (TKeyCode k : c.keys) f.term.PushKey(k);
+    if (!c.typed.empty()) f.Type(c.typed);
+    else if (c.keys.back() == kbBack) f.term.PushKey(kbEnter);
+    f.Run();
+    EXPECT_EQ(f.Names(), c.expected);
+    EXPECT_EQ(f.window->Modified, c.expected != start || std::string(c.name).find("existing") != std::string::npos);
+  }
+}
+
+TEST(RosterWindow, DeletingTheLastNameFocusesTheNewLast) {
+  Fixture f;
+  f.Open(Numbered(70), false);
+  f.term.PushKey(kbCtrlPgDn);  // handled by the scroll bar: the focus follows
+  f.term.PushKey(kbAltD);
+  f.term.PushKey(kbEnter);
+  f.Run();
+  EXPECT_EQ(f.Names().size(), 69u);
+  EXPECT_EQ(f.window->ListBox->focused, 68);
+}
+
+TEST(RosterWindow, EditAndDeleteGreyOnAnEmptyList) {
+  Fixture f;
+  f.Open({"Only, One"}, false);
+  EXPECT_TRUE(TView::CommandEnabled(cmDeleteStudent));
+  f.term.PushKey(kbAltD);
+  f.term.PushKey(kbEnter);
+  f.Run();
+  EXPECT_TRUE(f.Names().empty());
+  EXPECT_FALSE(TView::CommandEnabled(cmEditStudent));
+  EXPECT_FALSE(TView::CommandEnabled(cmDeleteStudent));
+  EXPECT_TRUE(TView::CommandEnabled(cmSaveRoster));
+}
+
+TEST(RosterWindow, TheCloseQuestion) {
+  struct Case {
+    const char* name;
+    TKeyCode answer;
+    SaveOutcome save;
+    bool closes;
+    int saves;
+  };
+  const Case cases[] = {
+      {"yes, saved", 'y', SaveOutcome::Saved, true, 1},
+      {"yes, save cancelled", 'y', SaveOutcome::Cancelled, false, 1},
+      {"yes, save failed", 'y', SaveOutcome::Failed, false, 1},
+      {"no", 'n', SaveOutcome::Saved, false /* see below */, 0},
+      {"cancel", kbEsc, SaveOutcome::Saved, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open({"Able, Ann"}, false);
+    f.app.next_save = c.save;
+    f.term.PushKey(kbAltD);
+    f.term.PushKey(kbEnter);  // modified now
+    f.term.PushKey(kbEsc);    // Esc acts like Cancel: the question
+    f.term.PushKey(c.answer);
+    f.Run();
+    const bool closes = c.closes || c.answer == 'n';
+    EXPECT_EQ(f.app.saves, c.saves);
+    EXPECT_EQ(f.app.StudentList == nullptr, closes);
+    if (closes) {
+      EXPECT_TRUE(TView::CommandEnabled(cmNewRoster));
+      EXPECT_FALSE(TView::CommandEnabled(cmSaveRoster));
+    } else {
+      EXPECT_TRUE(f.WindowOpen());
+      EXPECT_TRUE(f.window->Modified);
+    }
+  }
+}
+
+TEST(RosterWindow, EnterPressesSaveAndAnUnmodifiedWindowClosesAtOnce) {
+  Fixture f;
+  f.Open({"Able, Ann"}, false);
+  f.term.PushKey(kbEnter);  // the Save button: cmSaveRoster reaches the application
+  f.term.PushKey(kbEsc);    // nothing modified: no question
+  f.Run();
+  EXPECT_EQ(f.app.save_commands, 1);
+  EXPECT_EQ(f.app.StudentList, nullptr);
+}
+
+}  // namespace
