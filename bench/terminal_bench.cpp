@@ -4,7 +4,6 @@
 // received per Show.
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>

@@ -4,9 +4,9 @@
 // report an event it cannot have, and decode the same bytes to the same
 // events however the reads split them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -19,9 +19,9 @@ bool SameEvents(const std::vector<TEvent>& a, const std::vector<TEvent>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].what != b[i].what || a[i].keyDown.keyCode != b[i].keyDown.keyCode ||
-        a[i].keyDown.controlKeyState != b[i].keyDown.controlKeyState || !(a[i].mouse.where == b[i].mouse.where) ||
-        a[i].mouse.buttons != b[i].mouse.buttons || a[i].mouse.eventFlags != b[i].mouse.eventFlags ||
-        a[i].mouse.wheel != b[i].mouse.wheel) {
+        a[i].keyDown.controlKeyState != b[i].keyDown.controlKeyState ||
+        !(a[i].mouse.where == b[i].mouse.where) || a[i].mouse.buttons != b[i].mouse.buttons ||
+        a[i].mouse.eventFlags != b[i].mouse.eventFlags || a[i].mouse.wheel != b[i].mouse.wheel) {
       return false;
     }
   }

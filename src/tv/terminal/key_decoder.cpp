@@ -18,14 +18,21 @@ TEvent Key(TKeyCode code, std::uint16_t shift = 0) { return TEvent::Key(code, sh
 // The key of one byte below 0x80, as a keyboard produces it.
 std::optional<TEvent> KeyOfByte(std::uint8_t b) {
   switch (b) {
-    case 0x0D: return Key(kbEnter);
-    case 0x09: return Key(kbTab);
+    case 0x0D:
+      return Key(kbEnter);
+    case 0x09:
+      return Key(kbTab);
     case 0x08:
-    case 0x7F: return Key(kbBack);
-    case 0x1B: return Key(kbEsc);
-    case 0x20: return Key(kbSpace);
-    case 0x00: return std::nullopt;  // Ctrl+Space or Ctrl+@: no key of the PC keyboard
-    default: break;
+    case 0x7F:
+      return Key(kbBack);
+    case 0x1B:
+      return Key(kbEsc);
+    case 0x20:
+      return Key(kbSpace);
+    case 0x00:
+      return std::nullopt;  // Ctrl+Space or Ctrl+@: no key of the PC keyboard
+    default:
+      break;
   }
   if (b < 0x20) return Key(b, kbCtrlShift);
   return Key(b);
@@ -47,13 +54,26 @@ std::uint16_t ShiftOfModifier(int mod) {
 TEvent ModifiedKey(TKeyCode code, std::uint16_t shift) {
   if (shift & kbCtrlShift) {
     switch (code) {
-      case kbLeft: code = kbCtrlLeft; break;
-      case kbRight: code = kbCtrlRight; break;
-      case kbHome: code = kbCtrlHome; break;
-      case kbEnd: code = kbCtrlEnd; break;
-      case kbPgUp: code = kbCtrlPgUp; break;
-      case kbPgDn: code = kbCtrlPgDn; break;
-      default: break;
+      case kbLeft:
+        code = kbCtrlLeft;
+        break;
+      case kbRight:
+        code = kbCtrlRight;
+        break;
+      case kbHome:
+        code = kbCtrlHome;
+        break;
+      case kbEnd:
+        code = kbCtrlEnd;
+        break;
+      case kbPgUp:
+        code = kbCtrlPgUp;
+        break;
+      case kbPgDn:
+        code = kbCtrlPgDn;
+        break;
+      default:
+        break;
     }
   }
   return Key(code, shift);
@@ -75,42 +95,74 @@ TEvent WithAlt(TEvent event) {
 // The key of the final byte of Esc [ 1 ; m X or Esc O X.
 TKeyCode CursorKey(char final) {
   switch (final) {
-    case 'A': return kbUp;
-    case 'B': return kbDown;
-    case 'C': return kbRight;
-    case 'D': return kbLeft;
-    case 'H': return kbHome;
-    case 'F': return kbEnd;
-    case 'P': return kbF1;
-    case 'Q': return kbF2;
-    case 'R': return kbF3;
-    case 'S': return kbF4;
-    default: return kbNoKey;
+    case 'A':
+      return kbUp;
+    case 'B':
+      return kbDown;
+    case 'C':
+      return kbRight;
+    case 'D':
+      return kbLeft;
+    case 'H':
+      return kbHome;
+    case 'F':
+      return kbEnd;
+    case 'P':
+      return kbF1;
+    case 'Q':
+      return kbF2;
+    case 'R':
+      return kbF3;
+    case 'S':
+      return kbF4;
+    default:
+      return kbNoKey;
   }
 }
 
 // The key of Esc [ n ~ (and rxvt's $ ^ @ finals).
 TKeyCode TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kbHome;
-    case 2: return kbIns;
-    case 3: return kbDel;
-    case 4: case 8: return kbEnd;
-    case 5: return kbPgUp;
-    case 6: return kbPgDn;
-    case 11: return kbF1;
-    case 12: return kbF2;
-    case 13: return kbF3;
-    case 14: return kbF4;
-    case 15: return kbF5;
-    case 17: return kbF6;
-    case 18: return kbF7;
-    case 19: return kbF8;
-    case 20: return kbF9;
-    case 21: return kbF10;
-    case 23: return kbF11;
-    case 24: return kbF12;
-    default: return kbNoKey;
+    case 1:
+    case 7:
+      return kbHome;
+    case 2:
+      return kbIns;
+    case 3:
+      return kbDel;
+    case 4:
+    case 8:
+      return kbEnd;
+    case 5:
+      return kbPgUp;
+    case 6:
+      return kbPgDn;
+    case 11:
+      return kbF1;
+    case 12:
+      return kbF2;
+    case 13:
+      return kbF3;
+    case 14:
+      return kbF4;
+    case 15:
+      return kbF5;
+    case 17:
+      return kbF6;
+    case 18:
+      return kbF7;
+    case 19:
+      return kbF8;
+    case 20:
+      return kbF9;
+    case 21:
+      return kbF10;
+    case 23:
+      return kbF11;
+    case 24:
+      return kbF12;
+    default:
+      return kbNoKey;
   }
 }
 
@@ -241,15 +293,18 @@ TKeyDecoder::Step TKeyDecoder::ParseEscape(std::string_view s, bool final, std::
     }
   }
   switch (s[1]) {
-    case '[': return ParseCsi(s, final, now_ms);
-    case 'O': return ParseSs3(s, final);
+    case '[':
+      return ParseCsi(s, final, now_ms);
+    case 'O':
+      return ParseSs3(s, final);
     case kEsc:
       // Esc Esc: the first is a key of its own; the second starts anew.
       step.consumed = 1;
       step.has_event = true;
       step.event = Key(kbEsc);
       return step;
-    default: break;
+    default:
+      break;
   }
   Step inner = ParsePlain(s.substr(1), final);
   if (inner.need_more) return inner;
@@ -327,20 +382,54 @@ TKeyDecoder::Step TKeyDecoder::ParseCsi(std::string_view s, bool final, std::int
   TKeyCode code = kbNoKey;
   std::uint16_t shift = ShiftOfModifier(mod);
   switch (f) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       code = CursorKey(f);
       break;
-    case '~': code = TildeKey(first); break;
+    case '~':
+      code = TildeKey(first);
+      break;
     // rxvt marks modified editing keys by the final byte.
-    case '$': code = TildeKey(first); shift = kbShift; break;
-    case '^': code = TildeKey(first); shift = kbCtrlShift; break;
-    case '@': code = TildeKey(first); shift = kbCtrlShift | kbShift; break;
-    case 'a': code = kbUp; shift = kbShift; break;
-    case 'b': code = kbDown; shift = kbShift; break;
-    case 'c': code = kbRight; shift = kbShift; break;
-    case 'd': code = kbLeft; shift = kbShift; break;
-    case 'Z': code = kbShiftTab; shift = static_cast<std::uint16_t>(shift | kbShift); break;
+    case '$':
+      code = TildeKey(first);
+      shift = kbShift;
+      break;
+    case '^':
+      code = TildeKey(first);
+      shift = kbCtrlShift;
+      break;
+    case '@':
+      code = TildeKey(first);
+      shift = kbCtrlShift | kbShift;
+      break;
+    case 'a':
+      code = kbUp;
+      shift = kbShift;
+      break;
+    case 'b':
+      code = kbDown;
+      shift = kbShift;
+      break;
+    case 'c':
+      code = kbRight;
+      shift = kbShift;
+      break;
+    case 'd':
+      code = kbLeft;
+      shift = kbShift;
+      break;
+    case 'Z':
+      code = kbShiftTab;
+      shift = static_cast<std::uint16_t>(shift | kbShift);
+      break;
     case 'u': {
       // Esc [ code ; mod u: a key by its character, with modifiers.
       if (first >= 0x80 || first <= 0) return step;
@@ -356,7 +445,8 @@ TKeyDecoder::Step TKeyDecoder::ParseCsi(std::string_view s, bool final, std::int
       step.event = event;
       return step;
     }
-    default: break;  // focus reports, paste marks and the rest: no key
+    default:
+      break;  // focus reports, paste marks and the rest: no key
   }
   if (code == kbNoKey) return step;
   step.has_event = true;
@@ -422,7 +512,8 @@ TKeyDecoder::Step TKeyDecoder::ParseSs3(std::string_view s, bool final) {
 
 // Fills `event` from a mouse report: `b` the button byte (without the X10
 // offset), x and y 1-based cells. Returns false where no event results.
-bool TKeyDecoder::MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms, TEvent& event) {
+bool TKeyDecoder::MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms,
+                             TEvent& event) {
   if (x < 1 || y < 1) return false;
   const TPoint where{x - 1, y - 1};
   event = TEvent{};
@@ -453,8 +544,9 @@ bool TKeyDecoder::MouseEvent(int b, int x, int y, bool release, bool x10, std::i
     return true;
   }
   if (mask == 0) return false;
-  const bool is_double = !last_press_was_double_ && mask == last_press_button_ && where == last_press_where_ &&
-                         now_ms - last_press_ms_ <= kDoubleClickMs && now_ms >= last_press_ms_;
+  const bool is_double = !last_press_was_double_ && mask == last_press_button_ &&
+                         where == last_press_where_ && now_ms - last_press_ms_ <= kDoubleClickMs &&
+                         now_ms >= last_press_ms_;
   buttons_ |= mask;
   last_press_button_ = mask;
   last_press_where_ = where;

@@ -62,8 +62,8 @@ class TKeyDecoder {
 
  private:
   struct Step {
-    bool need_more = false;     // the bytes may continue: hold them
-    std::size_t consumed = 0;   // bytes used (at least 1 when !need_more)
+    bool need_more = false;    // the bytes may continue: hold them
+    std::size_t consumed = 0;  // bytes used (at least 1 when !need_more)
     bool has_event = false;
     TEvent event;
   };

@@ -32,7 +32,8 @@ class MemoryTerminal : public Terminal {
   void PushBytes(std::string_view bytes);
   // Any event; mouse positions are screen cells.
   void PushEvent(const TEvent& event);
-  void PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons = mbLeftButton, std::uint8_t flags = 0);
+  void PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons = mbLeftButton,
+                 std::uint8_t flags = 0);
   // A press and a release of `button` at (x, y).
   void Click(int x, int y, std::uint8_t button = mbLeftButton);
   // Two clicks, the second press marked as a double click.

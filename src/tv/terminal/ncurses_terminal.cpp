@@ -4,7 +4,6 @@
 // with ordinary C++ names.
 #define NCURSES_NOMACROS
 #include <curses.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -138,7 +137,8 @@ void RemoveHandlers() {
 
 void OpenWakePipe() {
   if (g_wake_pipe[0] >= 0) return;
-  if (pipe(g_wake_pipe) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (pipe(g_wake_pipe) != 0)
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   for (int fd : g_wake_pipe) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -197,14 +197,16 @@ NcursesTerminal::NcursesTerminal() {
 }
 
 NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, const char* term_type) {
-  if (!isatty(in_fd) || !isatty(out_fd)) throw std::runtime_error("the input and output given are not a terminal");
+  if (!isatty(in_fd) || !isatty(out_fd))
+    throw std::runtime_error("the input and output given are not a terminal");
   Open(in_fd, out_fd, term_type);
 }
 
 void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   if (g_active != nullptr) throw std::logic_error("only one NcursesTerminal may exist at a time");
   const char* type = term_type != nullptr ? term_type : std::getenv("TERM");
-  if (type == nullptr || *type == '\0') throw std::runtime_error("TERM is not set: the terminal type is unknown");
+  if (type == nullptr || *type == '\0')
+    throw std::runtime_error("TERM is not set: the terminal type is unknown");
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   OpenWakePipe();
@@ -222,8 +224,14 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   in_file_ = in_copy >= 0 ? fdopen(in_copy, "r") : nullptr;
   if (out_file_ != nullptr && in_file_ != nullptr) screen_ = newterm(type, out_file_, in_file_);
   if (screen_ == nullptr) {
-    if (out_file_ != nullptr) std::fclose(out_file_); else if (out_copy >= 0) close(out_copy);
-    if (in_file_ != nullptr) std::fclose(in_file_); else if (in_copy >= 0) close(in_copy);
+    if (out_file_ != nullptr)
+      std::fclose(out_file_);
+    else if (out_copy >= 0)
+      close(out_copy);
+    if (in_file_ != nullptr)
+      std::fclose(in_file_);
+    else if (in_copy >= 0)
+      close(in_copy);
     out_file_ = in_file_ = nullptr;
     RemoveHandlers();
     throw std::runtime_error(std::string("cannot use the terminal of type \"") + type + "\"");
@@ -334,13 +342,31 @@ void NcursesTerminal::LoadKeySequences() {
     std::uint16_t shift;
   };
   static constexpr Named kStandard[] = {
-      {"kcuu1", kbUp, 0},     {"kcud1", kbDown, 0},  {"kcub1", kbLeft, 0},   {"kcuf1", kbRight, 0},
-      {"khome", kbHome, 0},   {"kend", kbEnd, 0},    {"kpp", kbPgUp, 0},     {"knp", kbPgDn, 0},
-      {"kich1", kbIns, 0},    {"kdch1", kbDel, 0},   {"kcbt", kbShiftTab, kbShift},
-      {"kf1", kbF1, 0},       {"kf2", kbF2, 0},      {"kf3", kbF3, 0},       {"kf4", kbF4, 0},
-      {"kf5", kbF5, 0},       {"kf6", kbF6, 0},      {"kf7", kbF7, 0},       {"kf8", kbF8, 0},
-      {"kf9", kbF9, 0},       {"kf10", kbF10, 0},    {"kf11", kbF11, 0},     {"kf12", kbF12, 0},
-      {"kri", kbUp, kbShift}, {"kind", kbDown, kbShift},
+      {"kcuu1", kbUp, 0},
+      {"kcud1", kbDown, 0},
+      {"kcub1", kbLeft, 0},
+      {"kcuf1", kbRight, 0},
+      {"khome", kbHome, 0},
+      {"kend", kbEnd, 0},
+      {"kpp", kbPgUp, 0},
+      {"knp", kbPgDn, 0},
+      {"kich1", kbIns, 0},
+      {"kdch1", kbDel, 0},
+      {"kcbt", kbShiftTab, kbShift},
+      {"kf1", kbF1, 0},
+      {"kf2", kbF2, 0},
+      {"kf3", kbF3, 0},
+      {"kf4", kbF4, 0},
+      {"kf5", kbF5, 0},
+      {"kf6", kbF6, 0},
+      {"kf7", kbF7, 0},
+      {"kf8", kbF8, 0},
+      {"kf9", kbF9, 0},
+      {"kf10", kbF10, 0},
+      {"kf11", kbF11, 0},
+      {"kf12", kbF12, 0},
+      {"kri", kbUp, kbShift},
+      {"kind", kbDown, kbShift},
   };
   for (const Named& key : kStandard) {
     if (const char* s = StringCap(key.name)) decoder_.AddSequence(s, key.code, key.shift);
@@ -352,8 +378,8 @@ void NcursesTerminal::LoadKeySequences() {
     TKeyCode code;
   };
   static constexpr Base kExtended[] = {
-      {"kUP", kbUp},   {"kDN", kbDown}, {"kLFT", kbLeft}, {"kRIT", kbRight}, {"kHOM", kbHome},
-      {"kEND", kbEnd}, {"kPRV", kbPgUp}, {"kNXT", kbPgDn}, {"kIC", kbIns},   {"kDC", kbDel},
+      {"kUP", kbUp},   {"kDN", kbDown},  {"kLFT", kbLeft}, {"kRIT", kbRight}, {"kHOM", kbHome},
+      {"kEND", kbEnd}, {"kPRV", kbPgUp}, {"kNXT", kbPgDn}, {"kIC", kbIns},    {"kDC", kbDel},
   };
   for (const Base& base : kExtended) {
     // Without a suffix (kLFT, kHOM, ...) the name is the shifted key.
@@ -369,13 +395,26 @@ void NcursesTerminal::LoadKeySequences() {
       TKeyCode code = base.code;
       if (shift & kbCtrlShift) {
         switch (code) {
-          case kbLeft: code = kbCtrlLeft; break;
-          case kbRight: code = kbCtrlRight; break;
-          case kbHome: code = kbCtrlHome; break;
-          case kbEnd: code = kbCtrlEnd; break;
-          case kbPgUp: code = kbCtrlPgUp; break;
-          case kbPgDn: code = kbCtrlPgDn; break;
-          default: break;
+          case kbLeft:
+            code = kbCtrlLeft;
+            break;
+          case kbRight:
+            code = kbCtrlRight;
+            break;
+          case kbHome:
+            code = kbCtrlHome;
+            break;
+          case kbEnd:
+            code = kbCtrlEnd;
+            break;
+          case kbPgUp:
+            code = kbCtrlPgUp;
+            break;
+          case kbPgDn:
+            code = kbCtrlPgDn;
+            break;
+          default:
+            break;
         }
       }
       decoder_.AddSequence(s, code, shift);

@@ -11,18 +11,18 @@ struct Glyph {
 };
 
 constexpr Glyph kGlyphs[] = {
-    {0xC4, U'─'}, {0xB3, U'│'}, {0xDA, U'┌'}, {0xBF, U'┐'}, {0xC0, U'└'}, {0xD9, U'┘'},
-    {0xCD, U'═'}, {0xBA, U'║'}, {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'}, {0xBC, U'╝'},
-    {0xC3, U'├'}, {0xB4, U'┤'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'},
-    {0xDC, U'▄'}, {0xDF, U'▀'}, {0xFE, U'■'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'},
-    {0x1B, U'←'}, {0x10, U'►'}, {0x11, U'◄'}, {0x09, U'○'}, {0x07, U'•'}, {0x01, U'☺'},
-    {0x7F, U'⌂'}, {0x82, U'é'}, {0x81, U'ü'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFF, U'\u00A0'},
-    {0x41, U'A'}, {0x7E, U'~'},
+    {0xC4, U'─'},      {0xB3, U'│'}, {0xDA, U'┌'}, {0xBF, U'┐'}, {0xC0, U'└'}, {0xD9, U'┘'}, {0xCD, U'═'},
+    {0xBA, U'║'},      {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'}, {0xBC, U'╝'}, {0xC3, U'├'}, {0xB4, U'┤'},
+    {0xB0, U'░'},      {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'}, {0xFE, U'■'},
+    {0x18, U'↑'},      {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x10, U'►'}, {0x11, U'◄'}, {0x09, U'○'},
+    {0x07, U'•'},      {0x01, U'☺'}, {0x7F, U'⌂'}, {0x82, U'é'}, {0x81, U'ü'}, {0xE1, U'ß'}, {0xE6, U'µ'},
+    {0xFF, U'\u00A0'}, {0x41, U'A'}, {0x7E, U'~'},
 };
 
 TEST(Cp437Test, BytesShowAsTheirUnicodeCharacters) {
   for (const Glyph& g : kGlyphs) {
-    EXPECT_EQ(static_cast<std::uint32_t>(Cp437ToUnicode(g.byte)), static_cast<std::uint32_t>(g.unicode)) << std::hex << int(g.byte);
+    EXPECT_EQ(static_cast<std::uint32_t>(Cp437ToUnicode(g.byte)), static_cast<std::uint32_t>(g.unicode))
+        << std::hex << int(g.byte);
     EXPECT_EQ(UnicodeToCp437(g.unicode), g.byte) << std::hex << int(g.byte);
   }
   EXPECT_EQ(Cp437ToUnicode(0x00), U' ') << "NUL shows as a blank";
@@ -40,10 +40,13 @@ TEST(Cp437Test, UnicodeWithoutEquivalent) {
     std::optional<std::uint8_t> byte;
   };
   const Case cases[] = {
-      {U'€', std::nullopt}, {U'\u4E00', std::nullopt}, {U'ł', std::nullopt}, {0x110000, std::nullopt},
-      {U'β', 0xE1},  {U'Ω', 0xEA}, {U'\x01', 0x01}, {U'\x7F', 0x7F},
+      {U'€', std::nullopt}, {U'\u4E00', std::nullopt},
+      {U'ł', std::nullopt}, {0x110000, std::nullopt},
+      {U'β', 0xE1},         {U'Ω', 0xEA},
+      {U'\x01', 0x01},      {U'\x7F', 0x7F},
   };
-  for (const Case& c : cases) EXPECT_EQ(UnicodeToCp437(c.unicode), c.byte) << std::hex << static_cast<std::uint32_t>(c.unicode);
+  for (const Case& c : cases)
+    EXPECT_EQ(UnicodeToCp437(c.unicode), c.byte) << std::hex << static_cast<std::uint32_t>(c.unicode);
 }
 
 TEST(Cp437Test, Utf8Conversions) {

@@ -20,11 +20,14 @@ std::string Describe(const TEvent& e) {
     case evMouseUp:
     case evMouseMove:
       std::snprintf(text, sizeof text, "%s b%d %d,%d f%02X",
-                    e.what == evMouseDown ? "down" : e.what == evMouseUp ? "up" : "move", m.buttons, m.where.x,
-                    m.where.y, m.eventFlags);
+                    e.what == evMouseDown ? "down"
+                    : e.what == evMouseUp ? "up"
+                                          : "move",
+                    m.buttons, m.where.x, m.where.y, m.eventFlags);
       break;
     case evMouseWheel:
-      std::snprintf(text, sizeof text, "wheel %s %d,%d", m.wheel == mwUp ? "up" : "down", m.where.x, m.where.y);
+      std::snprintf(text, sizeof text, "wheel %s %d,%d", m.wheel == mwUp ? "up" : "down", m.where.x,
+                    m.where.y);
       break;
     default:
       std::snprintf(text, sizeof text, "what %04X", e.what);
@@ -44,7 +47,9 @@ struct Case {
 };
 
 // The sequences the terminal description adds (as kLFT5 etc. would).
-void AddDescriptionSequences(TKeyDecoder& decoder) { decoder.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift); }
+void AddDescriptionSequences(TKeyDecoder& decoder) {
+  decoder.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift);
+}
 
 const std::vector<Case>& Cases() {
   const std::uint16_t shift = kbShift, alt = kbAltShift, ctrl = kbCtrlShift;
@@ -69,7 +74,10 @@ const std::vector<Case>& Cases() {
       {"alt+shift+n", "\x1bN", {Key(kbAltN, alt | shift)}},
       {"alt+O alone", "\x1bO", {Key(GetAltCode('O'), alt | shift)}, End::Expire},
       {"alt+enter", "\x1b\r", {Key(kbEnter, alt)}},
-      {"alt+digit", "\x1b" "1", {Key('1', alt)}},
+      {"alt+digit",
+       "\x1b"
+       "1",
+       {Key('1', alt)}},
       {"alt+e acute", "\x1b\xc3\xa9", {Key(0x82, alt)}},
       // xterm-256color in normal and application cursor mode.
       {"F1", "\x1bOP", {Key(kbF1)}},
@@ -119,9 +127,15 @@ const std::vector<Case>& Cases() {
       // UTF-8 input.
       {"e acute", "\xc3\xa9", {Key(0x82)}},
       {"box drawing", "\xe2\x94\x80", {Key(0xC4)}},
-      {"no equivalent dropped", "a\xe2\x82\xac" "b", {Key('a'), Key('b')}},
+      {"no equivalent dropped",
+       "a\xe2\x82\xac"
+       "b",
+       {Key('a'), Key('b')}},
       {"glyph of a control byte dropped", "\xe2\x98\xba", {}},
-      {"invalid byte dropped", "\xff" "a", {Key('a')}},
+      {"invalid byte dropped",
+       "\xff"
+       "a",
+       {Key('a')}},
       {"broken sequence keeps the next key", "\xc3(", {Key('(')}},
       {"unfinished character waits", "\xe2\x94", {}},
       {"unfinished character dropped after the delay", "\xe2\x94", {}, End::Expire},

@@ -93,8 +93,7 @@ TEST(MemoryTerminalTest, ARunDryScriptEndsTheWaitingLoop) {
   EXPECT_EQ(calls, 1);
 
   // A loop that only polls ends as well.
-  EXPECT_THROW(
-      for (;;) (void)term.Read(0), std::runtime_error);
+  EXPECT_THROW(for (;;)(void) term.Read(0), std::runtime_error);
 
   // A hook may carry the script on.
   term.SetOnDry([&] { term.PushKey(kbEsc); });

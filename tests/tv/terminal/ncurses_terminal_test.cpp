@@ -2,16 +2,15 @@
 // pseudo-terminal under tmux, which types keys at it and reads its screen.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -140,15 +139,32 @@ TEST_F(NcursesTerminalTest, DecodesKeysDrawsAndGivesTheTerminalBack) {
     const char* seen;
   };
   const std::vector<std::vector<Typed>> batches = {
-      {{"F1", "key 3B00 s0000"},       {"F2", "key 3C00 s0000"},       {"F3", "key 3D00 s0000"},
-       {"F5", "key 3F00 s0000"},       {"F10", "key 4400 s0000"},      {"F12", "key 8600 s0000"},
-       {"M-x", "key 2D00 s0008"},      {"M-n", "key 3100 s0008"},      {"M-w", "key 1100 s0008"},
-       {"Up", "key 4800 s0000"},       {"S-Up", "key 4800 s0003"},     {"C-Left", "key 7300 s0004"},
-       {"Home", "key 4700 s0000"},     {"End", "key 4F00 s0000"},      {"PPage", "key 4900 s0000"},
-       {"C-NPage", "key 7600 s0004"},  {"C-PPage", "key 8400 s0004"}},
-      {{"IC", "key 5200 s0000"},       {"DC", "key 5300 s0000"},       {"Tab", "key 0F09 s0000"},
-       {"BTab", "key 0F00 s0003"},     {"Enter", "key 1C0D s0000"},    {"BSpace", "key 0E08 s0000"},
-       {"C-a", "key 0001 s0004"},      {"Space", "key 3920 s0000"},    {"z", "key 007A s0000"}},
+      {{"F1", "key 3B00 s0000"},
+       {"F2", "key 3C00 s0000"},
+       {"F3", "key 3D00 s0000"},
+       {"F5", "key 3F00 s0000"},
+       {"F10", "key 4400 s0000"},
+       {"F12", "key 8600 s0000"},
+       {"M-x", "key 2D00 s0008"},
+       {"M-n", "key 3100 s0008"},
+       {"M-w", "key 1100 s0008"},
+       {"Up", "key 4800 s0000"},
+       {"S-Up", "key 4800 s0003"},
+       {"C-Left", "key 7300 s0004"},
+       {"Home", "key 4700 s0000"},
+       {"End", "key 4F00 s0000"},
+       {"PPage", "key 4900 s0000"},
+       {"C-NPage", "key 7600 s0004"},
+       {"C-PPage", "key 8400 s0004"}},
+      {{"IC", "key 5200 s0000"},
+       {"DC", "key 5300 s0000"},
+       {"Tab", "key 0F09 s0000"},
+       {"BTab", "key 0F00 s0003"},
+       {"Enter", "key 1C0D s0000"},
+       {"BSpace", "key 0E08 s0000"},
+       {"C-a", "key 0001 s0004"},
+       {"Space", "key 3920 s0000"},
+       {"z", "key 007A s0000"}},
   };
   for (const auto& batch : batches) {
     std::string keys;
@@ -172,8 +188,8 @@ TEST_F(NcursesTerminalTest, DecodesKeysDrawsAndGivesTheTerminalBack) {
   std::vector<std::string> log = Log(s.Screen());
   ASSERT_GE(log.size(), 5u) << Dump(s.Screen());
   log.erase(log.begin(), log.end() - 5);
-  EXPECT_EQ(log, (std::vector<std::string>{"key 011B s0000", "key 0082 s0000", "key 0061 s0000", "down b1 4,9 f00",
-                                           "up b0 4,9 f00"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"key 011B s0000", "key 0082 s0000", "key 0061 s0000",
+                                           "down b1 4,9 f00", "up b0 4,9 f00"}));
   // The cursor waits after the prompt.
   EXPECT_EQ(s.Format("#{cursor_flag} #{cursor_x}"), "1 4\n");
 
@@ -212,11 +228,13 @@ TEST_F(NcursesTerminalTest, GivesTheTerminalBackHoweverTheProgramEnds) {
     bool crash;
   };
   const Ending endings[] = {
-      {"SIGTERM", [](ProbeSession& s) { kill(s.ProbePid(), SIGTERM); }, "probe: terminated by signal 15", false},
+      {"SIGTERM", [](ProbeSession& s) { kill(s.ProbePid(), SIGTERM); }, "probe: terminated by signal 15",
+       false},
       {"SIGHUP", [](ProbeSession& s) { kill(s.ProbePid(), SIGHUP); }, "probe: terminated by signal 1", false},
       {"SIGSEGV", [](ProbeSession& s) { kill(s.ProbePid(), SIGSEGV); }, "exit=", true},
       {"abort", [](ProbeSession& s) { s.Keys("C-k"); }, "exit=", true},
-      {"uncaught exception", [](ProbeSession& s) { s.Keys("C-t"); }, "what():  probe: thrown on request", true},
+      {"uncaught exception", [](ProbeSession& s) { s.Keys("C-t"); }, "what():  probe: thrown on request",
+       true},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);

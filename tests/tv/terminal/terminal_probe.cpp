@@ -5,14 +5,14 @@
 //   Ctrl+K  aborts             a termination signal ends with exit code 3
 // After the terminal is given back it prints one line on the normal screen.
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -38,8 +38,10 @@ std::string Describe(const TInput& in) {
     case evMouseUp:
     case evMouseMove:
       std::snprintf(text, sizeof text, "%s b%d %d,%d f%02X",
-                    e.what == evMouseDown ? "down" : e.what == evMouseUp ? "up" : "move", e.mouse.buttons,
-                    e.mouse.where.x, e.mouse.where.y, e.mouse.eventFlags);
+                    e.what == evMouseDown ? "down"
+                    : e.what == evMouseUp ? "up"
+                                          : "move",
+                    e.mouse.buttons, e.mouse.where.x, e.mouse.where.y, e.mouse.eventFlags);
       break;
     case evMouseWheel:
       std::snprintf(text, sizeof text, "wheel %d %d,%d", e.mouse.wheel, e.mouse.where.x, e.mouse.where.y);
@@ -70,8 +72,9 @@ void Draw(NcursesTerminal& term, const std::deque<std::string>& log) {
   screen.At(0, size.y - 1).ch = 0xC8;
   screen.At(size.x - 1, size.y - 1).ch = 0xBC;
   Put(screen, 2, 0, " Probe \xB0\xB1\xB2\xDB ", 0x70);
-  Put(screen, 2, 1, "size " + std::to_string(size.x) + "x" + std::to_string(size.y) + " pid " +
-                        std::to_string(getpid()), frame);
+  Put(screen, 2, 1,
+      "size " + std::to_string(size.x) + "x" + std::to_string(size.y) + " pid " + std::to_string(getpid()),
+      frame);
   int y = 2;
   for (const std::string& line : log) Put(screen, 2, y++, line, frame);
   Put(screen, 2, y, "> ", 0x1E);

@@ -1,0 +1,235 @@
+// NcursesTerminal on a pseudo-terminal made by the test: what it writes for
+// each colour mode, how little it writes for a redraw, and what Read makes
+// of bytes, resizes, signals and a hang-up.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "tv/terminal/ncurses_terminal.h"
+
+namespace {
+
+class Pty {
+ public:
+  Pty(int width, int height) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(width);
+    ws.ws_row = static_cast<unsigned short>(height);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pty() {
+    CloseMaster();
+    close(slave_);
+  }
+  int Slave() const { return slave_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void SetSize(int width, int height) const {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(width);
+    ws.ws_row = static_cast<unsigned short>(height);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // What the terminal side received, once output has settled.
+  std::string Received() const {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      struct pollfd pfd = {master_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0) break;
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TScreenBuffer Screen(int width, int height, std::uint8_t attr = 0x07) {
+  TScreenBuffer screen(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) screen.At(x, y) = {'.', attr};
+  }
+  return screen;
+}
+
+TEST(NcursesPtyTest, RefusesWhatIsNotAUsableTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_THROW(NcursesTerminal(fds[0], fds[1], "xterm"), std::runtime_error);
+  close(fds[0]);
+  close(fds[1]);
+  Pty pty(80, 25);
+  // In a child process: ncurses keeps a little memory of a failed start.
+  EXPECT_EXIT(
+      {
+        try {
+          NcursesTerminal term(pty.Slave(), pty.Slave(), "no-such-terminal-type");
+        } catch (const std::runtime_error&) {
+          _exit(7);
+        }
+        _exit(0);
+      },
+      testing::ExitedWithCode(7), "");
+  // Nothing is left behind: a terminal can be made afterwards.
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  EXPECT_EQ(term.Size(), (TPoint{80, 25}));
+}
+
+TEST(NcursesPtyTest, ColourModesFollowTheTerminalAndNoColor) {
+  struct Case {
+    const char* term;
+    const char* no_color;
+    TColorMode mode;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, TColorMode::Color16}, {"xterm", nullptr, TColorMode::Color8},
+      {"linux", nullptr, TColorMode::Color8},           {"vt100", nullptr, TColorMode::Mono},
+      {"xterm-256color", "1", TColorMode::Mono},        {"xterm-256color", "", TColorMode::Color16},
+  };
+  for (const Case& c : cases) {
+    if (c.no_color != nullptr) {
+      setenv("NO_COLOR", c.no_color, 1);
+    } else {
+      unsetenv("NO_COLOR");
+    }
+    Pty pty(80, 25);
+    NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
+    EXPECT_EQ(term.ColorMode(), c.mode) << c.term << " NO_COLOR=" << (c.no_color ? c.no_color : "(unset)");
+  }
+  unsetenv("NO_COLOR");
+}
+
+// What one cell of an attribute looks like on the wire, after a first frame
+// of plain cells: the bytes between the cursor move and the character.
+TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
+  struct Case {
+    const char* term;
+    const char* no_color;
+    std::uint8_t attr;
+    std::string wire;  // what follows "\x1b[1;1H" up to and including the cell
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, 0x1F, "\x1b[97m\x1b[44mx"},   // white on blue
+      {"xterm-256color", nullptr, 0xC4, "\x1b[31m\x1b[101mx"},  // red on bright red
+      {"xterm", nullptr, 0x1F, "\x1b[1m\x1b[44mx"},             // bright shown bold (grey is the pen already)
+      {"xterm", nullptr, 0xC4, "\x1b[31m\x1b[41mx"},            // bright background dimmed
+      {"xterm-256color", "1", 0x0F, "\x1b[1mx"},                // bright: bold
+      {"xterm-256color", "1", 0x70, "\x1b[7mx"},                // reverse
+      {"xterm-256color", "1", 0x01, "\x1b[4mx"},                // underline
+      {"xterm-256color", "1", 0x00, " "},                       // hidden: a blank
+  };
+  for (const Case& c : cases) {
+    if (c.no_color != nullptr) setenv("NO_COLOR", c.no_color, 1);
+    Pty pty(4, 2);
+    NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
+    unsetenv("NO_COLOR");
+    TScreenBuffer screen = Screen(4, 2);
+    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    pty.Received();
+    screen.At(0, 0) = {'x', c.attr};
+    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    std::string wire = pty.Received();
+    // Leave out the reset that starts a change of attributes.
+    const std::string start = "\x1b[1;1H";
+    ASSERT_EQ(wire.rfind(start, 0), 0u) << c.term << " " << int(c.attr);
+    wire.erase(0, start.size());
+    for (const std::string reset : {"\x1b(B\x1b[m", "\x1b[m\x0f", "\x1b[m"}) {
+      if (wire.rfind(reset, 0) == 0) {
+        wire.erase(0, reset.size());
+        break;
+      }
+    }
+    EXPECT_EQ(wire, c.wire) << c.term << " NO_COLOR=" << (c.no_color ? c.no_color : "") << " attr "
+                            << int(c.attr);
+  }
+}
+
+TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  pty.Received();
+  TScreenBuffer screen = Screen(80, 25, 0x1F);
+  screen.At(5, 5) = {0xC9, 0x1F};
+  term.Show(screen, {10, 3}, TCursorShape::Underline);
+  const std::string first = pty.Received();
+  EXPECT_NE(first.find("╔"), std::string::npos);
+  EXPECT_GE(first.size(), 2000u);
+
+  term.Show(screen, {10, 3}, TCursorShape::Underline);
+  EXPECT_EQ(pty.Received(), "");
+
+  screen.At(40, 12).ch = 'x';
+  term.Show(screen, {10, 3}, TCursorShape::Underline);
+  // Move there, the character, move back to the input line's cursor.
+  EXPECT_EQ(pty.Received(), "\x1b[13;41Hx\x1b[4;11H");
+
+  // A screen larger than the terminal is shown clipped; a smaller one leaves
+  // the rest blank.
+  const std::size_t before = term.BytesWritten();
+  term.Show(Screen(100, 40, 0x1F), {10, 3}, TCursorShape::Underline);
+  EXPECT_EQ(term.BytesWritten() - before, pty.Received().size());
+  term.Show(Screen(2, 2, 0x1F), {0, 0}, TCursorShape::Hidden);
+  EXPECT_NE(pty.Received().find("\x1b[37m\x1b[40m "), std::string::npos);
+}
+
+TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
+  Pty pty(80, 25);
+  setenv("ESCDELAY", "30", 1);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  unsetenv("ESCDELAY");
+  EXPECT_EQ(term.EscDelayMs(), 30);
+  EXPECT_EQ(term.Read(0).kind, TInput::Kind::None);
+
+  pty.Type("a\x1b[1;5D\x1b");
+  TInput in = term.Read(1000);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, 'a');
+  EXPECT_EQ(term.Read(1000).event.keyDown.keyCode, kbCtrlLeft);
+  // The lone Esc comes after the delay, even to a Read that would wait.
+  in = term.Read(-1);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, kbEsc);
+
+  pty.SetSize(100, 30);
+  raise(SIGWINCH);
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Resize);
+  EXPECT_EQ(term.Size(), (TPoint{100, 30}));
+
+  raise(SIGTERM);
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
+  EXPECT_EQ(in.signal, SIGTERM);
+
+  pty.CloseMaster();
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
+  EXPECT_EQ(in.signal, SIGHUP);
+  term.Restore();
+  term.Restore();  // harmless
+}
+
+}  // namespace
