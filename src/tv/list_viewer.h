@@ -5,6 +5,8 @@
 // texts (GetText) and leaves what the items are to derived classes; it
 // keeps its scroll bars and its focus in step both ways: moving the focus
 // moves the bars, and a bar's change (cmScrollBarChanged) moves the focus.
+// Working a bar leaves the keyboard focus with the control that has it, so
+// that Enter still presses that control.
 
 #include <string>
 
