@@ -237,6 +237,19 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
     throw std::runtime_error(std::string("cannot use the terminal of type \"") + type + "\"");
   }
   set_term(screen_);
+  try {
+    LoadCapabilities();
+  } catch (...) {
+    // Nothing was sent yet: the terminal is as it was.
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fclose(out_file_);
+    std::fclose(in_file_);
+    out_file_ = in_file_ = nullptr;
+    RemoveHandlers();
+    if (g_have_saved_modes) tcsetattr(out_fd_, TCSANOW, &g_saved_modes);
+    throw;
+  }
   g_active = this;
   restored_ = false;
   raw();
@@ -253,7 +266,6 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   }
   set_escdelay(esc_delay_ms_);
 
-  LoadCapabilities();
   LoadKeySequences();
   ReadSize();
 
@@ -320,7 +332,7 @@ void NcursesTerminal::LoadCapabilities() {
   eat_newline_glitch_ = tigetflag("xenl") > 0;
   mouse_ = StringCap("kmous") != nullptr;
   if (cup_ == nullptr) {
-    throw std::runtime_error("the terminal cannot place the cursor");
+    throw std::runtime_error("the terminal cannot place the cursor, which a full-screen program needs");
   }
 
   const int colors = tigetnum("colors");

@@ -93,6 +93,8 @@ TEST(NcursesPtyTest, RefusesWhatIsNotAUsableTerminal) {
         _exit(0);
       },
       testing::ExitedWithCode(7), "");
+  EXPECT_THROW(NcursesTerminal(pty.Slave(), pty.Slave(), "dumb"), std::runtime_error);  // cannot place the cursor
+  EXPECT_EQ(pty.Received(), "");
   // Nothing is left behind: a terminal can be made afterwards.
   NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
   EXPECT_EQ(term.Size(), (TPoint{80, 25}));
