@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tv/button.h"
+#include "tv/history.h"
 #include "tv/label.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
@@ -180,12 +181,12 @@ TFileDialog::TFileDialog(std::string_view wildcard, std::string_view dialog_titl
                          std::uint16_t options_flags, std::uint8_t history_id)
     : TDialog(kDialogBounds, dialog_title), directory_(CurrentDirectory()), wildcard_(wildcard) {
   options |= ofCentered;
-  (void)history_id;
 
   fileName = Insert(std::make_unique<TFileInputLine>(kNameField, kMaxFileInput));
   Insert(std::make_unique<TLabel>(TRect(kNameField.a.x - 1, kNameField.a.y - 1,
                                         kNameField.a.x + 1 + CStrLen(input_label), kNameField.a.y),
                                   input_label, fileName));
+  Insert(std::make_unique<THistory>(kHistoryButton, fileName, history_id));
 
   auto* bar = Insert(std::make_unique<TScrollBar>(kListScrollBar));
   fileList = Insert(std::make_unique<TFileList>(kFileListBounds, bar));

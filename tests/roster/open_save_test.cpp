@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "roster/roster_file.h"
 #include "roster/roster_fixture.h"
+#include "roster/roster_window.h"
+#include "tv/input_line.h"
+#include "tv/stream/memory_stream.h"
 
 namespace {
 
@@ -85,6 +89,305 @@ TEST(ReplaceFileContent, OnAFullFilesystemTheEarlierFileStays) {
   EXPECT_EQ(ReplaceFileContent(path, std::string(8000, 'n'), SystemFileOutput()), ENOSPC);
   EXPECT_EQ(ReadFile(path), old_content);
   EXPECT_EQ(FilesIn(fs.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
+}
+
+// The bytes of a roster file in the current layout.
+std::string RosterBytes(std::initializer_list<const char*> names, int limit = 45, int delta = 15) {
+  TStringCollection list(limit, delta);
+  for (const char* name : names) list.Insert(name);
+  TMemoryStream stream;
+  WriteRosterFile(stream, list);
+  auto bytes = stream.Bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> NamesOf(const TStringCollection* list) {
+  if (list == nullptr) return {};
+  return std::vector<std::string>(list->begin(), list->end());
+}
+
+// The roster window on the desktop, or null.
+RosterWindow* TheRosterWindow() {
+  RosterWindow* found = nullptr;
+  Desktop->ForEach([&](TView* v) {
+    if (auto* w = dynamic_cast<RosterWindow*>(v)) found = w;
+  });
+  return found;
+}
+
+using OpenSaveTest = RosterCommandTest;
+
+TEST_F(OpenSaveTest, NewGivesAnUntitledEmptyRosterAndAsksForTheFirstNameAtOnce) {
+  app.IsNew = true;
+  app.FileName = "/old/PATH.RST";
+  NewOrOpenRoster(app);
+  ASSERT_NE(app.StudentList, nullptr);
+  EXPECT_EQ(app.StudentList->Count(), 0);
+  EXPECT_EQ(app.StudentList->Limit(), 45);
+  EXPECT_EQ(app.StudentList->Delta(), 15);
+  EXPECT_FALSE(app.StudentList->Duplicates());
+  EXPECT_EQ(app.FileName, "");
+  EXPECT_EQ(RosterListData.List, app.StudentList.get());
+  EXPECT_GE(app.command_updates, 1);
+  ASSERT_NE(TheRosterWindow(), nullptr);
+  EXPECT_EQ(TheRosterWindow()->title, "Untitled.RST");
+  EXPECT_EQ(TheRosterWindow()->GetBounds(), TRect(1, 1, 79, 24));
+
+  std::string screen;
+  Snap(screen);
+  terminal.PushKey(kbEsc);
+  RunLoop();
+  EXPECT_TRUE(Shows(screen, "Student Name")) << screen;  // the posted cmAddStudent opened the name box
+  EXPECT_TRUE(Shows(screen, "Untitled.RST"));
+}
+
+TEST_F(OpenSaveTest, TheSaveDialogsNameIsRebuiltIntoTheShownDirectory) {
+  std::filesystem::create_directory(dir.File("other"));
+  struct Case {
+    std::string typed;
+    const char* saved_as;
+  };
+  const Case cases[] = {
+      {"VERYLONGNAME", "VERYLONG.RST"},
+      {"CLASS.DAT", "CLASS.RST"},
+      {dir.File("other") + "/THIRD", "THIRD.RST"},  // another directory typed: the shown one is used
+      {"other/FOURTH.RST", "FOURTH.RST"},
+  };
+  for (const Case& c : cases) {
+    app.StudentList = std::make_unique<TStringCollection>(45, 15);
+    app.StudentList->Insert("Able, Ann");
+    app.IsNew = true;
+    app.FileName.clear();
+    std::string screen;
+    Snap(screen);
+    TypeName(c.typed);
+    EXPECT_EQ(SaveRoster(app, app.FileName, true), SaveOutcome::Saved) << c.typed;
+    EXPECT_TRUE(Shows(screen, "Save Roster")) << screen;
+    EXPECT_TRUE(Shows(screen, "Roster Name ( 8 char max )"));
+    const std::string expected = dir.File(c.saved_as);
+    EXPECT_EQ(app.FileName, expected);
+    EXPECT_FALSE(app.IsNew);
+    EXPECT_EQ(ReadFile(expected), RosterBytes({"Able, Ann"})) << c.typed;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("other")));
+}
+
+TEST_F(OpenSaveTest, CancellingTheSaveDialogChangesNothing) {
+  app.StudentList = std::make_unique<TStringCollection>(45, 15);
+  app.IsNew = true;
+  terminal.PushKey(kbEsc);
+  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Cancelled);
+  EXPECT_TRUE(app.IsNew);
+  EXPECT_EQ(app.FileName, "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  app.StudentList.reset();
+  EXPECT_EQ(SaveRoster(app, dir.File("X.RST"), false), SaveOutcome::Cancelled);  // no roster
+}
+
+TEST_F(OpenSaveTest, AnOpenedRosterIsSavedInPlaceOfItsFileAndReadsBack) {
+  const std::string path = dir.File("PERIOD1.RST");
+  WriteFile(path, RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"}, 60, 15));
+  app.IsNew = false;
+  TypeName("period1");  // the extension comes from the wildcard; the case of a typed name stays
+  std::filesystem::rename(path, dir.File("period1.RST"));
+  NewOrOpenRoster(app);
+  ASSERT_NE(app.StudentList, nullptr);
+  EXPECT_EQ(app.FileName, dir.File("period1.RST"));
+  EXPECT_EQ(TheRosterWindow()->title, "period1.RST");
+  EXPECT_EQ(NamesOf(app.StudentList.get()), (std::vector<std::string>{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+
+  app.StudentList->AtFree(1);
+  app.StudentList->AtFree(1);
+  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  // The file is replaced whole: the shorter roster leaves no old bytes behind.
+  EXPECT_EQ(ReadFile(dir.File("period1.RST")), RosterBytes({"Able, Ann"}, 60, 15));
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"period1.RST"});
+}
+
+TEST_F(OpenSaveTest, AnOlderLayoutFileIsSavedAgainInTheCurrentLayout) {
+  std::string older;
+  older += "\xF6\x01\x01\x0D";
+  older += "TALLYSHEETPRO";
+  older.resize(261, '\x7E');
+  std::string current = RosterBytes({"Able, Ann", "Baker, Bo"});
+  older += current.substr(18);  // the list, from its type number on
+  WriteFile(dir.File("OLD.RST"), older);
+  app.IsNew = false;
+  TypeName("OLD.RST");
+  NewOrOpenRoster(app);
+  ASSERT_NE(app.StudentList, nullptr);
+  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  EXPECT_EQ(ReadFile(dir.File("OLD.RST")), current);
+}
+
+TEST_F(OpenSaveTest, FilesThatAreNotRostersAreRejectedWithTheMessage) {
+  const std::pair<const char*, std::string> files[] = {
+      {"TEXT.RST", "Able, Ann\r\nBaker, Bo\r\n"},
+      {"EMPTY.RST", ""},
+      {"CASE.RST", std::string("\xF6\x01\x01\x0C") + "ClassRollKit" + std::string("\0\0", 2) +
+                       RosterBytes({}).substr(18)},
+  };
+  for (const auto& [name, bytes] : files) {
+    WriteFile(dir.File(name), bytes);
+    app.IsNew = false;
+    app.FileName = "/earlier/FILE.RST";
+    std::string screen;
+    TypeName(name);
+    Snap(screen);
+    terminal.PushKey(kbEnter);
+    NewOrOpenRoster(app);
+    EXPECT_TRUE(Shows(screen, kWrongFileTypeMessage)) << name << "\n" << screen;
+    EXPECT_TRUE(Shows(screen, "Error"));
+    EXPECT_EQ(app.StudentList, nullptr) << name;
+    EXPECT_EQ(TheRosterWindow(), nullptr);
+    EXPECT_EQ(app.FileName, "/earlier/FILE.RST");
+  }
+}
+
+TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
+  WriteFile(dir.File("LOCKED.RST"), RosterBytes({"Able, Ann"}));
+  ::chmod(dir.File("LOCKED.RST").c_str(), 0444);
+  app.IsNew = false;
+  TypeName("LOCKED.RST");
+  NewOrOpenRoster(app);
+  EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{"Able, Ann"});
+  EXPECT_EQ(app.FileName, dir.File("LOCKED.RST"));
+  // Saving it later fails and leaves it as it was.
+  terminal.PushKey(kbEnter);
+  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Failed);
+  EXPECT_EQ(ReadFile(dir.File("LOCKED.RST")), RosterBytes({"Able, Ann"}));
+  Desktop->Delete(TheRosterWindow());
+
+  std::string screen;
+  TypeName("NOSUCH");
+  Snap(screen);
+  terminal.PushKey(kbEnter);
+  NewOrOpenRoster(app);
+  EXPECT_EQ(app.StudentList, nullptr);
+  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("NOSUCH.RST") + ".\rNo such file or directory")) << screen;
+}
+
+TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
+  std::string bytes = RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"});
+  WriteFile(dir.File("CUT.RST"), bytes.substr(0, 40));  // ends inside the second name
+  app.IsNew = false;
+  std::string screen;
+  TypeName("CUT.RST");
+  Snap(screen);
+  terminal.PushKey(kbEnter);
+  NewOrOpenRoster(app);
+  EXPECT_TRUE(Shows(screen, "This roster file is damaged: 1 of its 3 names could be read.")) << screen;
+  EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{"Able, Ann"});
+  EXPECT_NE(TheRosterWindow(), nullptr);
+  EXPECT_EQ(DamagedFileMessage(0, 0), "This roster file is damaged: none of its names could be read.");
+  EXPECT_EQ(DamagedFileMessage(0, 1), "This roster file is damaged: 0 of its 1 name could be read.");
+}
+
+TEST_F(OpenSaveTest, AHeaderWithoutAListOpensNoWindowAndSaysNothing) {
+  WriteFile(dir.File("HEAD.RST"), RosterBytes({}).substr(0, 18));
+  app.IsNew = false;
+  TypeName("HEAD.RST");
+  NewOrOpenRoster(app);
+  EXPECT_EQ(app.StudentList, nullptr);
+  EXPECT_EQ(TheRosterWindow(), nullptr);
+  EXPECT_EQ(app.FileName, dir.File("HEAD.RST"));
+}
+
+TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
+  struct Case {
+    std::uint64_t kb;
+    bool warned;
+    bool third_line;
+    TKeyCode answer;  // kbNoKey when there is no warning to answer
+    SaveOutcome outcome;
+  };
+  const Case cases[] = {
+      {9, false, false, kbNoKey, SaveOutcome::Saved},
+      {8, true, false, kbEnter, SaveOutcome::Saved},       // OK goes on
+      {4, true, false, kbEsc, SaveOutcome::Cancelled},
+      {3, true, true, kbEnter, SaveOutcome::Saved},
+      {3, true, true, kbEsc, SaveOutcome::Cancelled},      // Cancel stops before the dialog
+  };
+  for (const Case& c : cases) {
+    app.StudentList = std::make_unique<TStringCollection>(45, 15);
+    app.IsNew = true;
+    app.FileName.clear();
+    std::filesystem::remove(dir.File("SAVED.RST"));
+    app.free_space.set_bytes(c.kb * 1024 + 1023);
+    std::string warning;
+    if (c.warned) {
+      Snap(warning);
+      terminal.PushKey(c.answer);
+    }
+    if (c.outcome == SaveOutcome::Saved) TypeName("SAVED");
+    EXPECT_EQ(SaveRoster(app, "", true), c.outcome) << c.kb;
+    EXPECT_EQ(terminal.ScriptLeft(), 0u);
+    EXPECT_EQ(app.free_space.last_directory(), dir.Path().string());
+    if (c.warned) {
+      std::string expected = "Disk space is very low.\r" + std::to_string(c.kb) + " KBytes free.";
+      EXPECT_TRUE(Shows(warning, expected)) << warning;
+      EXPECT_EQ(Shows(warning, "Saving to THIS disk may fail."), c.third_line) << c.kb;
+      EXPECT_TRUE(Shows(warning, "Warning"));
+    }
+    EXPECT_EQ(std::filesystem::exists(dir.File("SAVED.RST")), c.outcome == SaveOutcome::Saved);
+  }
+}
+
+// A failed save through the roster window's Save button: the earlier file
+// stays, the roster stays modified, IsNew stays as it was.
+TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
+  const std::string path = dir.File("CLASS.RST");
+  WriteFile(path, RosterBytes({"Able, Ann"}));
+  app.IsNew = false;
+  TypeName("CLASS.RST");
+  NewOrOpenRoster(app);
+  RosterWindow* window = TheRosterWindow();
+  ASSERT_NE(window, nullptr);
+  window->Modified = true;
+  app.StudentList->Insert("Baker, Bo");
+  FailingOutput full(FailingOutput::Step::Write, ENOSPC, 10);
+  app.output = &full;
+  std::string screen;
+  terminal.PushKey(kbAltS);  // the window's Save button
+  Snap(screen);
+  terminal.PushKey(kbEnter);
+  RunLoop();
+  EXPECT_EQ(app.last_outcome, SaveOutcome::Failed);
+  EXPECT_TRUE(Shows(screen, kSaveFailedMessage)) << screen;
+  EXPECT_TRUE(window->Modified);
+  EXPECT_EQ(ReadFile(path), RosterBytes({"Able, Ann"}));
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
+
+  // The same save that succeeds clears the mark through cmRosterSaved.
+  app.output = &SystemFileOutput();
+  terminal.PushKey(kbAltS);
+  RunLoop();
+  EXPECT_EQ(app.last_outcome, SaveOutcome::Saved);
+  EXPECT_FALSE(window->Modified);
+  EXPECT_EQ(ReadFile(path), RosterBytes({"Able, Ann", "Baker, Bo"}));
+}
+
+TEST_F(OpenSaveTest, AFailedFirstSaveAsksForANameAgain) {
+  SmallTmpfs fs(64);
+  if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  CurrentDirectoryGuard into(fs.Path());
+  fs.Fill();
+  app.StudentList = std::make_unique<TStringCollection>(45, 15);
+  for (int i = 0; i < 100; ++i) app.StudentList->Insert("Student, Number " + std::to_string(i));
+  app.IsNew = true;
+  TypeName("FIRST");
+  terminal.PushKey(kbEnter);  // the save-failed message
+  EXPECT_EQ(SaveRoster(app, app.FileName, app.IsNew), SaveOutcome::Failed);
+  EXPECT_TRUE(app.IsNew);
+  EXPECT_EQ(app.FileName, "");
+  EXPECT_EQ(FilesIn(fs.Path()), std::vector<std::string>{".filler"});
+
+  // The next save asks again and may go elsewhere.
+  std::string screen;
+  Snap(screen);
+  terminal.PushKey(kbEsc);
+  EXPECT_EQ(SaveRoster(app, app.FileName, app.IsNew), SaveOutcome::Cancelled);
+  EXPECT_TRUE(Shows(screen, "Save Roster"));
 }
 
 }  // namespace

@@ -197,7 +197,10 @@ class RosterCommandTest : public ::testing::Test {
   }
   // True when the screen `screen` shows `text` (blanks and line breaks aside).
   static bool Shows(const std::string& screen, std::string_view text) {
-    return Squeezed(screen).find(Squeezed(Cp437ToUtf8(text))) != std::string::npos;
+    std::string plain;
+    for (char c : text)
+      if (c != '\r' && c != '\n') plain += c;
+    return Squeezed(screen).find(Squeezed(Cp437ToUtf8(plain))) != std::string::npos;
   }
   // Types `text` in the name field of a file dialog and presses Enter.
   void TypeName(std::string_view text) {

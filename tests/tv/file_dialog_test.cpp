@@ -5,10 +5,12 @@
 #include "tv/file_list_model.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -111,7 +113,18 @@ class FileDialogTest : public ::testing::Test {
     for (int y = from; y <= to; ++y) out += terminal_.Row(y) + "\n";
     return out;
   }
-  // Runs the dialog; `script` pushes the keys, the result is the ending.
+  // Gives every file of the directory one time, shown in UTC.
+  void SetTimes() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
+      struct timespec times[2] = {{kTime, 0}, {kTime, 0}};
+      ::utimensat(AT_FDCWD, e.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+  static constexpr std::time_t kTime = 1709544600;  // 2024-03-04 09:30 UTC
+
+  // Runs the dialog on the desktop over the script; gives the ending.
   TCommand Run(TFileDialog& dialog) { return Desktop->ExecView(&dialog); }
 
   TempDir dir_;
@@ -121,16 +134,187 @@ class FileDialogTest : public ::testing::Test {
   TApplication app_;
 };
 
-TEST_F(FileDialogTest, Look) {
+TEST_F(FileDialogTest, ShowsNameFieldListButtonsAndInfoPane) {
   Touch(base_ + "CLASS.RST", "12345");
   Touch(base_ + "period1.rst");
+  Touch(base_ + "NOTES.TXT");
   ::mkdir((base_ + "SUB").c_str(), 0755);
+  SetTimes();
   TFileDialog dialog("*.RST", "Open a Roster File ( .RST)", "Select a .RST file", fdOpenButton, 100);
+  EXPECT_EQ(dialog.Directory(), base_);
   std::string screen;
-  terminal_.PushCall([&] { screen = terminal_.Dump(); });
+  terminal_.PushCall([&] { screen = Rows(1, 19); });
   terminal_.PushKey(kbEsc);
   EXPECT_EQ(Run(dialog), cmCancel);
-  std::cout << screen;
+  std::string location = base_ + "*.RST";
+  location.resize(46, ' ');
+  EXPECT_EQ(screen,
+            "░╔═[■]═════ Open a Roster File ( .RST) ══════════╗░░\n"
+            "░║                                               ║░░\n"
+            "░║  Select a .RST file                           ║░░\n"
+            "░║   *.RST                      ▐↓▌    Open   ▄  ║░░\n"
+            "░║                                   ▀▀▀▀▀▀▀▀▀▀  ║░░\n"
+            "░║  Files                                        ║░░\n"
+            "░║   CLASS.RST     │                  Cancel  ▄  ║░░\n"
+            "░║   period1.rst   │                 ▀▀▀▀▀▀▀▀▀▀  ║░░\n"
+            "░║   SUB/          │                             ║░░\n"
+            "░║   ../           │                             ║░░\n"
+            "░║                 │                             ║░░\n"
+            "░║                 │                             ║░░\n"
+            "░║                 │                             ║░░\n"
+            "░║                 │                             ║░░\n"
+            "░║  ◄■▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒►              ║░░\n"
+            "░║                                               ║░░\n"
+            "░║ " + location + "║░░\n"
+            "░║ CLASS.RST               5 Mar  4, 2024  09:30 ║░░\n"
+            "░╚═══════════════════════════════════════════════╝░░\n");
+}
+
+// Navigation and name building: one dialog per case over the same
+// directory, driven by keys and the mouse.
+TEST_F(FileDialogTest, NavigationAndNameBuilding) {
+  Touch(base_ + "CLASS.RST");
+  Touch(base_ + "period1.rst");
+  Touch(base_ + "NOTES.TXT");
+  Touch(base_ + "M\xC3\xBCller.RST");  // UTF-8, shown in code page 437
+  Touch(base_ + "caf\xE9.RST");        // not UTF-8: shown and kept byte for byte
+  ::mkdir((base_ + "SUB").c_str(), 0755);
+  Touch(base_ + "SUB/INNER.RST");
+  Touch(base_ + "SUB/LIST.TXT");
+  const std::string parent = std::filesystem::path(base_).parent_path().parent_path().string() + "/";
+  // The list's first column on the screen: the dialog stands at (1, 1).
+  const int list_x = 5;
+  const int list_y = 7;
+
+  struct Case {
+    const char* what;
+    std::function<void(MemoryTerminal&)> script;
+    TCommand ending;
+    std::string directory;
+    std::string wildcard;
+    std::string field;      // the name field's text at the end
+    std::string file_name;  // GetFileName at the end
+    std::size_t left = 0;   // script items the dialog did not read
+  };
+  auto type = [](std::string text) {
+    return [text](MemoryTerminal& t) {
+      std::string rest = text;
+      while (!rest.empty()) {
+        std::size_t cut = rest.find('\n');
+        t.PushText(rest.substr(0, cut));
+        t.PushKey(kbEnter);
+        rest = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
+      }
+    };
+  };
+  auto then_esc = [](std::function<void(MemoryTerminal&)> first) {
+    return [first](MemoryTerminal& t) {
+      first(t);
+      t.PushKey(kbEsc);
+    };
+  };
+  const Case cases[] = {
+      {"a typed name gets the wildcard's extension", type("CLASS"), cmFileOpen, base_, "*.RST", "CLASS",
+       base_ + "CLASS.RST"},
+      {"a typed extension stays", type("CLASS.DAT"), cmFileOpen, base_, "*.RST", "CLASS.DAT", base_ + "CLASS.DAT"},
+      {"an absolute name", type("/elsewhere/x"), cmFileOpen, base_, "*.RST", "/elsewhere/x", "/elsewhere/x.RST"},
+      {"dots resolved", type("SUB/../Y"), cmFileOpen, base_, "*.RST", "SUB/../Y", base_ + "Y.RST"},
+      {"a typed directory is entered", then_esc(type("SUB")), cmCancel, base_ + "SUB/", "*.RST", "*.RST",
+       base_ + "SUB/*.RST"},
+      {"then a name in it", type("SUB/\nINNER"), cmFileOpen, base_ + "SUB/", "*.RST", "INNER",
+       base_ + "SUB/INNER.RST"},
+      {"the parent typed", then_esc(type("..")), cmCancel, parent, "*.RST", "*.RST", parent + "*.RST"},
+      {"a new wildcard", then_esc(type("*.TXT")), cmCancel, base_, "*.TXT", "*.TXT", base_ + "*.TXT"},
+      {"a wildcard with a directory", then_esc(type("SUB/*.TXT")), cmCancel, base_ + "SUB/", "*.TXT", "*.TXT",
+       base_ + "SUB/*.TXT"},
+      {"moving in the list fills the field", then_esc([](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+       }),
+       cmCancel, base_, "*.RST", "CLASS.RST", base_ + "CLASS.RST"},
+      {"Enter on a file in the list chooses it",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+         t.PushKey(kbDown);
+         t.PushKey(kbUp);
+         t.PushKey(kbEnter);
+       },
+       cmFileOpen, base_, "*.RST", "CLASS.RST", base_ + "CLASS.RST"},
+      {"Enter on a directory enters it",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnd);
+         t.PushKey(kbUp);
+         t.PushKey(kbEnter);  // SUB/: its first file takes the field
+         t.PushKey(kbEnter);  // INNER.RST
+       },
+       cmFileOpen, base_ + "SUB/", "*.RST", "INNER.RST", base_ + "SUB/INNER.RST"},
+      {"Enter on the parent entry", then_esc([](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnd);
+         t.PushKey(kbEnter);
+       }),
+       cmCancel, parent, "*.RST", "", ""},
+      {"a double click on a directory enters it",
+       then_esc([&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 4); }), cmCancel, base_ + "SUB/", "*.RST",
+       "INNER.RST", base_ + "SUB/INNER.RST"},
+      {"a name that is not UTF-8 keeps its bytes",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+         t.PushKey(kbUp);
+         t.PushKey(kbEnter);
+       },
+       cmFileOpen, base_, "*.RST", "caf\xE9.RST", base_ + "caf\xE9.RST"},
+      {"an empty field ends nothing", then_esc([](MemoryTerminal& t) {
+         t.PushKey(kbBack);
+         t.PushKey(kbEnter);
+       }),
+       cmCancel, base_, "*.RST", "", base_},
+      // Last: the dialog ends at the second press, and its release is left.
+      {"a double click on a file chooses it with its real name",
+       [&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 2); }, cmFileOpen, base_, "*.RST", "M\x81ller.RST",
+       base_ + "M\xC3\xBCller.RST", 1},
+  };
+  for (const Case& c : cases) {
+    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    c.script(terminal_);
+    EXPECT_EQ(Run(dialog), c.ending) << c.what;
+    EXPECT_EQ(dialog.Directory(), c.directory) << c.what;
+    EXPECT_EQ(dialog.WildCard(), c.wildcard) << c.what;
+    if (!c.field.empty()) {
+      EXPECT_EQ(dialog.fileName->Text(), c.field) << c.what;
+    }
+    if (!c.file_name.empty()) {
+      EXPECT_EQ(dialog.GetFileName(), c.file_name) << c.what;
+    }
+    EXPECT_EQ(terminal_.ScriptLeft(), c.left) << c.what;
+  }
+}
+
+TEST_F(FileDialogTest, AMissingDirectoryIsReportedAndTheListStays) {
+  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  std::string screen;
+  terminal_.PushText("NODIR/");
+  terminal_.PushKey(kbEnter);
+  terminal_.PushCall([&] { screen = terminal_.Dump(); });
+  terminal_.PushKey(kbEnter);
+  terminal_.PushKey(kbEsc);
+  EXPECT_EQ(Run(dialog), cmCancel);
+  EXPECT_NE(screen.find("There is no directory"), std::string::npos) << screen;
+  EXPECT_EQ(dialog.Directory(), base_);
+}
+
+TEST_F(FileDialogTest, TheDataRecordIsAHostPath) {
+  Touch(base_ + "NOTES.TXT");
+  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  std::string data = "M\xC3\xBCller";
+  dialog.SetData(&data);
+  EXPECT_EQ(dialog.fileName->Text(), "M\x81ller");
+  dialog.GetData(&data);
+  EXPECT_EQ(data, base_ + "M\xC3\xBCller.RST");
+  EXPECT_EQ(dialog.DataSize(), sizeof(std::string));
 }
 
 }  // namespace
