@@ -139,8 +139,8 @@ bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fa
 
 // --- Messages -------------------------------------------------------------------
 
-std::string CannotOpenMessage(std::string_view path, int errno_value) {
-  return "Cannot open " + std::string(path) + ".\r" + std::strerror(errno_value);
+std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
+  return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
 }
 
 std::string DamagedFileMessage(int read_count, int stored_count) {
@@ -189,6 +189,16 @@ bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path)
   path = AskForRosterFileName(RosterFileDialog::Open);
   if (path.empty()) return false;
 
+  // Only a regular file is opened: a named pipe or a terminal would wait
+  // for a writer, and a directory has no bytes to read.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::string reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.";
+    MessageBox(CannotOpenMessage(HostNameToDisplay(path), reason), mfError | mfOKButton);
+    path.clear();
+    return false;
+  }
+
   TBufStream stream(path, stOpenRead);
   RosterReadResult result;
   if (stream.Status() == stOk) result = ReadRosterFile(stream);
@@ -198,7 +208,7 @@ bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path)
   int reason = stream.ErrorInfo();
   stream.Close();
   if (unreadable) {
-    MessageBox(CannotOpenMessage(HostNameToDisplay(path), reason), mfError | mfOKButton);
+    MessageBox(CannotOpenMessage(HostNameToDisplay(path), std::strerror(reason)), mfError | mfOKButton);
     path.clear();
     return false;
   }

@@ -108,8 +108,9 @@ inline constexpr int kSaveFailKb = 4;
 // The texts of the messages opening and saving show.
 inline constexpr char kWrongFileTypeMessage[] = "This does not appear to be the right file type forCLASSROLLKIT.";
 inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may be damaged.";
-// "Cannot open " + path + "." + CR + the system's reason.
-std::string CannotOpenMessage(std::string_view path, int errno_value);
+// "Cannot open " + path + "." + CR + the reason (the system's text for its
+// error, or "It is not a regular file." for a pipe or a device).
+std::string CannotOpenMessage(std::string_view path, std::string_view reason);
 // "This roster file is damaged: " + read + " of its " + stored + " names
 // could be read." (or, when the file ends before telling how many names it
 // holds, "...damaged: none of its names could be read.").

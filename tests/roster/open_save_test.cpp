@@ -265,6 +265,15 @@ TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
   NewOrOpenRoster(app);
   EXPECT_EQ(app.StudentList, nullptr);
   EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("NOSUCH.RST") + ".\rNo such file or directory")) << screen;
+
+  // A named pipe is not waited on.
+  ::mkfifo(dir.File("PIPE.RST").c_str(), 0644);
+  TypeName("PIPE.RST");
+  Snap(screen);
+  terminal.PushKey(kbEnter);
+  NewOrOpenRoster(app);
+  EXPECT_EQ(app.StudentList, nullptr);
+  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("PIPE.RST") + ".\rIt is not a regular file.")) << screen;
 }
 
 TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
