@@ -6,6 +6,7 @@
 
 #include "tv/group.h"
 #include "tv/static_text.h"
+#include "tv/text_stream.h"
 
 namespace {
 
@@ -34,6 +35,21 @@ TButton::TButton(const TRect& bounds, std::string_view button_title, TCommand bu
   options |= ofSelectable | ofFirstClick | ofPreProcess | ofPostProcess;
   eventMask |= evBroadcast;
   if (!CommandEnabled(command)) state |= sfDisabled;
+}
+
+TButton::TButton(TStream& s) : TView(s), title(text_stream::Read(s)), command(s.Read16()), flags(s.Read8()) {
+  amDefault = (flags & bfDefault) != 0;
+  if (CommandEnabled(command))
+    state &= static_cast<std::uint16_t>(~sfDisabled);
+  else
+    state |= sfDisabled;
+}
+
+void TButton::Store(TStream& s) const {
+  TView::Store(s);
+  text_stream::Write(s, title);
+  s.Write16(command);
+  s.Write8(flags);
 }
 
 TPalette TButton::GetPalette() const {

@@ -10,6 +10,7 @@
 // does nothing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ class TButton : public TView {
  public:
   // `title` may mark its hot letter between '~'.
   TButton(const TRect& bounds, std::string_view title, TCommand command, std::uint8_t flags);
+  // Loads the view, then title, command and flags. A loaded button is greyed
+  // by the program's command set as it is when it loads, and the bfDefault
+  // one holds the default look.
+  explicit TButton(TStream& s);
+  static constexpr std::uint16_t kStreamType = 12;
+  static std::unique_ptr<TButton> Load(TStream& s) { return std::make_unique<TButton>(s); }
+  void Store(TStream& s) const override;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;

@@ -7,6 +7,7 @@
 
 #include "tv/group.h"
 #include "tv/static_text.h"
+#include "tv/text_stream.h"
 
 namespace {
 
@@ -25,6 +26,22 @@ TCluster::TCluster(const TRect& bounds, std::vector<std::string> items)
     : TView(bounds), strings(std::move(items)) {
   options |= ofSelectable | ofFirstClick | ofPreProcess | ofPostProcess;
   state |= sfCursorVis;
+}
+
+TCluster::TCluster(TStream& s) : TView(s) {
+  value = s.Read16();
+  sel = s.ReadInt16();
+  const std::uint16_t count = s.Read16();
+  for (std::uint16_t i = 0; i < count && s.Status() == stOk; ++i) strings.push_back(text_stream::Read(s));
+  sel = strings.empty() ? 0 : std::clamp(sel, 0, Count() - 1);
+}
+
+void TCluster::Store(TStream& s) const {
+  TView::Store(s);
+  s.Write16(value);
+  s.WriteInt16(static_cast<std::int16_t>(sel));
+  s.Write16(static_cast<std::uint16_t>(strings.size()));
+  for (const std::string& item : strings) text_stream::Write(s, item);
 }
 
 TPalette TCluster::GetPalette() const {

@@ -17,6 +17,7 @@
 // radio item, or one bit per check box (bit i for item i).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@
 class TCluster : public TView {
  public:
   TCluster(const TRect& bounds, std::vector<std::string> items);
+  // Loads the view, then value, cursor item, item count and the items.
+  explicit TCluster(TStream& s);
+  static constexpr std::uint16_t kStreamType = 13;
+  static std::unique_ptr<TCluster> Load(TStream& s) { return std::make_unique<TCluster>(s); }
+  void Store(TStream& s) const override;
 
   // A plain cluster shows its items without marks; the kinds below draw
   // their own.
@@ -68,6 +74,8 @@ class TCluster : public TView {
 class TRadioButtons : public TCluster {
  public:
   using TCluster::TCluster;
+  static constexpr std::uint16_t kStreamType = 14;
+  static std::unique_ptr<TRadioButtons> Load(TStream& s) { return std::make_unique<TRadioButtons>(s); }
   void Draw() override;
   bool Mark(int item) const override;
   void Press(int item) override;
@@ -79,6 +87,8 @@ class TRadioButtons : public TCluster {
 class TCheckBoxes : public TCluster {
  public:
   using TCluster::TCluster;
+  static constexpr std::uint16_t kStreamType = 15;
+  static std::unique_ptr<TCheckBoxes> Load(TStream& s) { return std::make_unique<TCheckBoxes>(s); }
   void Draw() override;
   bool Mark(int item) const override;
   void Press(int item) override;

@@ -2,6 +2,14 @@
 
 #include <array>
 
+#include "tv/button.h"
+#include "tv/cluster.h"
+#include "tv/history.h"
+#include "tv/input_line.h"
+#include "tv/label.h"
+#include "tv/static_text.h"
+#include "tv/stream/stream_registry.h"
+
 namespace {
 
 constexpr std::array<std::uint8_t, dialog_palette::kSize> MakeDialogPalette() {
@@ -61,3 +69,16 @@ void TDialog::HandleEvent(TEvent& event) {
 }
 
 bool TDialog::Valid(TCommand command) { return command == cmCancel || TWindow::Valid(command); }
+
+void RegisterDialogs() {
+  RegisterType<TDialog>(TDialog::kStreamType);
+  RegisterType<TInputLine>(TInputLine::kStreamType);
+  RegisterType<TButton>(TButton::kStreamType);
+  RegisterType<TCluster>(TCluster::kStreamType);
+  RegisterType<TRadioButtons>(TRadioButtons::kStreamType);
+  RegisterType<TCheckBoxes>(TCheckBoxes::kStreamType);
+  RegisterType<TStaticText>(TStaticText::kStreamType);
+  RegisterType<TLabel>(TLabel::kStreamType);
+  RegisterType<THistory>(THistory::kStreamType);
+  RegisterType<TParamText>(TParamText::kStreamType);
+}

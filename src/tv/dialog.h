@@ -8,6 +8,7 @@
 // (ExecView), the commands cmOK, cmCancel, cmYes and cmNo end it with that
 // command.
 
+#include <memory>
 #include <string_view>
 
 #include "tv/window.h"
@@ -17,6 +18,10 @@ class TDialog : public TWindow {
   // An empty `title` shows none. Set ofCentered in `options` before the
   // dialog is inserted (or executed) to centre it in its owner.
   TDialog(const TRect& bounds, std::string_view title);
+  // A dialog stores as a window does (its controls are its subviews).
+  explicit TDialog(TStream& s) : TWindow(s) {}
+  static constexpr std::uint16_t kStreamType = 10;
+  static std::unique_ptr<TDialog> Load(TStream& s) { return std::make_unique<TDialog>(s); }
 
   // The 32 dialog colours (see dialog_palette), mapped to the application's
   // dialog entries.
@@ -25,3 +30,9 @@ class TDialog : public TWindow {
   // A dialog may always be cancelled; any other command asks its controls.
   bool Valid(TCommand command) override;
 };
+
+// Registers the dialog types for streams: 10 TDialog, 11 TInputLine,
+// 12 TButton, 13 TCluster, 14 TRadioButtons, 15 TCheckBoxes, 17 TStaticText,
+// 18 TLabel, 19 THistory, 20 TParamText (16, TListBox, registers with the
+// list types). Safe to call more than once.
+void RegisterDialogs();

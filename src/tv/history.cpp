@@ -9,6 +9,7 @@
 #include "tv/group.h"
 #include "tv/input_line.h"
 #include "tv/scroll_bar.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -132,6 +133,24 @@ THistory::THistory(const TRect& bounds, TInputLine* linked, std::uint8_t history
     : TView(bounds), link(linked), historyId(history_id) {
   options |= ofPostProcess;
   eventMask |= evBroadcast;
+}
+
+THistory::THistory(TStream& s) : TView(s), link(nullptr) {
+  link_index_ = s.ReadInt16();
+  historyId = s.Read8();
+}
+
+void THistory::Store(TStream& s) const {
+  TView::Store(s);
+  s.WriteInt16(SiblingIndex(link));
+  s.Write8(historyId);
+}
+
+void THistory::ResolveLinks(TGroup& owner) {
+  const auto& views = owner.Subviews();
+  link = link_index_ >= 0 && link_index_ < static_cast<int>(views.size())
+             ? dynamic_cast<TInputLine*>(views[static_cast<std::size_t>(link_index_)].get())
+             : nullptr;
 }
 
 TPalette THistory::GetPalette() const {

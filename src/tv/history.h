@@ -68,6 +68,13 @@ class THistory : public TView {
   // `link` is the input line of the same owner whose list this is (not
   // owned); the view is normally three cells wide right of it.
   THistory(const TRect& bounds, TInputLine* link, std::uint8_t history_id);
+  // Loads the view, then the link (the index of the input line among the
+  // owner's subviews, -1 for none) and the list number.
+  explicit THistory(TStream& s);
+  static constexpr std::uint16_t kStreamType = 19;
+  static std::unique_ptr<THistory> Load(TStream& s) { return std::make_unique<THistory>(s); }
+  void Store(TStream& s) const override;
+  void ResolveLinks(TGroup& owner) override;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;
@@ -83,4 +90,5 @@ class THistory : public TView {
  private:
   // Opens the list; an entry picked replaces the link's text.
   void OpenList();
+  std::int16_t link_index_ = -1;
 };

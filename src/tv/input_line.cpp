@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "tv/text_stream.h"
+
 namespace {
 
 // Entries of the input line palette.
@@ -23,6 +25,21 @@ bool IsWordChar(char c) { return c != ' '; }
 TInputLine::TInputLine(const TRect& bounds, int max_len) : TView(bounds), maxLen(std::max(0, max_len)) {
   state |= sfCursorVis;
   options |= ofSelectable | ofFirstClick;
+}
+
+TInputLine::TInputLine(TStream& s) : TView(s), maxLen(std::max<int>(0, s.ReadInt16())) {
+  data = text_stream::Read(s).substr(0, static_cast<std::size_t>(maxLen));
+  curPos = std::clamp<int>(s.ReadInt16(), 0, Length());
+  firstPos = std::clamp<int>(s.ReadInt16(), 0, Length());
+  selStart = std::clamp<int>(s.ReadInt16(), 0, Length());
+  selEnd = std::clamp<int>(s.ReadInt16(), selStart, Length());
+}
+
+void TInputLine::Store(TStream& s) const {
+  TView::Store(s);
+  s.WriteInt16(static_cast<std::int16_t>(maxLen));
+  text_stream::Write(s, data);
+  for (int v : {curPos, firstPos, selStart, selEnd}) s.WriteInt16(static_cast<std::int16_t>(v));
 }
 
 TPalette TInputLine::GetPalette() const {

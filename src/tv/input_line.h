@@ -17,6 +17,7 @@
 // the text NUL-terminated (the rest of the buffer zero-filled by GetData).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@
 class TInputLine : public TView {
  public:
   TInputLine(const TRect& bounds, int max_len);
+  // Loads the view, then the maximum length, the text and the cursor,
+  // scroll and selection positions (kept within the text).
+  explicit TInputLine(TStream& s);
+  static constexpr std::uint16_t kStreamType = 11;
+  static std::unique_ptr<TInputLine> Load(TStream& s) { return std::make_unique<TInputLine>(s); }
+  void Store(TStream& s) const override;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;

@@ -4,11 +4,27 @@
 #include <cctype>
 
 #include "tv/group.h"
+#include "tv/stream/stream.h"
 
 TLabel::TLabel(const TRect& bounds, std::string_view label_text, TView* linked)
     : TStaticText(bounds, label_text), link(linked) {
   options |= ofPreProcess | ofPostProcess;
   eventMask |= evBroadcast;
+}
+
+TLabel::TLabel(TStream& s) : TStaticText(s), link(nullptr), link_index_(s.ReadInt16()) {}
+
+void TLabel::Store(TStream& s) const {
+  TStaticText::Store(s);
+  s.WriteInt16(SiblingIndex(link));
+}
+
+void TLabel::ResolveLinks(TGroup& owner) {
+  const auto& views = owner.Subviews();
+  link = link_index_ >= 0 && link_index_ < static_cast<int>(views.size())
+             ? views[static_cast<std::size_t>(link_index_)].get()
+             : nullptr;
+  if (link == this) link = nullptr;
 }
 
 TPalette TLabel::GetPalette() const {

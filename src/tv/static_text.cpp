@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+
+#include "tv/text_stream.h"
 
 namespace {
 
@@ -74,6 +77,13 @@ char HotKeyChar(std::string_view text) {
 TStaticText::TStaticText(const TRect& bounds, std::string_view static_text)
     : TView(bounds), text(static_text) {}
 
+TStaticText::TStaticText(TStream& s) : TView(s), text(text_stream::Read(s)) {}
+
+void TStaticText::Store(TStream& s) const {
+  TView::Store(s);
+  text_stream::Write(s, text);
+}
+
 TPalette TStaticText::GetPalette() const {
   static constexpr std::array<std::uint8_t, 1> kPalette = {dialog_palette::kStaticText};
   return kPalette;
@@ -106,10 +116,24 @@ void TStaticText::Draw() {
 TParamText::TParamText(const TRect& bounds, std::string_view format, int param_count)
     : TStaticText(bounds, format), paramCount(std::max(0, param_count)), shown_(format) {}
 
+TParamText::TParamText(TStream& s) : TStaticText(s), paramCount(std::max<int>(0, s.ReadInt16())), shown_(text) {}
+
+void TParamText::Store(TStream& s) const {
+  TStaticText::Store(s);
+  s.WriteInt16(static_cast<std::int16_t>(paramCount));
+}
+
 std::size_t TParamText::DataSize() { return static_cast<std::size_t>(paramCount) * sizeof(TParamValue); }
 
 void TParamText::SetData(const void* rec) {
-  const auto* params = static_cast<const TParamValue*>(rec);
+  // A dialog's record is packed: the parameters are copied out, not read in
+  // place, as they need not be aligned.
+  const auto* bytes = static_cast<const unsigned char*>(rec);
+  const auto param = [&](int i) {
+    TParamValue p{};
+    std::memcpy(&p, bytes + static_cast<std::size_t>(i) * sizeof(TParamValue), sizeof p);
+    return p;
+  };
   std::string out;
   int next = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -121,8 +145,8 @@ void TParamText::SetData(const void* rec) {
     const char directive = text[++i];
     if (directive == '%') {
       out += '%';
-    } else if ((directive == 's' || directive == 'd') && next < paramCount && params != nullptr) {
-      const TParamValue& p = params[next++];
+    } else if ((directive == 's' || directive == 'd') && next < paramCount && bytes != nullptr) {
+      const TParamValue p = param(next++);
       if (directive == 's') {
         if (p.text != nullptr) out += p.text;
       } else {

@@ -8,6 +8,7 @@
 // SetData.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ char HotKeyChar(std::string_view text);
 class TStaticText : public TView {
  public:
   TStaticText(const TRect& bounds, std::string_view text);
+  // Loads the view, then the text.
+  explicit TStaticText(TStream& s);
+  static constexpr std::uint16_t kStreamType = 17;
+  static std::unique_ptr<TStaticText> Load(TStream& s) { return std::make_unique<TStaticText>(s); }
+  void Store(TStream& s) const override;
 
   void Draw() override;
   TPalette GetPalette() const override;
@@ -60,9 +66,15 @@ class TParamText : public TStaticText {
   // `%%` for a percent sign); `param_count` is the number of parameters its
   // data record holds.
   TParamText(const TRect& bounds, std::string_view format, int param_count);
+  // Loads the static text (the format), then the parameter count; the text
+  // shown is the format until SetData.
+  explicit TParamText(TStream& s);
+  static constexpr std::uint16_t kStreamType = 20;
+  static std::unique_ptr<TParamText> Load(TStream& s) { return std::make_unique<TParamText>(s); }
+  void Store(TStream& s) const override;
 
-  // The record is `param_count` TParamValue entries, read in order by the
-  // format's directives. The text is built at once, so the strings need not
+  // The record is `param_count` TParamValue entries (not necessarily
+  // aligned), read in order by the format's directives. The text is built at once, so the strings need not
   // outlive the call. GetData gives nothing back.
   std::size_t DataSize() override;
   void SetData(const void* rec) override;
