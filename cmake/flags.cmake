@@ -21,7 +21,7 @@ endfunction()
 # A library made of every .cpp file of the calling folder.
 function(rollkit_folder_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/([a-z]+_)?main\\.cpp$")
   if(NOT sources)
     # A folder whose code is still headers only gets an empty unit to build.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

@@ -1,0 +1,177 @@
+#include "app/roster_app.h"
+
+#include <vector>
+
+#include "print/order_form.h"
+#include "print/printer_session.h"
+#include "print/roster_sheet.h"
+#include "resources/commands.h"
+#include "resources/forms.h"
+#include "resources/resource_keys.h"
+#include "resources/setting_record.h"
+#include "roster/delete_file.h"
+#include "roster/open_save.h"
+#include "roster/roster_commands.h"
+#include "roster/rescue.h"
+#include "roster/roster_window.h"
+#include "roster/text_export.h"
+#include "tv/desktop.h"
+#include "tv/dialog.h"
+#include "tv/menu.h"
+#include "tv/message_box.h"
+#include "tv/status_line.h"
+
+namespace {
+
+// The question before every printout.
+bool AskPrinterOn() {
+  return MessageBox(print::kPrinterOnText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+}
+
+}  // namespace
+
+std::string CheckProgramResources(TResourceFile& resources) {
+  if (resources.Stream().Status() != stOk) return "it holds no readable resource data";
+  for (std::string_view key : {kStatusLineKey, kMenuBarKey, kUserPrintOptionKey, kGreetScreenKey, kHelpScreenKey,
+                               kPrintingOptionsKey}) {
+    if (!resources.Get(key) || resources.Stream().Status() != stOk)
+      return "its resource data has no readable \"" + std::string(key) + "\"";
+  }
+  return {};
+}
+
+RosterApp::RosterApp(Terminal& terminal, std::unique_ptr<TResourceFile> resources, Services services)
+    : TApplication(terminal), resources_(std::move(resources)), services_(services) {
+  RegisterProgramTypes();
+  InitViews();
+  StudentList.reset();
+  FileName.clear();
+  IsNew = false;
+  if (auto option = LoadResource<SettingRecord>(kUserPrintOptionKey)) PrintOption = option->Value;
+  ShowGreeting();
+  TCommandSet roster_commands;
+  roster_commands += cmSaveRoster;
+  roster_commands += cmPrintRoster;
+  roster_commands += cmSaveAsText;
+  DisableCommands(roster_commands);
+}
+
+RosterApp::~RosterApp() {
+  // The desktop, and a roster window in it, go first; the list after.
+  while (!Subviews().empty()) Delete(Last());
+  StudentList.reset();
+}
+
+std::unique_ptr<TView> RosterApp::InitStatusLine(TRect bounds) {
+  bounds.a.y = bounds.b.y - 1;
+  std::unique_ptr<TStatusLine> line = LoadResource<TStatusLine>(kStatusLineKey);
+  if (line) line->ChangeBounds(bounds);
+  return line;
+}
+
+std::unique_ptr<TView> RosterApp::InitMenuBar(TRect bounds) {
+  bounds.b.y = bounds.a.y + 1;
+  std::unique_ptr<TMenuBar> bar = LoadResource<TMenuBar>(kMenuBarKey);
+  if (bar) bar->ChangeBounds(bounds);
+  return bar;
+}
+
+TCommand RosterApp::RunStoredDialog(std::string_view key) {
+  std::unique_ptr<TDialog> dialog = LoadResource<TDialog>(key);
+  if (!dialog || Desktop == nullptr) return cmCancel;
+  return Desktop->ExecView(dialog.get());
+}
+
+void RosterApp::ShowGreeting() { RunStoredDialog(kGreetScreenKey); }
+
+void RosterApp::ShowHelp() { RunStoredDialog(kHelpScreenKey); }
+
+void RosterApp::HandleEvent(TEvent& event) {
+  TApplication::HandleEvent(event);
+  if (event.what != evCommand) return;
+  switch (event.message.command) {
+    case cmNewRoster:
+      IsNew = true;
+      NewOrOpenRoster();
+      break;
+    case cmOpenRoster:
+      IsNew = false;
+      NewOrOpenRoster();
+      break;
+    case cmSaveRoster:
+      // Only a save that wrote the file clears the window's modified mark.
+      if (SaveRoster(FileName, IsNew) == SaveOutcome::Saved) PostCommand(cmRosterSaved);
+      break;
+    case cmPrintRoster:
+      PrintRoster();
+      break;
+    case cmSaveAsText:
+      SaveRosterAsText();
+      break;
+    case cmDeleteFile:
+      DeleteFileCommand();
+      break;
+    case cmOrderForm:
+      PrintOrderForm();
+      break;
+    case cmHelpScreen:
+      ShowHelp();
+      break;
+    default:
+      break;
+  }
+}
+
+void RosterApp::NewOrOpenRoster() { ::NewOrOpenRoster(*this); }
+
+SaveOutcome RosterApp::SaveRoster(std::string name, bool ask_for_name) {
+  return ::SaveRoster(*this, std::move(name), ask_for_name);
+}
+
+void RosterApp::SaveRosterAsText() { ::SaveRosterAsText(*this); }
+
+void RosterApp::PrintRoster() {
+  std::unique_ptr<TDialog> dialog = LoadResource<TDialog>(kPrintingOptionsKey);
+  if (!dialog || Desktop == nullptr) return;
+  dialog->SetData(&PrintOption);
+  const TCommand answer = Desktop->ExecView(dialog.get());
+  if (answer == cmOK) {
+    std::uint16_t chosen = 0;
+    dialog->GetData(&chosen);
+    PrintOption = chosen;
+  }
+  dialog.reset();
+  if (answer != cmOK) return;
+  std::vector<std::string> names;
+  if (StudentList) {
+    names.reserve(static_cast<std::size_t>(StudentList->Count()));
+    for (int i = 0; i < StudentList->Count(); ++i) names.push_back(StudentList->At(i));
+  }
+  print::PrintRosterSheet(services_.printer, AskPrinterOn, names, FileName, PrintOption, services_.clock);
+}
+
+void RosterApp::DeleteFileCommand() { DeleteAFile("*.RST"); }
+
+void RosterApp::PrintOrderForm() { print::PrintOrderForm(services_.printer, AskPrinterOn); }
+
+void RosterApp::UpdateCommands() { UpdateRosterCommands(StudentList.get()); }
+
+void RosterApp::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
+
+void RosterApp::QuitRequested() {
+  if (!Valid(cmClose)) return;
+  StudentList.reset();
+  resources_.reset();
+  EndModal(cmQuit);
+}
+
+void RosterApp::OnTerminate(int) {
+  RosterWindow* window = nullptr;
+  if (Desktop != nullptr)
+    for (const auto& v : Desktop->Subviews())
+      if (auto* w = dynamic_cast<RosterWindow*>(v.get())) window = w;
+  if (window == nullptr || !window->Modified || !StudentList) return;
+  const RescueResult result = WriteRescueFile(*StudentList, FileName);
+  rescue_file_ = result.path;
+  rescue_error_ = result.error;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// RosterApp: the application object. It reads its forms from the resource
+// data it was given, holds the one open roster (as a RosterShell),
+// dispatches the commands of the menus, the status line and the roster
+// window, keeps the enabled commands in step with the roster, and runs the
+// quit sequence.
+
+#include <memory>
+#include <string>
+
+#include "host/clock.h"
+#include "host/free_space.h"
+#include "host/printer.h"
+#include "roster/roster_shell.h"
+#include "tv/program.h"
+#include "tv/stream/resource_file.h"
+
+class RosterApp : public TApplication, public RosterShell {
+ public:
+  // The services the program uses from the operating system; borrowed, they
+  // must outlive the application.
+  struct Services {
+    const host::FreeSpaceSource& free_space;
+    const host::Clock& clock;
+    host::Printer& printer;
+  };
+
+  // Builds the screen from `resources` (which must hold every form; see
+  // CheckProgramResources), reads the default print option and shows the
+  // greeting before it returns.
+  RosterApp(Terminal& terminal, std::unique_ptr<TResourceFile> resources, Services services);
+  ~RosterApp() override;
+
+  void HandleEvent(TEvent& event) override;
+  std::unique_ptr<TView> InitStatusLine(TRect bounds) override;
+  std::unique_ptr<TView> InitMenuBar(TRect bounds) override;
+  // The quit sequence: the views are asked whether they may close; a
+  // refusal keeps the program running unchanged.
+  void QuitRequested() override;
+  // A hang-up or termination signal: an open roster with unsaved changes is
+  // written to a rescue file first (see RescueFile()).
+  void OnTerminate(int signal_number) override;
+
+  // The application's own operations.
+  virtual void ShowGreeting();
+  virtual void NewOrOpenRoster();
+  virtual void SaveRosterAsText();
+  virtual void PrintRoster();
+  virtual void PrintOrderForm();
+  virtual void ShowHelp();
+  virtual void DeleteFileCommand();
+
+  // RosterShell.
+  SaveOutcome SaveRoster(std::string name, bool ask_for_name) override;
+  void UpdateCommands() override;
+  void PostCommand(TCommand command) override;
+  const host::FreeSpaceSource& FreeSpace() const override { return services_.free_space; }
+  const host::Clock& Today() const override { return services_.clock; }
+  host::Printer& ThePrinter() override { return services_.printer; }
+
+  // The path of the rescue file written at a hang-up, or empty.
+  const std::string& RescueFile() const { return rescue_file_; }
+  // What went wrong writing the rescue file, or empty.
+  const std::string& RescueError() const { return rescue_error_; }
+
+  // Loads a stored object of type T; null when the key is missing or the
+  // object is of another type.
+  template <class T>
+  std::unique_ptr<T> LoadResource(std::string_view key) {
+    if (!resources_) return nullptr;
+    std::unique_ptr<TStreamable> object = resources_->Get(key);
+    auto* typed = dynamic_cast<T*>(object.get());
+    if (typed == nullptr) return nullptr;
+    (void)object.release();
+    return std::unique_ptr<T>(typed);
+  }
+
+ private:
+  // Runs a stored dialog on the desktop and returns how it ended.
+  TCommand RunStoredDialog(std::string_view key);
+
+  std::unique_ptr<TResourceFile> resources_;
+  Services services_;
+  std::string rescue_file_;
+  std::string rescue_error_;
+};
+
+// Checks that resource data holds every form the program reads; returns an
+// empty text when it does, else what is wrong.
+std::string CheckProgramResources(TResourceFile& resources);

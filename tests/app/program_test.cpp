@@ -1,0 +1,105 @@
+// The program as a process: its resources travel inside the executable; a
+// copy without them stops with one line on standard error.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string BuildDir() {
+  const char* dir = std::getenv("ROLLKIT_BUILD_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs `command` with standard input from /dev/null, capturing both outputs.
+Outcome Run(const std::string& command, const std::string& dir) {
+  const std::string out = dir + "/out.txt", err = dir + "/err.txt";
+  const std::string line = command + " </dev/null >" + out + " 2>" + err;
+  Outcome o;
+  const int status = std::system(line.c_str());
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = Slurp(out);
+  o.err = Slurp(err);
+  return o;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rollkit-program-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    program_ = BuildDir() + "/rollkit";
+    if (access(program_.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program_;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
+  std::string dir_;
+  std::string program_;
+};
+
+TEST_F(ProgramTest, AStrippedCopyStopsWithItsReasonOnStandardError) {
+  const std::string copy = dir_ + "/rollkit-copy";
+  ASSERT_EQ(std::system(("cp " + program_ + " " + copy + " && strip " + copy).c_str()), 0);
+  const Outcome o = Run(copy, dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("rollkit: ", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find(copy), std::string::npos) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
+TEST_F(ProgramTest, DamagedResourceBytesStopItToo) {
+  const std::string copy = dir_ + "/rollkit-damaged";
+  ASSERT_EQ(std::system(("cp " + program_ + " " + copy).c_str()), 0);
+  // Overwrite the trailer that tells where the resource data starts.
+  {
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(-12, std::ios::end);
+    f.write("\xff\xff\xff\x7f", 4);
+  }
+  const Outcome o = Run(copy, dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("rollkit: " + copy, 0), 0u) << o.err;
+}
+
+TEST_F(ProgramTest, HelpAndVersionPrintAndExitZero) {
+  Outcome o = Run(program_ + " --version", dir_);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out.rfind("rollkit ", 0), 0u);
+  o = Run(program_ + " --help", dir_);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_NE(o.out.find("ROLLKIT_PRINTER"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WithoutATerminalItSaysSoAndExitsOne) {
+  const Outcome o = Run(program_ + " ignored-argument", dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("rollkit: ", 0), 0u) << o.err;
+}
+
+}  // namespace
