@@ -28,4 +28,72 @@ TEST(RemoveWritableFile, RemovesOnlyWhatMayBeWritten) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("SUB.RST")));
 }
 
+// The deletion flow: what the dialog and the confirmation show, which file
+// goes, and how often the dialog comes.
+std::string RowOf(const std::string& screen, int y) {
+  std::size_t start = 0;
+  for (int i = 0; i < y; ++i) start = screen.find('\n', start) + 1;
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST_F(RosterCommandTest, DeleteAFileFlow) {
+  struct Step {
+    enum Kind { Dialog, Confirm, NotFound } kind;
+    std::string keys;  // typed then Enter; "<esc>" for Esc alone
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> left;  // the files left afterwards
+    std::vector<std::string> expected_texts;  // on the screens of the steps, in order
+  };
+  const std::string path = dir.Path().string() + "/";
+  const Case cases[] = {
+      {"a name without extension gets .RST", {{Step::Dialog, "CLASS"}, {Step::Confirm, ""}},
+       {"NOTES.TXT", "READONLY.RST"}, {"*.RST", "Permanently remove " + path + "CLASS.RST?"}},
+      {"another extension is deleted under its name", {{Step::Dialog, "NOTES.TXT"}, {Step::Confirm, ""}},
+       {"CLASS.RST", "READONLY.RST"}, {"Select a file to delete", "Permanently remove " + path + "NOTES.TXT?"}},
+      {"a missing name: the message, then the dialog with the wildcard",
+       {{Step::Dialog, "GONE"}, {Step::Confirm, ""}, {Step::NotFound, ""}, {Step::Dialog, "<esc>"}},
+       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
+       {"File Name", "", "The file " + path + "GONE.RST does not exist.", "*.RST"}},
+      {"a read-only file: the dialog again without a message",
+       {{Step::Dialog, "READONLY"}, {Step::Confirm, ""}, {Step::Dialog, "<esc>"}},
+       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {"", "", "Select a file to delete"}},
+      {"Cancel in the dialog", {{Step::Dialog, "<esc>"}}, {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {""}},
+      {"Cancel in the confirmation", {{Step::Dialog, "CLASS"}, {Step::Confirm, "<esc>"}},
+       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.File("CLASS.RST"), "c");
+    WriteFile(dir.File("NOTES.TXT"), "n");
+    WriteFile(dir.File("READONLY.RST"), "r");
+    ::chmod(dir.File("READONLY.RST").c_str(), 0444);
+    std::vector<std::string> screens(c.steps.size());
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      Snap(screens[i]);
+      if (c.steps[i].keys == "<esc>")
+        terminal.PushKey(kbEsc);
+      else
+        TypeName(c.steps[i].keys);
+    }
+    DeleteAFile("*.RST");
+    EXPECT_EQ(terminal.ScriptLeft(), 0u) << c.what;
+    EXPECT_EQ(FilesIn(dir.Path()), c.left) << c.what;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const char* title = c.steps[i].kind == Step::Dialog    ? "Select a file to delete"
+                          : c.steps[i].kind == Step::Confirm ? "Confirm"
+                                                             : "Information";
+      EXPECT_TRUE(Shows(screens[i], title)) << c.what << " step " << i << "\n" << screens[i];
+      if (i < c.expected_texts.size() && !c.expected_texts[i].empty()) {
+        EXPECT_TRUE(Shows(screens[i], c.expected_texts[i])) << c.what << " step " << i << "\n" << screens[i];
+      }
+      if (c.steps[i].kind == Step::Dialog) {
+        // The name field (row 6 of the screen) starts with the wildcard.
+        EXPECT_EQ(Squeezed(RowOf(screens[i], 6)), "*.RST↓OK") << c.what << " step " << i;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -65,4 +65,83 @@ TEST(WriteNamesAsText, AFullFilesystemGivesDiskFull) {
   EXPECT_EQ(WriteNamesAsText(fs.File("OUT.TXT"), *ListOf({"Able, Ann"})), host::kHostDiskFull);
 }
 
+using TextExportTest = RosterCommandTest;
+
+TEST_F(TextExportTest, TheDialogsNameBecomesEightCharactersAndTxtInTheShownDirectory) {
+  std::filesystem::create_directory(dir.File("other"));
+  struct Case {
+    std::string typed;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"VERYLONGNAME", "VERYLONG.TXT"},
+      {"CLASS.RST", "CLASS.TXT"},  // a typed extension is replaced
+      {"other/THIRD.DOC", "THIRD.TXT"},
+  };
+  app.StudentList = ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"});
+  app.FileName = "/somewhere/CLASS.RST";
+  for (const Case& c : cases) {
+    std::string screen;
+    Snap(screen);
+    TypeName(c.typed);
+    SaveRosterAsText(app);
+    EXPECT_TRUE(Shows(screen, "Save Roster as Text File")) << screen;
+    EXPECT_TRUE(Shows(screen, "Roster Name ( 8 char max )"));
+    EXPECT_EQ(ReadFile(dir.File(c.written)), "Able, Ann\r\nBaker, Bo\r\nCole, Cy\r\n") << c.typed;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("other")));
+  EXPECT_EQ(app.FileName, "/somewhere/CLASS.RST");  // the roster's own file is left alone
+  EXPECT_FALSE(app.IsNew);
+}
+
+TEST_F(TextExportTest, CancelInTheWarningOrTheDialogWritesNothing) {
+  app.StudentList = ListOf({"Able, Ann"});
+  terminal.PushKey(kbEsc);  // the dialog
+  SaveRosterAsText(app);
+  app.free_space.set_bytes(3 * 1024);
+  terminal.PushKey(kbEsc);  // the warning: no dialog follows
+  SaveRosterAsText(app);
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_F(TextExportTest, AFailureShowsTheMessageForItsCode) {
+  app.StudentList = ListOf({"Able, Ann"});
+  struct Case {
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOSPC, "Sorry, this disk is full."},
+      {EROFS, "Sorry, this disk is write-protected."},
+      {EIO, "Sorry, drive not ready."},
+      {EACCES, "Sorry, unable to save file."},
+  };
+  for (const Case& c : cases) {
+    // The one buffer of a small export goes out when the file is closed.
+    FailingOutput output(FailingOutput::Step::Close, c.error);
+    std::string screen;
+    TypeName("OUT");
+    Snap(screen);
+    terminal.PushKey(kbEnter);
+    SaveRosterAsText(app, output);
+    EXPECT_TRUE(Shows(screen, c.message)) << c.message << "\n" << screen;
+    EXPECT_TRUE(Shows(screen, "Error"));
+  }
+}
+
+TEST_F(TextExportTest, AFullFilesystemShowsDiskFull) {
+  SmallTmpfs fs(64);
+  if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  CurrentDirectoryGuard into(fs.Path());
+  fs.Fill();
+  app.StudentList = ListOf({"Able, Ann"});
+  std::string screen;
+  TypeName("OUT");
+  Snap(screen);
+  terminal.PushKey(kbEnter);
+  SaveRosterAsText(app);
+  EXPECT_TRUE(Shows(screen, "Sorry, this disk is full.")) << screen;
+}
+
 }  // namespace
