@@ -56,9 +56,9 @@ TPalette TButton::GetPalette() const {
   using namespace dialog_palette;
   // Normal, default and focused title, greyed title, the hot letter (three
   // times: normal, default, focused), the shadow.
-  static constexpr std::array<std::uint8_t, 8> kPalette = {
-      kButtonNormal,   kButtonDefault,  kButtonSelected, kButtonDisabled,
-      kButtonShortcut, kButtonShortcut, kButtonShortcut, kButtonShadow};
+  static constexpr std::array<std::uint8_t, 8> kPalette = {kButtonNormal,   kButtonDefault,  kButtonSelected,
+                                                           kButtonDisabled, kButtonShortcut, kButtonShortcut,
+                                                           kButtonShortcut, kButtonShadow};
   return kPalette;
 }
 

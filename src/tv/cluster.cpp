@@ -47,7 +47,7 @@ void TCluster::Store(TStream& s) const {
 TPalette TCluster::GetPalette() const {
   using namespace dialog_palette;
   static constexpr std::array<std::uint8_t, 5> kPalette = {kClusterNormal, kClusterSelected, kClusterShortcut,
-                                                          kClusterShortcut, kClusterDisabled};
+                                                           kClusterShortcut, kClusterDisabled};
   return kPalette;
 }
 
@@ -183,12 +183,12 @@ void TCluster::HandleEvent(TEvent& event) {
   }
   const TKeyCode key = event.keyDown.keyCode;
   const auto ch = event.keyDown.charCode();
-  const bool plain_allowed =
-      focused || (Owner() != nullptr && Owner()->phase == TGroup::Phase::PostProcess);
+  const bool plain_allowed = focused || (Owner() != nullptr && Owner()->phase == TGroup::Phase::PostProcess);
   for (int i = 0; i < Count(); ++i) {
     const char c = HotKeyChar(strings[static_cast<std::size_t>(i)]);
     if (c == 0) continue;
-    const bool plain = plain_allowed && ch != 0 && ch < 0x80 && std::toupper(ch) == static_cast<unsigned char>(c);
+    const bool plain =
+        plain_allowed && ch != 0 && ch < 0x80 && std::toupper(ch) == static_cast<unsigned char>(c);
     if (key == GetAltCode(c) || plain) {
       if (Focus()) {
         sel = i;

@@ -14,13 +14,15 @@ namespace {
 
 constexpr std::array<std::uint8_t, dialog_palette::kSize> MakeDialogPalette() {
   std::array<std::uint8_t, dialog_palette::kSize> p{};
-  for (int i = 0; i < dialog_palette::kSize; ++i) p[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(app_palette::kGrayDialog + i);
+  for (int i = 0; i < dialog_palette::kSize; ++i)
+    p[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(app_palette::kGrayDialog + i);
   return p;
 }
 
 }  // namespace
 
-TDialog::TDialog(const TRect& bounds, std::string_view dialog_title) : TWindow(bounds, dialog_title, wnNoNumber) {
+TDialog::TDialog(const TRect& bounds, std::string_view dialog_title)
+    : TWindow(bounds, dialog_title, wnNoNumber) {
   growMode = 0;
   flags = wfMove | wfClose;
   palette = TWindowPalette::Gray;

@@ -99,7 +99,7 @@ TPalette THistoryWindow::GetPalette() const {
   // Frame passive, frame active, frame icons, scroll bar page and controls,
   // list normal and focused: the input line's colours.
   static constexpr std::array<std::uint8_t, 7> kPalette = {
-      kInputNormal, kInputNormal, kInputArrows, kHistoryScrollBarPage, kHistoryScrollBarControls,
+      kInputNormal, kInputNormal,  kInputArrows, kHistoryScrollBarPage, kHistoryScrollBarControls,
       kInputNormal, kInputSelected};
   return kPalette;
 }

@@ -45,7 +45,7 @@ void TInputLine::Store(TStream& s) const {
 TPalette TInputLine::GetPalette() const {
   using namespace dialog_palette;
   static constexpr std::array<std::uint8_t, 4> kPalette = {kInputNormal, kInputNormal, kInputSelected,
-                                                          kInputArrows};
+                                                           kInputArrows};
   return kPalette;
 }
 
@@ -62,8 +62,9 @@ void TInputLine::Draw() {
   b.MoveChar(0, ' ', color, size.x);
   const int room = std::max(0, size.x - 2);
   if (firstPos < Length())
-    b.MoveStr(1, std::string_view(data).substr(static_cast<std::size_t>(firstPos), static_cast<std::size_t>(room)),
-              color);
+    b.MoveStr(
+        1, std::string_view(data).substr(static_cast<std::size_t>(firstPos), static_cast<std::size_t>(room)),
+        color);
   if (CanScroll(1)) b.MoveChar(size.x - 1, kArrowRight, MapColor(kArrows), 1);
   if (focused) {
     if (CanScroll(-1)) b.MoveChar(0, kArrowLeft, MapColor(kArrows), 1);

@@ -31,7 +31,7 @@ TPalette TLabel::GetPalette() const {
   using namespace dialog_palette;
   // Normal text, lit text, hot letter (normal and lit).
   static constexpr std::array<std::uint8_t, 4> kPalette = {kLabelNormal, kLabelSelected, kLabelShortcut,
-                                                          kLabelShortcut};
+                                                           kLabelShortcut};
   return kPalette;
 }
 

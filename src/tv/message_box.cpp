@@ -82,8 +82,9 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
   TButton* first = nullptr;
   for (const ButtonSpec& spec : kButtons) {
     if (!(flags & spec.flag)) continue;
-    auto* b = dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), spec.title,
-                                                       spec.command, first == nullptr ? bfDefault : bfNormal));
+    auto* b =
+        dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), spec.title,
+                                                 spec.command, first == nullptr ? bfDefault : bfNormal));
     if (first == nullptr) first = b;
     x += kButtonWidth + kButtonGap;
   }
@@ -122,7 +123,8 @@ TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_v
       std::make_unique<TInputLine>(TRect(4 + label_len, 2, std::max(5 + label_len, w - 3), 3), limit));
   dialog->Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + label_len, 3), label, input));
   dialog->Insert(std::make_unique<TButton>(TRect(w - 24, h - 3, w - 14, h - 1), "~O~K", cmOK, bfDefault));
-  dialog->Insert(std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
+  dialog->Insert(
+      std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
   input->SetText(text);
   input->Select();
   const TCommand result = owner->ExecView(dialog.get());

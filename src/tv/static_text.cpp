@@ -116,7 +116,8 @@ void TStaticText::Draw() {
 TParamText::TParamText(const TRect& bounds, std::string_view format, int param_count)
     : TStaticText(bounds, format), paramCount(std::max(0, param_count)), shown_(format) {}
 
-TParamText::TParamText(TStream& s) : TStaticText(s), paramCount(std::max<int>(0, s.ReadInt16())), shown_(text) {}
+TParamText::TParamText(TStream& s)
+    : TStaticText(s), paramCount(std::max<int>(0, s.ReadInt16())), shown_(text) {}
 
 void TParamText::Store(TStream& s) const {
   TStaticText::Store(s);

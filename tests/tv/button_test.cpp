@@ -72,24 +72,67 @@ TEST(ButtonTest, PressedByClickSpaceEnterAndHotKeysUnlessGreyed) {
   // dialog with cmCancel when nothing was pressed.
   const Case cases[] = {
       {"click on the face", [](MemoryTerminal& t) { t.Click(18, 2); }, cmNo},
-      {"click on the shadow row", [](MemoryTerminal& t) { t.Click(18, 3); t.PushKey(kbEsc); }, cmCancel},
-      {"click on the shadow column", [](MemoryTerminal& t) { t.Click(23, 2); t.PushKey(kbEsc); }, cmCancel},
-      {"released off the face", [](MemoryTerminal& t) { t.Drag({18, 2}, {18, 4}); t.PushKey(kbEsc); }, cmCancel},
-      {"dragged off and back", [](MemoryTerminal& t) {
+      {"click on the shadow row",
+       [](MemoryTerminal& t) {
+         t.Click(18, 3);
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
+      {"click on the shadow column",
+       [](MemoryTerminal& t) {
+         t.Click(23, 2);
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
+      {"released off the face",
+       [](MemoryTerminal& t) {
+         t.Drag({18, 2}, {18, 4});
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
+      {"dragged off and back",
+       [](MemoryTerminal& t) {
          t.PushMouse(evMouseDown, {18, 2});
          t.PushMouse(evMouseMove, {30, 2});
          t.PushMouse(evMouseMove, {16, 2});
          t.PushMouse(evMouseUp, {16, 2}, 0);
-       }, cmNo},
+       },
+       cmNo},
       {"Alt+letter", [](MemoryTerminal& t) { t.PushKey(kbAltS); }, cmNo},
       {"plain letter", [](MemoryTerminal& t) { t.PushKey('s'); }, cmNo},
       {"upper-case letter", [](MemoryTerminal& t) { t.PushKey('S'); }, cmNo},
-      {"Space on the focused button", [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbTab); t.PushKey(kbSpace); }, cmNo},
-      {"Space elsewhere", [](MemoryTerminal& t) { t.PushKey(kbSpace); t.PushKey(kbEsc); }, cmCancel},
+      {"Space on the focused button",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbTab);
+         t.PushKey(kbSpace);
+       },
+       cmNo},
+      {"Space elsewhere",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbSpace);
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
       {"Enter presses the default", [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmOK},
-      {"Enter on the focused button", [](MemoryTerminal& t) { t.PushKey(kbShiftTab); t.PushKey(kbEnter); }, cmNo},
-      {"greyed: click", [](MemoryTerminal& t) { t.Click(30, 2); t.PushKey(kbEsc); }, cmCancel},
-      {"greyed: Alt+letter", [](MemoryTerminal& t) { t.PushKey(kbAltG); t.PushKey(kbEsc); }, cmCancel},
+      {"Enter on the focused button",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbShiftTab);
+         t.PushKey(kbEnter);
+       },
+       cmNo},
+      {"greyed: click",
+       [](MemoryTerminal& t) {
+         t.Click(30, 2);
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
+      {"greyed: Alt+letter",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbAltG);
+         t.PushKey(kbEsc);
+       },
+       cmCancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,14 +201,14 @@ TEST(ButtonTest, DefaultLookMovesToTheFocusedButtonAndBack) {
   const auto snap = [&] {
     f.At([&] { steps.push_back({f.Attrs(7, 2, 1), f.Attrs(19, 2, 1), f.Attrs(31, 2, 1)}); });
   };
-  snap();                         // the holder has the focus
-  f.terminal.PushKey(kbTab);      // Ok
+  snap();                     // the holder has the focus
+  f.terminal.PushKey(kbTab);  // Ok
   snap();
-  f.terminal.PushKey(kbTab);      // Skip
+  f.terminal.PushKey(kbTab);  // Skip
   snap();
-  f.terminal.PushKey(kbTab);      // Gone
+  f.terminal.PushKey(kbTab);  // Gone
   snap();
-  f.terminal.PushKey(kbTab);      // the holder again
+  f.terminal.PushKey(kbTab);  // the holder again
   snap();
   f.terminal.PushKey(kbEsc);
   Desktop->ExecView(&b.dialog);

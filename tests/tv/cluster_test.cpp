@@ -67,17 +67,41 @@ TEST(ClusterTest, RadioKeysAndMouse) {
     int sel;
   };
   const Case cases[] = {
-      {"Down marks the next", 1, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbDown); }, 2, 2},
-      {"Down from the last wraps", 2, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbDown); }, 0, 0},
-      {"Up from the first wraps", 0, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbUp); }, 2, 2},
+      {"Down marks the next", 1,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+       },
+       2, 2},
+      {"Down from the last wraps", 2,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+       },
+       0, 0},
+      {"Up from the first wraps", 0,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbUp);
+       },
+       2, 2},
       {"arrows do nothing without the focus", 1, [](MemoryTerminal& t) { t.PushKey(kbDown); }, 1, 1},
       {"Alt+letter from the OK button", 1, [](MemoryTerminal& t) { t.PushKey(kbAltA); }, 2, 2},
       {"plain letter from the OK button", 1, [](MemoryTerminal& t) { t.PushText("p"); }, 0, 0},
-      {"plain letter in the cluster", 0, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushText("a"); }, 2, 2},
+      {"plain letter in the cluster", 0,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushText("a");
+       },
+       2, 2},
       {"click on an item's text", 0, [](MemoryTerminal& t) { t.Click(15, 6); }, 2, 2},
       {"click on an item's mark", 2, [](MemoryTerminal& t) { t.Click(6, 4); }, 0, 0},
       {"click beside the items", 0, [](MemoryTerminal& t) { t.Click(34, 6); }, 0, 0},
-      {"released on another item", 0, [](MemoryTerminal& t) { t.Drag({8, 6}, {8, 5}); }, 0, 0},
+      {"released on another item", 0,
+       [](MemoryTerminal& t) {
+         t.Drag({8, 6}, {8, 5});
+       },
+       0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,12 +149,12 @@ TEST(ClusterTest, CheckBoxesInColumnsToggleAndKeepBits) {
   d.SetData(&bits);
   std::string rows;
   f.At([&] { rows = f.Rows(2, 3); });
-  f.terminal.PushKey(kbSpace);   // One off
-  f.terminal.PushKey(kbRight);   // Three
-  f.terminal.PushKey(kbSpace);   // Three on
-  f.terminal.PushKey(kbRight);   // Five
-  f.terminal.PushKey(kbRight);   // the next row of the first column: Two
-  f.terminal.PushText("i");      // Five on, by its letter
+  f.terminal.PushKey(kbSpace);  // One off
+  f.terminal.PushKey(kbRight);  // Three
+  f.terminal.PushKey(kbSpace);  // Three on
+  f.terminal.PushKey(kbRight);  // Five
+  f.terminal.PushKey(kbRight);  // the next row of the first column: Two
+  f.terminal.PushText("i");     // Five on, by its letter
   TPoint cursor;
   f.At([&] { cursor = f.terminal.Cursor(); });
   f.terminal.PushKey(kbEsc);

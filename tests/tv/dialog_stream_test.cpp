@@ -25,9 +25,12 @@ namespace {
 std::unique_ptr<TDialog> MakeDialog() {
   auto d = std::make_unique<TDialog>(TRect(0, 0, 40, 14), "");
   d->options |= ofCentered;
-  d->Insert(std::make_unique<TStaticText>(TRect(2, 1, 38, 2), "\x03" "Printing"));
+  d->Insert(std::make_unique<TStaticText>(TRect(2, 1, 38, 2),
+                                          "\x03"
+                                          "Printing"));
   auto* radio = d->Insert(std::make_unique<TRadioButtons>(
-      TRect(4, 4, 36, 7), std::vector<std::string>{"~P~lain Roster", "~D~ata Entry Sheet", "~A~ttendance Sheet"}));
+      TRect(4, 4, 36, 7),
+      std::vector<std::string>{"~P~lain Roster", "~D~ata Entry Sheet", "~A~ttendance Sheet"}));
   d->Insert(std::make_unique<TLabel>(TRect(4, 3, 36, 4), "~C~hoose your option", radio));
   auto* name = d->Insert(std::make_unique<TInputLine>(TRect(4, 7, 20, 8), 12));
   d->Insert(std::make_unique<THistory>(TRect(20, 7, 23, 8), name, 100));
@@ -64,7 +67,9 @@ ScriptRun RunScript(TDialog& d) {
   const TParamValue copies{.number = 3};
   std::memcpy(&in.copies, &copies, sizeof copies);
   d.SetData(&in);
-  const auto snap = [&] { f.At([&] { run.screens.push_back(f.terminal.Dump() + f.terminal.DumpAttributes()); }); };
+  const auto snap = [&] {
+    f.At([&] { run.screens.push_back(f.terminal.Dump() + f.terminal.DumpAttributes()); });
+  };
   snap();
   f.terminal.Click(10, 4);  // the label: the radio buttons take the focus
   snap();

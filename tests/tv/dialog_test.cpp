@@ -71,7 +71,12 @@ TEST(DialogTest, EndsWithTheCommandOfItsKeysButtonsAndCloseIcon) {
       {"close icon", [](MemoryTerminal& t) { t.Click(5, 1); }, cmCancel},
       // The focused "Nope" holds the default look, so Enter presses it.
       {"Enter on a focused button", [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmNo},
-      {"Enter after Tab to OK", [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbEnter); }, cmOK},
+      {"Enter after Tab to OK",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnter);
+       },
+       cmOK},
       {"click OK", [](MemoryTerminal& t) { t.Click(7, 6); }, cmOK},
   };
   for (const Case& c : cases) {

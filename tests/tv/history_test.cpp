@@ -93,13 +93,32 @@ TEST(HistoryTest, WaysToOpenAndToLeaveTheList) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"Esc keeps the text", [](MemoryTerminal& t) { t.PushKey(kbDown); t.PushKey(kbDown); t.PushKey(kbEsc); },
+      {"Esc keeps the text",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbDown);
+         t.PushKey(kbDown);
+         t.PushKey(kbEsc);
+       },
        "TYPED"},
       {"a click on the button, a double click on an entry",
-       [](MemoryTerminal& t) { t.Click(21, 2); t.DoubleClick(6, 4); }, "FIRST"},
-      {"a click outside closes it", [](MemoryTerminal& t) { t.Click(21, 2); t.Click(35, 10); }, "TYPED"},
+       [](MemoryTerminal& t) {
+         t.Click(21, 2);
+         t.DoubleClick(6, 4);
+       },
+       "FIRST"},
+      {"a click outside closes it",
+       [](MemoryTerminal& t) {
+         t.Click(21, 2);
+         t.Click(35, 10);
+       },
+       "TYPED"},
       {"Down from the other field does not open it",
-       [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbDown); t.PushKey(kbShiftTab); }, "TYPED"},
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+         t.PushKey(kbShiftTab);
+       },
+       "TYPED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -47,14 +47,34 @@ TEST(InputLineTest, EditingKeys) {
   const Case cases[] = {
       {"typing replaces the text selected on focus", "Smith", [](MemoryTerminal& t) { t.PushText("Jones"); },
        "Jones", 8},
-      {"End, then typing appends", "Smith", [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushText(", J"); },
+      {"End, then typing appends", "Smith",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbEnd);
+         t.PushText(", J");
+       },
        "Smith, J", 11},
-      {"Home, Del", "Smith", [](MemoryTerminal& t) { t.PushKey(kbHome); t.PushKey(kbDel); }, "mith", 3},
+      {"Home, Del", "Smith",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbHome);
+         t.PushKey(kbDel);
+       },
+       "mith", 3},
       {"Left, Backspace", "Smith",
-       [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushKey(kbLeft); t.PushKey(kbLeft); t.PushKey(kbBack); },
+       [](MemoryTerminal& t) {
+         t.PushKey(kbEnd);
+         t.PushKey(kbLeft);
+         t.PushKey(kbLeft);
+         t.PushKey(kbBack);
+       },
        "Smth", 5},
       {"Right stops at the end", "ab",
-       [](MemoryTerminal& t) { t.PushKey(kbHome); t.PushKey(kbRight); t.PushKey(kbRight); t.PushKey(kbRight); t.PushText("c"); },
+       [](MemoryTerminal& t) {
+         t.PushKey(kbHome);
+         t.PushKey(kbRight);
+         t.PushKey(kbRight);
+         t.PushKey(kbRight);
+         t.PushText("c");
+       },
        "abc", 6},
       {"Backspace on the whole selection", "Smith", [](MemoryTerminal& t) { t.PushKey(kbBack); }, "", 3},
       {"Shift+Left selects, typing replaces", "Smith",
@@ -66,7 +86,12 @@ TEST(InputLineTest, EditingKeys) {
        },
        "SmiX", 7},
       {"Shift+Home from the end, Del", "Smith",
-       [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushKey(kbHome, kbShift); t.PushKey(kbDel); }, "", 3},
+       [](MemoryTerminal& t) {
+         t.PushKey(kbEnd);
+         t.PushKey(kbHome, kbShift);
+         t.PushKey(kbDel);
+       },
+       "", 3},
       {"Shift+Right shrinks a selection from its start", "Smith",
        [](MemoryTerminal& t) {
          t.PushKey(kbHome);
@@ -77,7 +102,12 @@ TEST(InputLineTest, EditingKeys) {
        },
        "mith", 3},
       {"Ins overwrites", "Smith",
-       [](MemoryTerminal& t) { t.PushKey(kbHome); t.PushKey(kbIns); t.PushText("AB"); }, "ABith", 5},
+       [](MemoryTerminal& t) {
+         t.PushKey(kbHome);
+         t.PushKey(kbIns);
+         t.PushText("AB");
+       },
+       "ABith", 5},
       {"Ctrl+Left and Ctrl+Right by words", "Smith, John",
        [](MemoryTerminal& t) {
          t.PushKey(kbCtrlLeft);
@@ -88,9 +118,14 @@ TEST(InputLineTest, EditingKeys) {
          t.PushText("Y");
        },
        "Smith, YXJohn", 11},
-      {"Ctrl+Y clears", "Smith", [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushKey(0x19, kbCtrlShift); }, "", 3},
-      {"the limit counts characters", "",
-       [](MemoryTerminal& t) { t.PushText("abcdefghijklmnopqrstuvwxy"); }, "abcdefghijklmnopqrst", 13},
+      {"Ctrl+Y clears", "Smith",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbEnd);
+         t.PushKey(0x19, kbCtrlShift);
+       },
+       "", 3},
+      {"the limit counts characters", "", [](MemoryTerminal& t) { t.PushText("abcdefghijklmnopqrstuvwxy"); },
+       "abcdefghijklmnopqrst", 13},
       {"code page 437 letters", "", [](MemoryTerminal& t) { t.PushText("Müller"); }, "M\x81ller", 9},
   };
   for (const Case& c : cases) {
@@ -149,8 +184,17 @@ TEST(InputLineTest, MousePlacesTheCursorSelectsAndScrolls) {
       // Column 3 is the first character: column 5 is before the third.
       {"click places the cursor", [](MemoryTerminal& t) { t.Click(5, 2); }, "X", "SmXith"},
       {"click past the end", [](MemoryTerminal& t) { t.Click(12, 2); }, "X", "SmithX"},
-      {"drag selects", [](MemoryTerminal& t) { t.Drag({4, 2}, {7, 2}); }, "X", "SXh"},
-      {"double click selects all", [](MemoryTerminal& t) { t.Click(5, 2); t.DoubleClick(5, 2); }, "X", "X"},
+      {"drag selects",
+       [](MemoryTerminal& t) {
+         t.Drag({4, 2}, {7, 2});
+       },
+       "X", "SXh"},
+      {"double click selects all",
+       [](MemoryTerminal& t) {
+         t.Click(5, 2);
+         t.DoubleClick(5, 2);
+       },
+       "X", "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

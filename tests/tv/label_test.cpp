@@ -61,7 +61,12 @@ TEST(LabelTest, ClickAndHotKeysFocusTheLinkedControl) {
       {"click", [](MemoryTerminal& t) { t.Click(4, 1); }, true, ""},
       // The field that has the focus takes letters as text.
       {"plain letter into a field", [](MemoryTerminal& t) { t.PushText("n"); }, false, "n"},
-      {"plain letter from a button", [](MemoryTerminal& t) { t.Click(33, 3); t.PushKey(kbShiftTab); t.PushText("n"); },
+      {"plain letter from a button",
+       [](MemoryTerminal& t) {
+         t.Click(33, 3);
+         t.PushKey(kbShiftTab);
+         t.PushText("n");
+       },
        true, ""},
       {"click on the label without a link", [](MemoryTerminal& t) { t.Click(6, 3); }, false, ""},
   };

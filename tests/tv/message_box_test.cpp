@@ -105,7 +105,12 @@ TEST(MessageBoxTest, AnswersWithTheCommandOfTheButtonPressed) {
   const Case cases[] = {
       {"Enter: the first button", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmYes},
       {"Enter with OK first", mfOKCancel, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmOK},
-      {"Tab, Enter", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbTab); t.PushKey(kbEnter); }, cmNo},
+      {"Tab, Enter", mfYesNoCancel,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnter);
+       },
+       cmNo},
       {"letter n", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey('n'); }, cmNo},
       {"Alt+C", mfYesNoCancel, [](MemoryTerminal& t) { t.PushKey(kbAltC); }, cmCancel},
       {"letter o", mfOKButton, [](MemoryTerminal& t) { t.PushKey('o'); }, cmOK},
@@ -157,20 +162,48 @@ TEST(InputBoxTest, AnswersWithTheEditedTextOrCancels) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"typing replaces, Enter", "Old", 30, [](MemoryTerminal& t) { t.PushText("Doe, Jane\r"); }, cmOK, "Doe, Jane"},
-      {"letters are text, not hot keys", "", 30, [](MemoryTerminal& t) { t.PushText("oc"); t.PushKey(kbEnter); },
+      {"typing replaces, Enter", "Old", 30, [](MemoryTerminal& t) { t.PushText("Doe, Jane\r"); }, cmOK,
+       "Doe, Jane"},
+      {"letters are text, not hot keys", "", 30,
+       [](MemoryTerminal& t) {
+         t.PushText("oc");
+         t.PushKey(kbEnter);
+       },
        cmOK, "oc"},
       {"End and append, click OK", "Doe", 30,
-       [](MemoryTerminal& t) { t.PushKey(kbEnd); t.PushText(", J"); t.Click(42, 6); }, cmOK, "Doe, J"},
-      {"Alt+O", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbAltO); }, cmOK, "X"},
-      {"empty text is an answer", "Doe", 30, [](MemoryTerminal& t) { t.PushKey(kbDel); t.PushKey(kbEnter); }, cmOK,
-       ""},
-      {"Cancel keeps the text", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbAltC); }, cmCancel,
-       "Doe"},
-      {"Esc keeps the text", "Doe", 30, [](MemoryTerminal& t) { t.PushText("X"); t.PushKey(kbEsc); }, cmCancel, "Doe"},
+       [](MemoryTerminal& t) {
+         t.PushKey(kbEnd);
+         t.PushText(", J");
+         t.Click(42, 6);
+       },
+       cmOK, "Doe, J"},
+      {"Alt+O", "Doe", 30,
+       [](MemoryTerminal& t) {
+         t.PushText("X");
+         t.PushKey(kbAltO);
+       },
+       cmOK, "X"},
+      {"empty text is an answer", "Doe", 30,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbDel);
+         t.PushKey(kbEnter);
+       },
+       cmOK, ""},
+      {"Cancel keeps the text", "Doe", 30,
+       [](MemoryTerminal& t) {
+         t.PushText("X");
+         t.PushKey(kbAltC);
+       },
+       cmCancel, "Doe"},
+      {"Esc keeps the text", "Doe", 30,
+       [](MemoryTerminal& t) {
+         t.PushText("X");
+         t.PushKey(kbEsc);
+       },
+       cmCancel, "Doe"},
       {"the limit", "", 5, [](MemoryTerminal& t) { t.PushText("abcdefgh\r"); }, cmOK, "abcde"},
-      {"a start text over the limit is cut", "abcdefgh", 5, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, cmOK,
-       "abcde"},
+      {"a start text over the limit is cut", "abcdefgh", 5, [](MemoryTerminal& t) { t.PushKey(kbEnter); },
+       cmOK, "abcde"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

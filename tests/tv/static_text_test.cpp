@@ -33,8 +33,12 @@ TEST(StaticTextTest, WrapsAtBlanksAndLineBreaks) {
       {"first\r\nsecond", 20, "first|second|"},
       {"a\r\rb", 5, "a||b|"},
       {"last break\r", 20, "last break|"},
-      {"\x03" "centred\rplain", 20, "^centred|plain|"},
-      {"\x03" "wraps all over", 6, "^wraps|^all|^over|"},
+      {"\x03"
+       "centred\rplain",
+       20, "^centred|plain|"},
+      {"\x03"
+       "wraps all over",
+       6, "^wraps|^all|^over|"},
       {"  leading kept", 20, "  leading kept|"},
   };
   for (const Case& c : cases) {
@@ -53,7 +57,10 @@ TEST(StaticTextTest, HotKeyIsTheMarkedLetterInUpperCase) {
 TEST(StaticTextTest, DrawsLinesCentredAndPlainInTheDialogColour) {
   DialogFixture f(24, 7);
   TDialog d(TRect(0, 0, 24, 7), "");
-  d.Insert(std::make_unique<TStaticText>(TRect(1, 1, 23, 6), "\x03" "Centred\rplain text that wraps here\r\x03" "end"));
+  d.Insert(std::make_unique<TStaticText>(TRect(1, 1, 23, 6),
+                                         "\x03"
+                                         "Centred\rplain text that wraps here\r\x03"
+                                         "end"));
   std::string shown;
   f.Snap(shown);
   f.terminal.PushKey(kbEsc);
