@@ -14,10 +14,7 @@
 
 namespace {
 
-std::string BuildDir() {
-  const char* dir = std::getenv("ROLLKIT_BUILD_DIR");
-  return dir != nullptr ? dir : ".";
-}
+std::string BuildDir() { return ROLLKIT_BUILD_DIR; }
 
 struct Outcome {
   int code = -1;
@@ -33,7 +30,7 @@ std::string Slurp(const std::string& path) {
 }
 
 // Runs `command` with standard input from /dev/null, capturing both outputs.
-Outcome Run(const std::string& command, const std::string& dir) {
+Outcome RunCommand(const std::string& command, const std::string& dir) {
   const std::string out = dir + "/out.txt", err = dir + "/err.txt";
   const std::string line = command + " </dev/null >" + out + " 2>" + err;
   Outcome o;
@@ -51,7 +48,7 @@ class ProgramTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     program_ = BuildDir() + "/rollkit";
-    if (access(program_.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program_;
+    ASSERT_EQ(access(program_.c_str(), X_OK), 0) << "no program at " << program_;
   }
   void TearDown() override {
     if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
@@ -63,7 +60,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, AStrippedCopyStopsWithItsReasonOnStandardError) {
   const std::string copy = dir_ + "/rollkit-copy";
   ASSERT_EQ(std::system(("cp " + program_ + " " + copy + " && strip " + copy).c_str()), 0);
-  const Outcome o = Run(copy, dir_);
+  const Outcome o = RunCommand(copy, dir_);
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind("rollkit: ", 0), 0u) << o.err;
@@ -80,23 +77,23 @@ TEST_F(ProgramTest, DamagedResourceBytesStopItToo) {
     f.seekp(-12, std::ios::end);
     f.write("\xff\xff\xff\x7f", 4);
   }
-  const Outcome o = Run(copy, dir_);
+  const Outcome o = RunCommand(copy, dir_);
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind("rollkit: " + copy, 0), 0u) << o.err;
 }
 
 TEST_F(ProgramTest, HelpAndVersionPrintAndExitZero) {
-  Outcome o = Run(program_ + " --version", dir_);
+  Outcome o = RunCommand(program_ + " --version", dir_);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out.rfind("rollkit ", 0), 0u);
-  o = Run(program_ + " --help", dir_);
+  o = RunCommand(program_ + " --help", dir_);
   EXPECT_EQ(o.code, 0);
   EXPECT_NE(o.out.find("ROLLKIT_PRINTER"), std::string::npos);
 }
 
 TEST_F(ProgramTest, WithoutATerminalItSaysSoAndExitsOne) {
-  const Outcome o = Run(program_ + " ignored-argument", dir_);
+  const Outcome o = RunCommand(program_ + " ignored-argument", dir_);
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind("rollkit: ", 0), 0u) << o.err;

@@ -190,7 +190,7 @@ TEST(RosterApp, TheMenusAndStatusLineCarryTheirTextsKeysAndCommands) {
   EXPECT_EQ(MenuBar->GetBounds(), TRect(0, 0, 80, 1));
   EXPECT_EQ(StatusLine->GetBounds(), TRect(0, 24, 80, 25));
   f.Run();
-  EXPECT_EQ(f.term.Row(24), " F10 Menu  F1 Help  Alt-X Exit  Alt-N New  F3 Open  Alt-W Close                  ");
+  EXPECT_EQ(f.term.Row(24), " F10 Menu  F1 Help  Alt-X Exit  Alt-N New  F3 Open  Alt-W Close                 ");
 }
 
 TEST(RosterApp, AtStartTheRosterCommandsAndCloseWindowAreGreyed) {
@@ -200,15 +200,28 @@ TEST(RosterApp, AtStartTheRosterCommandsAndCloseWindowAreGreyed) {
   for (TCommand c : {cmNewRoster, cmOpenRoster, cmDeleteFile, cmOrderForm, cmHelpScreen, cmQuit})
     EXPECT_TRUE(TView::CommandEnabled(c)) << c;
   // And they show so in the File menu.
-  std::string menu;
+  std::vector<std::string> rows;
+  std::vector<std::uint8_t> colours;
   f.term.PushKey(kbAltF);
-  f.term.PushCall([&] { menu = f.term.Dump(); });
+  f.term.PushCall([&] {
+    for (int y = 2; y <= 14; ++y) {
+      rows.push_back(f.term.Row(y));
+      colours.push_back(f.term.AttrAt(6, y));  // never a hot letter
+    }
+  });
   f.term.PushKey(kbEsc);
   f.Run();
-  const std::uint8_t greyed = f.term.AttrAt(4, 4);  // "Close Window", row 3 of the box
-  const std::uint8_t normal = f.term.AttrAt(4, 2);  // "New"
-  EXPECT_NE(greyed, normal);
-  EXPECT_NE(menu.find("Close Window"), std::string::npos);
+  // The box under "File": entries from row 2, the first one selected.
+  ASSERT_EQ(rows.size(), 13u);
+  const std::uint8_t normal = colours[1];  // Open
+  for (int greyed_row : {2, 3, 4, 8}) {    // Close Window, Save, Save as Text File, Print
+    SCOPED_TRACE(rows[static_cast<std::size_t>(greyed_row)]);
+    EXPECT_NE(colours[static_cast<std::size_t>(greyed_row)], normal);
+  }
+  for (int available_row : {6, 9, 11}) {  // Delete a File, Print Order Form, Exit
+    SCOPED_TRACE(rows[static_cast<std::size_t>(available_row)]);
+    EXPECT_EQ(colours[static_cast<std::size_t>(available_row)], normal);
+  }
 }
 
 // Records which of the application's operations a key reaches, without
