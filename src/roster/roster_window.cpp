@@ -29,7 +29,7 @@ constexpr ButtonSpec kButtons[] = {
 
 }  // namespace
 
-RosterWindow::RosterWindow(const TRect& bounds, std::string_view title) : TDialog(bounds, title) {
+RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title) : TDialog(bounds, window_title) {
   // The list box takes the window's bounds in the desktop's coordinates,
   // shrunk and shifted, as its rectangle inside the window: columns 1 to 76
   // and rows 3 to 21 of a window on an 80 x 25 screen.

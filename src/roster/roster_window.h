@@ -23,7 +23,7 @@ class RosterWindow : public TDialog {
   // `bounds` in the desktop's coordinates, normally the application's
   // extent shrunk by one cell on every side. The list shown is
   // RosterListData.List, focused on its first name.
-  RosterWindow(const TRect& bounds, std::string_view title);
+  RosterWindow(const TRect& bounds, std::string_view window_title);
   // Releases the application's student list if it still holds one.
   ~RosterWindow() override;
 
