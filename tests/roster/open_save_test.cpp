@@ -9,6 +9,7 @@
 #include "roster/roster_file.h"
 #include "roster/roster_fixture.h"
 #include "roster/roster_window.h"
+#include "tv/history.h"
 #include "tv/input_line.h"
 #include "tv/stream/memory_stream.h"
 
@@ -168,6 +169,7 @@ TEST_F(OpenSaveTest, TheSaveDialogsNameIsRebuiltIntoTheShownDirectory) {
     EXPECT_EQ(app.FileName, expected);
     EXPECT_FALSE(app.IsNew);
     EXPECT_EQ(ReadFile(expected), RosterBytes({"Able, Ann"})) << c.typed;
+    EXPECT_EQ(HistoryStr(kRosterFileHistory, 0), c.typed);  // the name field's history list is 100
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("other")));
 }
@@ -188,9 +190,13 @@ TEST_F(OpenSaveTest, AnOpenedRosterIsSavedInPlaceOfItsFileAndReadsBack) {
   const std::string path = dir.File("PERIOD1.RST");
   WriteFile(path, RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"}, 60, 15));
   app.IsNew = false;
+  std::string screen;
+  Snap(screen);
   TypeName("period1");  // the extension comes from the wildcard; the case of a typed name stays
   std::filesystem::rename(path, dir.File("period1.RST"));
   NewOrOpenRoster(app);
+  for (const char* text : {"Open a Roster File ( .RST)", "Select a .RST file", "Open", "Cancel", "*.RST"})
+    EXPECT_TRUE(Shows(screen, text)) << text << "\n" << screen;
   ASSERT_NE(app.StudentList, nullptr);
   EXPECT_EQ(app.FileName, dir.File("period1.RST"));
   EXPECT_EQ(TheRosterWindow()->title, "period1.RST");
