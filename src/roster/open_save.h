@@ -9,6 +9,7 @@
 // so that a save that fails half-way leaves the earlier file as it was.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,8 +44,8 @@ FileOutput& SystemFileOutput();
 // umask). A symbolic link is followed: the file it points to is replaced.
 // Refused without writing (EACCES) when `path` is a file that may not be
 // written, by its permissions or because it has no write bit at all (a
-// read-only file stays read-only, also for the superuser), and (EISDIR) when
-// it is not a regular file. Returns 0, or the errno value of the first step
+// read-only file stays read-only, also for the superuser), and (EISDIR for a
+// directory, EINVAL for anything else) when it is not a regular file. Returns 0, or the errno value of the first step
 // that failed; on failure the new file is removed.
 int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutput& output);
 
