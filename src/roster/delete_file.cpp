@@ -29,8 +29,8 @@ void DeleteAFile(std::string wildcard) {
   if (Application == nullptr) return;
   for (;;) {
     std::string name = wildcard;
-    auto dialog = std::make_unique<TFileDialog>(wildcard, "Select a file to delete", "File ~N~ame", fdOKButton,
-                                                kRosterFileHistory);
+    auto dialog = std::make_unique<TFileDialog>(wildcard, "Select a file to delete", "File ~N~ame",
+                                                fdOKButton, kRosterFileHistory);
     if (Application->ExecuteDialog(std::move(dialog), &name) == cmCancel) return;
     std::string shown = HostNameToDisplay(name);
     if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKButton | mfCancelButton) != cmOK)

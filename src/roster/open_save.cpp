@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "resources/commands.h"
 #include "roster/file_names.h"
 #include "roster/roster_file.h"
 #include "roster/roster_window.h"
-#include "resources/commands.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
 #include "tv/message_box.h"
@@ -145,8 +145,8 @@ std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
 
 std::string DamagedFileMessage(int read_count, int stored_count) {
   if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
-  return "This roster file is damaged: " + std::to_string(read_count) + " of its " + std::to_string(stored_count) +
-         (stored_count == 1 ? " name" : " names") + " could be read.";
+  return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
+         std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
 }
 
 // --- Opening --------------------------------------------------------------------
@@ -204,7 +204,8 @@ bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path)
   if (stream.Status() == stOk) result = ReadRosterFile(stream);
   // A failure of the system (not the end of the data) means the file could
   // not be read at all: a directory, a device error, no permission.
-  bool unreadable = stream.Status() == stInitError || (stream.Status() == stReadError && stream.ErrorInfo() != 0);
+  bool unreadable =
+      stream.Status() == stInitError || (stream.Status() == stReadError && stream.ErrorInfo() != 0);
   int reason = stream.ErrorInfo();
   stream.Close();
   if (unreadable) {

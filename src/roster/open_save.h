@@ -45,8 +45,8 @@ FileOutput& SystemFileOutput();
 // Refused without writing (EACCES) when `path` is a file that may not be
 // written, by its permissions or because it has no write bit at all (a
 // read-only file stays read-only, also for the superuser), and (EISDIR for a
-// directory, EINVAL for anything else) when it is not a regular file. Returns 0, or the errno value of the first step
-// that failed; on failure the new file is removed.
+// directory, EINVAL for anything else) when it is not a regular file. Returns 0, or the errno value of the
+// first step that failed; on failure the new file is removed.
 int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutput& output);
 
 // Checks the free space of the filesystem that holds the current directory
@@ -107,7 +107,8 @@ inline constexpr int kSaveWarnKb = 8;
 inline constexpr int kSaveFailKb = 4;
 
 // The texts of the messages opening and saving show.
-inline constexpr char kWrongFileTypeMessage[] = "This does not appear to be the right file type forCLASSROLLKIT.";
+inline constexpr char kWrongFileTypeMessage[] =
+    "This does not appear to be the right file type forCLASSROLLKIT.";
 inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may be damaged.";
 // "Cannot open " + path + "." + CR + the reason (the system's text for its
 // error, or "It is not a regular file." for a pipe or a device).

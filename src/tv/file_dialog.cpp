@@ -86,7 +86,8 @@ void TFileInputLine::HandleEvent(TEvent& event) {
 
 // --- TFileList ----------------------------------------------------------------
 
-TFileList::TFileList(const TRect& bounds, TScrollBar* h_scroll_bar) : TListViewer(bounds, 2, h_scroll_bar, nullptr) {}
+TFileList::TFileList(const TRect& bounds, TScrollBar* h_scroll_bar)
+    : TListViewer(bounds, 2, h_scroll_bar, nullptr) {}
 
 void TFileList::NewList(std::vector<TFileEntry> entries) {
   entries_ = std::move(entries);
@@ -159,7 +160,8 @@ void TFileInfoPane::Draw() {
   // A location wider than the pane shows its end, where the names are.
   const int room = std::max(0, size.x - 2);
   std::string shown = location;
-  if (static_cast<int>(shown.size()) > room) shown = "..." + shown.substr(shown.size() - static_cast<std::size_t>(std::max(0, room - 3)));
+  if (static_cast<int>(shown.size()) > room)
+    shown = "..." + shown.substr(shown.size() - static_cast<std::size_t>(std::max(0, room - 3)));
   b.MoveStr(1, shown, color);
   WriteLine(0, 0, size.x, 1, b);
 
@@ -177,8 +179,8 @@ void TFileInfoPane::Draw() {
 
 // --- TFileDialog --------------------------------------------------------------
 
-TFileDialog::TFileDialog(std::string_view wildcard, std::string_view dialog_title, std::string_view input_label,
-                         std::uint16_t options_flags, std::uint8_t history_id)
+TFileDialog::TFileDialog(std::string_view wildcard, std::string_view dialog_title,
+                         std::string_view input_label, std::uint16_t options_flags, std::uint8_t history_id)
     : TDialog(kDialogBounds, dialog_title), directory_(CurrentDirectory()), wildcard_(wildcard) {
   options |= ofCentered;
 
@@ -190,8 +192,9 @@ TFileDialog::TFileDialog(std::string_view wildcard, std::string_view dialog_titl
 
   auto* bar = Insert(std::make_unique<TScrollBar>(kListScrollBar));
   fileList = Insert(std::make_unique<TFileList>(kFileListBounds, bar));
-  Insert(std::make_unique<TLabel>(TRect(kFileListBounds.a.x - 1, kFilesLabelY, kFileListBounds.a.x + 6, kFilesLabelY + 1),
-                                  "~F~iles", fileList));
+  Insert(std::make_unique<TLabel>(
+      TRect(kFileListBounds.a.x - 1, kFilesLabelY, kFileListBounds.a.x + 6, kFilesLabelY + 1), "~F~iles",
+      fileList));
 
   if (options_flags & fdOpenButton)
     Insert(std::make_unique<TButton>(kFirstButton, "~O~pen", cmFileOpen, bfDefault));

@@ -25,8 +25,8 @@ bool HasWildcard(std::string_view text);
 struct TFileEntry {
   enum class Kind { File, Directory, Parent };
   Kind kind = Kind::File;
-  std::string name;      // the name as the host gives it ("..", for the parent)
-  std::string shown;     // the name as the screen shows it (code page 437), directories with '/'
+  std::string name;   // the name as the host gives it ("..", for the parent)
+  std::string shown;  // the name as the screen shows it (code page 437), directories with '/'
   std::uint64_t size = 0;
   std::time_t modified = 0;
 };

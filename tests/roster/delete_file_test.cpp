@@ -44,25 +44,32 @@ TEST_F(RosterCommandTest, DeleteAFileFlow) {
   struct Case {
     const char* what;
     std::vector<Step> steps;
-    std::vector<std::string> left;  // the files left afterwards
+    std::vector<std::string> left;            // the files left afterwards
     std::vector<std::string> expected_texts;  // on the screens of the steps, in order
   };
   const std::string path = dir.Path().string() + "/";
   const Case cases[] = {
-      {"a name without extension gets .RST", {{Step::Dialog, "CLASS"}, {Step::Confirm, ""}},
-       {"NOTES.TXT", "READONLY.RST"}, {"*.RST", "Permanently remove " + path + "CLASS.RST?"}},
-      {"another extension is deleted under its name", {{Step::Dialog, "NOTES.TXT"}, {Step::Confirm, ""}},
-       {"CLASS.RST", "READONLY.RST"}, {"Select a file to delete", "Permanently remove " + path + "NOTES.TXT?"}},
+      {"a name without extension gets .RST",
+       {{Step::Dialog, "CLASS"}, {Step::Confirm, ""}},
+       {"NOTES.TXT", "READONLY.RST"},
+       {"*.RST", "Permanently remove " + path + "CLASS.RST?"}},
+      {"another extension is deleted under its name",
+       {{Step::Dialog, "NOTES.TXT"}, {Step::Confirm, ""}},
+       {"CLASS.RST", "READONLY.RST"},
+       {"Select a file to delete", "Permanently remove " + path + "NOTES.TXT?"}},
       {"a missing name: the message, then the dialog with the wildcard",
        {{Step::Dialog, "GONE"}, {Step::Confirm, ""}, {Step::NotFound, ""}, {Step::Dialog, "<esc>"}},
        {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
        {"File Name", "", "The file " + path + "GONE.RST does not exist.", "*.RST"}},
       {"a read-only file: the dialog again without a message",
        {{Step::Dialog, "READONLY"}, {Step::Confirm, ""}, {Step::Dialog, "<esc>"}},
-       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {"", "", "Select a file to delete"}},
+       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
+       {"", "", "Select a file to delete"}},
       {"Cancel in the dialog", {{Step::Dialog, "<esc>"}}, {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {""}},
-      {"Cancel in the confirmation", {{Step::Dialog, "CLASS"}, {Step::Confirm, "<esc>"}},
-       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {"", ""}},
+      {"Cancel in the confirmation",
+       {{Step::Dialog, "CLASS"}, {Step::Confirm, "<esc>"}},
+       {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
+       {"", ""}},
   };
   for (const Case& c : cases) {
     WriteFile(dir.File("CLASS.RST"), "c");

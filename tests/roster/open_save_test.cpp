@@ -270,7 +270,8 @@ TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
   terminal.PushKey(kbEnter);
   NewOrOpenRoster(app);
   EXPECT_EQ(app.StudentList, nullptr);
-  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("NOSUCH.RST") + ".\rNo such file or directory")) << screen;
+  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("NOSUCH.RST") + ".\rNo such file or directory"))
+      << screen;
 
   // A named pipe is not waited on.
   ::mkfifo(dir.File("PIPE.RST").c_str(), 0644);
@@ -279,7 +280,8 @@ TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
   terminal.PushKey(kbEnter);
   NewOrOpenRoster(app);
   EXPECT_EQ(app.StudentList, nullptr);
-  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("PIPE.RST") + ".\rIt is not a regular file.")) << screen;
+  EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("PIPE.RST") + ".\rIt is not a regular file."))
+      << screen;
 }
 
 TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
@@ -318,10 +320,10 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
   };
   const Case cases[] = {
       {9, false, false, kbNoKey, SaveOutcome::Saved},
-      {8, true, false, kbEnter, SaveOutcome::Saved},       // OK goes on
+      {8, true, false, kbEnter, SaveOutcome::Saved},  // OK goes on
       {4, true, false, kbEsc, SaveOutcome::Cancelled},
       {3, true, true, kbEnter, SaveOutcome::Saved},
-      {3, true, true, kbEsc, SaveOutcome::Cancelled},      // Cancel stops before the dialog
+      {3, true, true, kbEsc, SaveOutcome::Cancelled},  // Cancel stops before the dialog
   };
   for (const Case& c : cases) {
     app.StudentList = std::make_unique<TStringCollection>(45, 15);

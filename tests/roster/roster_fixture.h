@@ -27,14 +27,15 @@
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/stream/string_collection.h"
+#include "tv/stream/temp_dir.h"
 #include "tv/terminal/cp437.h"
 #include "tv/terminal/memory_terminal.h"
-#include "tv/stream/temp_dir.h"
 
 // Makes `path` the current directory until the end of the scope.
 class CurrentDirectoryGuard {
  public:
-  explicit CurrentDirectoryGuard(const std::filesystem::path& path) : saved_(std::filesystem::current_path()) {
+  explicit CurrentDirectoryGuard(const std::filesystem::path& path)
+      : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(path);
   }
   CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
@@ -53,7 +54,8 @@ class CurrentDirectoryGuard {
 class FailingOutput : public FileOutput {
  public:
   enum class Step { Write, Sync, Close };
-  FailingOutput(Step step, int error, std::size_t good_bytes = 0) : step_(step), error_(error), good_(good_bytes) {}
+  FailingOutput(Step step, int error, std::size_t good_bytes = 0)
+      : step_(step), error_(error), good_(good_bytes) {}
 
   int Write(int fd, const void* data, std::size_t size) override {
     if (step_ != Step::Write) return FileOutput::Write(fd, data, size);
@@ -140,7 +142,8 @@ class FakeRosterApp : public TApplication, public RosterShell {
     // The roster window releases the list through TheRosterShell(), which
     // must still find this object: close the desktop's windows first.
     if (Desktop != nullptr)
-      while (Desktop->Last() != nullptr && Desktop->Last() != Desktop->background) Desktop->Delete(Desktop->Last());
+      while (Desktop->Last() != nullptr && Desktop->Last() != Desktop->background)
+        Desktop->Delete(Desktop->Last());
   }
 
   SaveOutcome SaveRoster(std::string name, bool ask_for_name) override {

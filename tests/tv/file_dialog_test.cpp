@@ -2,21 +2,21 @@
 // screen and on the host) and the dialog itself on a memory terminal.
 
 #include "tv/file_dialog.h"
-#include "tv/file_list_model.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tv/desktop.h"
+#include "tv/file_list_model.h"
 #include "tv/program.h"
 #include "tv/stream/temp_dir.h"
 #include "tv/terminal/memory_terminal.h"
@@ -38,13 +38,22 @@ TEST(FileListModel, WildcardsMatchWithoutRegardToCase) {
     bool match;
   };
   const Case cases[] = {
-      {"*.RST", "CLASS.RST", true},  {"*.RST", "class.rst", true},   {"*.RST", "Class.Rst", true},
-      {"*.RST", "CLASS.TXT", false}, {"*.RST", "CLASS.RSTX", false}, {"*.RST", ".RST", true},
-      {"A?C", "abc", true},          {"A?C", "ac", false},           {"*", "anything", true},
-      {"*.*", "NOEXT", true},        {"*a*b*c", "xxaxxbxxc", true},  {"*a*b*c", "xxaxxcxxb", false},
+      {"*.RST", "CLASS.RST", true},
+      {"*.RST", "class.rst", true},
+      {"*.RST", "Class.Rst", true},
+      {"*.RST", "CLASS.TXT", false},
+      {"*.RST", "CLASS.RSTX", false},
+      {"*.RST", ".RST", true},
+      {"A?C", "abc", true},
+      {"A?C", "ac", false},
+      {"*", "anything", true},
+      {"*.*", "NOEXT", true},
+      {"*a*b*c", "xxaxxbxxc", true},
+      {"*a*b*c", "xxaxxcxxb", false},
       {"\xE9.RST", "\xC9.RST", false},  // only ASCII letters fold
   };
-  for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   EXPECT_TRUE(HasWildcard("*.RST"));
   EXPECT_TRUE(HasWildcard("A?"));
   EXPECT_FALSE(HasWildcard("CLASS.RST"));
@@ -72,7 +81,8 @@ TEST(FileListModel, ListsMatchingFilesThenDirectoriesThenTheParent) {
   EXPECT_EQ(entries.back().kind, TFileEntry::Kind::Parent);
   EXPECT_EQ(entries.back().name, "..");
 
-  EXPECT_EQ(Shown(ReadDirectory(base, ".*")), (std::vector<std::string>{".hidden.RST", "Alpha/", "zeta/", "../"}));
+  EXPECT_EQ(Shown(ReadDirectory(base, ".*")),
+            (std::vector<std::string>{".hidden.RST", "Alpha/", "zeta/", "../"}));
   // The root has no parent entry; a directory that cannot be read lists nothing else.
   for (const TFileEntry& e : ReadDirectory("/", "*")) EXPECT_NE(e.kind, TFileEntry::Kind::Parent);
   EXPECT_EQ(Shown(ReadDirectory(base + "no-such-dir/", "*.RST")), (std::vector<std::string>{"../"}));
@@ -80,8 +90,8 @@ TEST(FileListModel, ListsMatchingFilesThenDirectoriesThenTheParent) {
 
 TEST(FileListModel, HostNamesAndScreenTextConvertBothWays) {
   EXPECT_EQ(HostNameToDisplay("CLASS.RST"), "CLASS.RST");
-  EXPECT_EQ(HostNameToDisplay("M\xC3\xBCller.RST"), "M\x81ller.RST");  // ü is 0x81 in code page 437
-  EXPECT_EQ(HostNameToDisplay("caf\xE9.RST"), "caf\xE9.RST");         // not UTF-8: shown byte for byte
+  EXPECT_EQ(HostNameToDisplay("M\xC3\xBCller.RST"), "M\x81ller.RST");    // ü is 0x81 in code page 437
+  EXPECT_EQ(HostNameToDisplay("caf\xE9.RST"), "caf\xE9.RST");            // not UTF-8: shown byte for byte
   EXPECT_EQ(HostNameToDisplay("\xE2\x82\xAC.RST"), "\xE2\x82\xAC.RST");  // € has no code page 437 form
   EXPECT_EQ(DisplayToHostName("M\x81ller.RST"), "M\xC3\xBCller.RST");
   EXPECT_EQ(DisplayToHostName("CLASS.RST"), "CLASS.RST");
@@ -165,9 +175,11 @@ TEST_F(FileDialogTest, ShowsNameFieldListButtonsAndInfoPane) {
             "░║                 │                             ║░░\n"
             "░║  ◄■▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒►              ║░░\n"
             "░║                                               ║░░\n"
-            "░║ " + location + "║░░\n"
-            "░║ CLASS.RST               5 Mar  4, 2024  09:30 ║░░\n"
-            "░╚═══════════════════════════════════════════════╝░░\n");
+            "░║ " +
+                location +
+                "║░░\n"
+                "░║ CLASS.RST               5 Mar  4, 2024  09:30 ║░░\n"
+                "░╚═══════════════════════════════════════════════╝░░\n");
 }
 
 // Navigation and name building: one dialog per case over the same
@@ -216,8 +228,10 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
   const Case cases[] = {
       {"a typed name gets the wildcard's extension", type("CLASS"), cmFileOpen, base_, "*.RST", "CLASS",
        base_ + "CLASS.RST"},
-      {"a typed extension stays", type("CLASS.DAT"), cmFileOpen, base_, "*.RST", "CLASS.DAT", base_ + "CLASS.DAT"},
-      {"an absolute name", type("/elsewhere/x"), cmFileOpen, base_, "*.RST", "/elsewhere/x", "/elsewhere/x.RST"},
+      {"a typed extension stays", type("CLASS.DAT"), cmFileOpen, base_, "*.RST", "CLASS.DAT",
+       base_ + "CLASS.DAT"},
+      {"an absolute name", type("/elsewhere/x"), cmFileOpen, base_, "*.RST", "/elsewhere/x",
+       "/elsewhere/x.RST"},
       {"dots resolved", type("SUB/../Y"), cmFileOpen, base_, "*.RST", "SUB/../Y", base_ + "Y.RST"},
       {"a typed directory is entered", then_esc(type("SUB")), cmCancel, base_ + "SUB/", "*.RST", "*.RST",
        base_ + "SUB/*.RST"},
@@ -257,8 +271,8 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
        }),
        cmCancel, parent, "*.RST", "", ""},
       {"a double click on a directory enters it",
-       then_esc([&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 4); }), cmCancel, base_ + "SUB/", "*.RST",
-       "INNER.RST", base_ + "SUB/INNER.RST"},
+       then_esc([&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 4); }), cmCancel, base_ + "SUB/",
+       "*.RST", "INNER.RST", base_ + "SUB/INNER.RST"},
       {"a name that is not UTF-8 keeps its bytes",
        [](MemoryTerminal& t) {
          t.PushKey(kbTab);
@@ -274,8 +288,8 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
        cmCancel, base_, "*.RST", "", base_},
       // Last: the dialog ends at the second press, and its release is left.
       {"a double click on a file chooses it with its real name",
-       [&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 2); }, cmFileOpen, base_, "*.RST", "M\x81ller.RST",
-       base_ + "M\xC3\xBCller.RST", 1},
+       [&](MemoryTerminal& t) { t.DoubleClick(list_x, list_y + 2); }, cmFileOpen, base_, "*.RST",
+       "M\x81ller.RST", base_ + "M\xC3\xBCller.RST", 1},
   };
   for (const Case& c : cases) {
     TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
