@@ -15,11 +15,21 @@
 
 namespace {
 
-// The characters of cells x .. x+w-1 of row y, as stored (code page 437).
-std::string Cells(const MemoryTerminal& term, int x, int y, int w) {
-  std::string s;
-  for (int i = 0; i < w; ++i) s.push_back(static_cast<char>(term.CellAt(x + i, y).ch));
-  return s;
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// The rows of a screen dump.
+std::vector<std::string> Lines(const std::string& dump) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < dump.size();) {
+    const std::size_t end = dump.find('\n', at);
+    lines.push_back(dump.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -50,15 +60,8 @@ TEST(RosterApp, TheGreetingShowsItsRowsCentredWithOkFocused) {
       {17, ""},
   };
   // The greeting is gone once closed; look at what it showed.
-  MemoryTerminal shown_term(80, 25);
-  (void)shown_term;
-  ASSERT_FALSE(shown.empty());
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < shown.size();) {
-    const std::size_t end = shown.find('\n', at);
-    lines.push_back(shown.substr(at, end - at));
-    at = end + 1;
-  }
+  const std::vector<std::string> lines = Lines(shown);
+  ASSERT_EQ(lines.size(), 25u);
   for (const auto& [row, text] : rows) {
     SCOPED_TRACE(row);
     EXPECT_NE(lines[static_cast<std::size_t>(2 + row)].find("║ " + Padded(text, 60) + "  ║"), std::string::npos)
@@ -87,7 +90,7 @@ TEST(RosterApp, TheGreetingClosesAlikeByOkEnterEscOrItsCloseIcon) {
     f.Run();
     // Back on the bare desktop, between the menu bar and the status line.
     EXPECT_EQ(f.term.Row(0).substr(0, 12), "  File  Help");
-    EXPECT_EQ(f.term.Row(12), std::string(80 * 3, ' ').replace(0, 240, "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"));
+    EXPECT_EQ(f.term.Row(12), Repeat("░", 80));
   }
 }
 
@@ -116,14 +119,8 @@ TEST(RosterApp, F1ShowsTheHelpScreenLoadedAfresh) {
       {10, " spaces.  The extension '.RST' will automatically be added."},
       {12, "                          HAVE FUN!"},
   };
-  MemoryTerminal probe(80, 25);
-  (void)probe;
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < first.size();) {
-    const std::size_t end = first.find('\n', at);
-    lines.push_back(first.substr(at, end - at));
-    at = end + 1;
-  }
+  const std::vector<std::string> lines = Lines(first);
+  ASSERT_EQ(lines.size(), 25u);
   for (const auto& [row, text] : rows) {
     SCOPED_TRACE(row);
     EXPECT_NE(lines[static_cast<std::size_t>(4 + row)].find("║ " + Padded(text, 60) + "  ║"), std::string::npos)
