@@ -322,6 +322,7 @@ void NcursesTerminal::LoadCapabilities() {
   sgr0_ = StringCap("sgr0");
   bold_ = StringCap("bold");
   smul_ = StringCap("smul");
+  dim_ = StringCap("dim");
   rev_ = StringCap("rev");
   setaf_ = StringCap("setaf");
   setab_ = StringCap("setab");
@@ -541,14 +542,18 @@ NcursesTerminal::Pen NcursesTerminal::PenFor(std::uint8_t attr, bool& hidden) co
       break;
     case TColorMode::Mono:
       // The monochrome look: 0x07 normal, 0x0F bright, 0x70 reverse,
-      // 0x01 underline, 0x00 hidden.
+      // 0x7F reverse bright, 0x08 and 0x78 dim (greyed entries), 0x01
+      // underline, 0x00 hidden.
       if ((bg & 7) != 0) {
         pen.reverse = true;
+        pen.bold = fg > 8;
+        pen.dim = fg == 8;
       } else if (fg == 0) {
         hidden = true;
       } else {
         pen.underline = (fg & 7) == 1;
-        pen.bold = (fg & 8) != 0;
+        pen.bold = fg > 8;
+        pen.dim = fg == 8;
       }
       break;
   }
@@ -563,13 +568,14 @@ void NcursesTerminal::SetPen(const Pen& pen) {
   if (pen_known_ && pen == pen_) return;
   // Attributes can only be switched off all together.
   if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.underline && !pen.underline) ||
-      (pen_.reverse && !pen.reverse)) {
+      (pen_.reverse && !pen.reverse) || (pen_.dim && !pen.dim)) {
     Emit(sgr0_);
     pen_ = Pen{};
   }
   if (pen.bold && !pen_.bold) Emit(bold_);
   if (pen.underline && !pen_.underline) Emit(smul_);
   if (pen.reverse && !pen_.reverse) Emit(rev_);
+  if (pen.dim && !pen_.dim) Emit(dim_);
   if (pen.fg >= 0 && pen.fg != pen_.fg) {
     if (setaf_ != nullptr) {
       Emit(tiparm(setaf_, AnsiColor(pen.fg)));

@@ -62,6 +62,7 @@ class NcursesTerminal : public Terminal {
     bool bold = false;
     bool underline = false;
     bool reverse = false;
+    bool dim = false;
     int fg = -1;
     int bg = -1;
     friend bool operator==(const Pen&, const Pen&) = default;
@@ -100,6 +101,7 @@ class NcursesTerminal : public Terminal {
   const char* sgr0_ = nullptr;
   const char* bold_ = nullptr;
   const char* smul_ = nullptr;
+  const char* dim_ = nullptr;
   const char* rev_ = nullptr;
   const char* setaf_ = nullptr;
   const char* setab_ = nullptr;
