@@ -6,16 +6,15 @@
 #include <memory>
 #include <span>
 
-#include "resources/setting_record.h"
+#include "resources/forms.h"
 #include "tv/stream/memory_stream.h"
 #include "tv/stream/resource_file.h"
-#include "tv/stream/string_collection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The stream types the program's resources hold.
+  // Every stream type the program registers: its resources hold dialogs,
+  // menus and the status line.
   static const bool registered = [] {
-    RegisterObjects();
-    RegisterSettingRecord();
+    RegisterProgramTypes();
     return true;
   }();
   (void)registered;
