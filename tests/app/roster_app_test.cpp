@@ -313,3 +313,31 @@ TEST(RosterApp, ARefusedValidKeepsTheProgramRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RosterApp, AResizeKeepsTheBarsOnTheFirstAndLastRows) {
+  AppFixture f;
+  f.Start();
+  f.term.PushKey(kbAltN);
+  f.term.PushKey(kbEsc);  // an empty roster window stays open
+  f.term.PushResize(100, 40);
+  std::string wide_top, wide_bottom;
+  f.term.PushCall([&] {
+    wide_top = f.term.Row(0);
+    wide_bottom = f.term.Row(39);
+  });
+  f.term.PushResize(30, 10);
+  f.term.PushResize(80, 25);
+  f.Run();  // nothing was changed: Alt+X quits at once
+  EXPECT_EQ(MenuBar->GetBounds(), TRect(0, 0, 80, 1));
+  EXPECT_EQ(StatusLine->GetBounds(), TRect(0, 24, 80, 25));
+  EXPECT_EQ(Desktop->GetBounds(), TRect(0, 1, 80, 24));
+  EXPECT_EQ(wide_top, "  File  Help" + std::string(88, ' '));
+  EXPECT_EQ(wide_bottom.rfind(" F10 Menu  F1 Help", 0), 0u);
+  EXPECT_EQ(wide_bottom.size(), 100u);
+  // The roster window is whole again at the old size.
+  EXPECT_EQ(f.term.Row(2).rfind("░╔═[■]", 0), 0u) << f.term.Row(2);
+}
+
+}  // namespace
