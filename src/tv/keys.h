@@ -96,6 +96,20 @@ constexpr TKeyCode GetAltCode(char c) {
   return static_cast<TKeyCode>(scans[c - 'A'] << 8);
 }
 
+// The code of a key pressed with Ctrl, for the keys that have one of their
+// own (Ctrl+Left, Ctrl+PgUp, ...); any other key keeps its code.
+constexpr TKeyCode CtrlKeyCode(TKeyCode code) {
+  switch (code) {
+    case kbLeft: return kbCtrlLeft;
+    case kbRight: return kbCtrlRight;
+    case kbHome: return kbCtrlHome;
+    case kbEnd: return kbCtrlEnd;
+    case kbPgUp: return kbCtrlPgUp;
+    case kbPgDn: return kbCtrlPgDn;
+    default: return code;
+  }
+}
+
 // The letter of an Alt+letter code (upper case), or 0.
 constexpr char GetAltChar(TKeyCode code) {
   if ((code & 0xFF) != 0) return 0;

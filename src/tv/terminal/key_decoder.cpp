@@ -52,30 +52,7 @@ std::uint16_t ShiftOfModifier(int mod) {
 
 // A key with modifiers: keys with a Ctrl code of their own take it.
 TEvent ModifiedKey(TKeyCode code, std::uint16_t shift) {
-  if (shift & kbCtrlShift) {
-    switch (code) {
-      case kbLeft:
-        code = kbCtrlLeft;
-        break;
-      case kbRight:
-        code = kbCtrlRight;
-        break;
-      case kbHome:
-        code = kbCtrlHome;
-        break;
-      case kbEnd:
-        code = kbCtrlEnd;
-        break;
-      case kbPgUp:
-        code = kbCtrlPgUp;
-        break;
-      case kbPgDn:
-        code = kbCtrlPgDn;
-        break;
-      default:
-        break;
-    }
-  }
+  if (shift & kbCtrlShift) code = CtrlKeyCode(code);
   return Key(code, shift);
 }
 

@@ -406,30 +406,7 @@ void NcursesTerminal::LoadKeySequences() {
       if (bits & 2) shift |= kbAltShift;
       if (bits & 4) shift |= kbCtrlShift;
       TKeyCode code = base.code;
-      if (shift & kbCtrlShift) {
-        switch (code) {
-          case kbLeft:
-            code = kbCtrlLeft;
-            break;
-          case kbRight:
-            code = kbCtrlRight;
-            break;
-          case kbHome:
-            code = kbCtrlHome;
-            break;
-          case kbEnd:
-            code = kbCtrlEnd;
-            break;
-          case kbPgUp:
-            code = kbCtrlPgUp;
-            break;
-          case kbPgDn:
-            code = kbCtrlPgDn;
-            break;
-          default:
-            break;
-        }
-      }
+      if (shift & kbCtrlShift) code = CtrlKeyCode(code);
       decoder_.AddSequence(s, code, shift);
     }
   }
