@@ -75,16 +75,16 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
       TRect(kTextMargin, 2, std::max(kTextMargin, w - kTextMargin), std::max(2, h - 4)), CentredText(text)));
 
   int count = 0;
-  for (const ButtonSpec& spec : kButtons)
-    if (flags & spec.flag) ++count;
+  for (const ButtonSpec& entry : kButtons)
+    if (flags & entry.flag) ++count;
   const int total = count * kButtonWidth + std::max(0, count - 1) * kButtonGap;
   int x = (w - total) / 2;
   TButton* first = nullptr;
-  for (const ButtonSpec& spec : kButtons) {
-    if (!(flags & spec.flag)) continue;
+  for (const ButtonSpec& entry : kButtons) {
+    if (!(flags & entry.flag)) continue;
     auto* b =
-        dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), spec.title,
-                                                 spec.command, first == nullptr ? bfDefault : bfNormal));
+        dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), entry.title,
+                                                 entry.command, first == nullptr ? bfDefault : bfNormal));
     if (first == nullptr) first = b;
     x += kButtonWidth + kButtonGap;
   }
@@ -97,8 +97,8 @@ TCommand MessageBox(std::string_view text, std::uint16_t flags) {
   if (owner == nullptr) return cmCancel;
   // Wide enough for the buttons, within the owner.
   int count = 0;
-  for (const ButtonSpec& spec : kButtons)
-    if (flags & spec.flag) ++count;
+  for (const ButtonSpec& entry : kButtons)
+    if (flags & entry.flag) ++count;
   const int buttons = count * kButtonWidth + std::max(0, count - 1) * kButtonGap + 4;
   const int w = std::min(std::max(kMessageBoxWidth, buttons), std::max(kMessageBoxWidth, owner->size.x));
   const auto lines = static_cast<int>(WrapStaticText(CentredText(text), w - 2 * kTextMargin).size());
