@@ -1,0 +1,182 @@
+// The program's work inside the process: composing a whole 80x25 screen
+// with a full roster window, a focus move in the list, and the largest
+// roster the file format allows (16,380 names of 255 characters) opened,
+// shown, saved and scrolled through.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_support.h"
+#include "resources/commands.h"
+#include "roster/open_save.h"
+#include "roster/roster_window.h"
+#include "tv/desktop.h"
+
+namespace {
+
+constexpr int kLargestCount = kMaxCollectionSize;  // 16,380
+constexpr std::size_t kLongestName = 255;
+
+// Opens the roster file at `path` as the program does once its file dialog
+// has named it: reads the file, gives the list to the application and puts
+// the roster window on the desktop. Returns the window, or null when the file
+// could not be read.
+RosterWindow* OpenRoster(RosterApp& app, const std::string& path) {
+  TBufStream stream(path, stOpenRead);
+  RosterReadResult result = ReadRosterFile(stream);
+  if (result.outcome != RosterReadOutcome::Ok) return nullptr;
+  app.StudentList = std::move(result.list);
+  app.FileName = path;
+  app.IsNew = false;
+  RosterListData.List = app.StudentList.get();
+  app.UpdateCommands();
+  TRect bounds = app.GetExtent();
+  bounds.Grow(-1, -1);
+  return Desktop->Insert(std::make_unique<RosterWindow>(bounds, "CLASS.RST"));
+}
+
+// The largest roster, written once per run of the benchmark program.
+const std::string& LargestRosterFile() {
+  static bench::TempDir dir;
+  static const std::string path = [] {
+    const std::string p = dir.File("LARGEST.RST");
+    bench::WriteRoster(p, *bench::NameList(bench::Names(kLargestCount, kLongestName)));
+    return p;
+  }();
+  return path;
+}
+
+const std::string& HundredNamesFile() {
+  static bench::TempDir dir;
+  static const std::string path = [] {
+    const std::string p = dir.File("CLASS.RST");
+    bench::WriteRoster(p, *bench::NameList(bench::Names(100)));
+    return p;
+  }();
+  return path;
+}
+
+// A whole redraw of the program's 80x25 screen into its screen buffer, with
+// a roster window full of names on the desktop.
+void BM_ComposeRosterScreen(benchmark::State& state) {
+  bench::MemoryApp m(80, 25);
+  if (OpenRoster(*m.app, HundredNamesFile()) == nullptr) return state.SkipWithError("cannot open the roster");
+  for (auto _ : state) {
+    m.app->Compose();
+    benchmark::DoNotOptimize(m.app->ScreenCells().At(40, 12));
+  }
+  state.counters["cells"] = 80 * 25;
+}
+BENCHMARK(BM_ComposeRosterScreen)->Unit(benchmark::kMicrosecond);
+
+// Down then Up in the list of 100 names, each composed and shown: the
+// "cells" counter is what one focus move changes on the screen (the
+// end-to-end benchmark divides its bytes by it).
+void BM_FocusMove(benchmark::State& state) {
+  bench::MemoryApp m(80, 25);
+  RosterWindow* window = OpenRoster(*m.app, HundredNamesFile());
+  if (window == nullptr) return state.SkipWithError("cannot open the roster");
+  m.app->Flush();
+  std::size_t changed = 0;
+  std::size_t moves = 0;
+  bool down = true;
+  for (auto _ : state) {
+    m.Key(down ? kbDown : kbUp);
+    m.app->Flush();
+    changed += m.term.LastChangedCells();
+    ++moves;
+    down = !down;
+  }
+  if (window->ListBox->focused > 1) state.SkipWithError("the keys did not reach the list");
+  state.counters["cells"] = static_cast<double>(changed) / static_cast<double>(moves);
+}
+BENCHMARK(BM_FocusMove)->Unit(benchmark::kMicrosecond);
+
+// Reading the largest roster file, building its window and showing it.
+void BM_OpenAndShowLargestRoster(benchmark::State& state) {
+  const std::string& path = LargestRosterFile();
+  bench::MemoryApp m(80, 25);
+  for (auto _ : state) {
+    RosterWindow* window = OpenRoster(*m.app, path);
+    if (window == nullptr) return state.SkipWithError("cannot open the roster");
+    m.app->Flush();
+    state.PauseTiming();
+    Desktop->Delete(window);
+    m.app->Flush();
+    state.ResumeTiming();
+  }
+  state.counters["names"] = kLargestCount;
+}
+BENCHMARK(BM_OpenAndShowLargestRoster)->Unit(benchmark::kMillisecond);
+
+// Writing the largest roster as Save does (the free-space check, the file
+// written anew and renamed over the old one); with the data handed to the
+// disk (fsync) as the program does, and without, to tell the disk's share.
+class NoSyncOutput : public FileOutput {
+ public:
+  int Sync(int) override { return 0; }
+};
+
+void BM_SaveLargestRoster(benchmark::State& state) {
+  const bool sync = state.range(0) != 0;
+  bench::TempDir dir;
+  bench::MemoryApp m(80, 25);
+  if (OpenRoster(*m.app, LargestRosterFile()) == nullptr) return state.SkipWithError("cannot open the roster");
+  NoSyncOutput no_sync;
+  FileOutput& output = sync ? SystemFileOutput() : no_sync;
+  const std::string target = dir.File("SAVED.RST");
+  for (auto _ : state) {
+    if (SaveRoster(*m.app, target, false, output) != SaveOutcome::Saved) return state.SkipWithError("save failed");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+}
+BENCHMARK(BM_SaveLargestRoster)->Arg(1)->Arg(0)->ArgNames({"fsync"})->Unit(benchmark::kMillisecond);
+
+// Page Down from the first name to the last, the screen composed and shown
+// after every key; "pages" is the number of keys, and the time per page is
+// the total divided by it.
+void BM_ScrollLargestRoster(benchmark::State& state) {
+  bench::MemoryApp m(80, 25);
+  RosterWindow* window = OpenRoster(*m.app, LargestRosterFile());
+  if (window == nullptr) return state.SkipWithError("cannot open the roster");
+  TListBox& list = *window->ListBox;
+  int pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.FocusItem(0);
+    m.app->Flush();
+    state.ResumeTiming();
+    pages = 0;
+    while (list.focused < list.range - 1) {
+      m.Key(kbPgDn);
+      m.app->Flush();
+      ++pages;
+      if (pages > kLargestCount) return state.SkipWithError("Page Down does not reach the end");
+    }
+  }
+  state.counters["pages"] = pages;
+  // Seconds per key, shown with a unit prefix (u for microseconds).
+  state.counters["per_page"] =
+      benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScrollLargestRoster)->Unit(benchmark::kMillisecond);
+
+// Ctrl+PgDn (to the last name) and Ctrl+PgUp (to the first) in turn, each
+// composed and shown.
+void BM_JumpThroughLargestRoster(benchmark::State& state) {
+  bench::MemoryApp m(80, 25);
+  RosterWindow* window = OpenRoster(*m.app, LargestRosterFile());
+  if (window == nullptr) return state.SkipWithError("cannot open the roster");
+  bool to_end = true;
+  for (auto _ : state) {
+    m.Key(to_end ? kbCtrlPgDn : kbCtrlPgUp);
+    m.app->Flush();
+    to_end = !to_end;
+  }
+  if (window->ListBox->focused != 0 && window->ListBox->focused != kLargestCount - 1)
+    state.SkipWithError("the keys did not reach the ends of the list");
+}
+BENCHMARK(BM_JumpThroughLargestRoster)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
