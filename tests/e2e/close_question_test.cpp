@@ -50,10 +50,10 @@ TEST_P(CloseQuestionTest, EscOnAModifiedRosterAsksAndHeedsTheAnswer) {
 
   if (c.window_stays) {
     const std::vector<std::string> rows = t.Rows();
-    EXPECT_NE(rows[2].find(" Untitled.RST "), std::string::npos) << t.Screen();
+    EXPECT_NE(rows[2].find(WindowTitle("Untitled.RST")), std::string::npos) << t.Screen();
     EXPECT_EQ(FirstColumnNames(rows), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
   } else {
-    EXPECT_TRUE(t.WaitGone(" Untitled.RST "));
+    EXPECT_TRUE(t.WaitGone(WindowTitle("Untitled.RST")));
   }
   if (c.save_name != nullptr) {
     const std::filesystem::path file = work_ / (std::string(c.save_name) + ".RST");

@@ -130,6 +130,10 @@ inline Cell FindText(const std::vector<std::string>& rows, std::string_view text
   return {};
 }
 
+// What the roster window's title row shows of the title `name`; a file list
+// showing the same name does not look like it.
+inline std::string WindowTitle(const std::string& name) { return " " + name + " ═"; }
+
 // The roster window on a screen of the standard layout: its list starts on
 // screen row 5, and its first column holds cells 3 to 24.
 inline constexpr int kListTopRow = 5;

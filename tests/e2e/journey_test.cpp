@@ -70,7 +70,7 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   ASSERT_TRUE(t.WaitGone("Student Name"));
   EXPECT_TRUE(t.WaitUntil([&](const std::string& s) { return FirstColumnNames(SplitLines(s)) == c.sorted; },
                           "the five names in order"));
-  EXPECT_NE(t.Screen().find(" Untitled.RST "), std::string::npos);
+  EXPECT_NE(t.Screen().find(WindowTitle("Untitled.RST")), std::string::npos);
 
   // Save: the first save asks for the name.
   t.Keys({"F2"});
@@ -113,7 +113,7 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
 
   // Cancel closes the saved roster without a question.
   t.Keys({"M-c"});
-  ASSERT_TRUE(t.WaitGone(" Untitled.RST "));
+  ASSERT_TRUE(t.WaitGone(WindowTitle("Untitled.RST")));
   EXPECT_EQ(t.Screen().find("File modified"), std::string::npos);
 
   // Open finds the names again.
@@ -121,10 +121,10 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   ASSERT_TRUE(t.WaitFor("Open a Roster File"));
   t.Text("PERIOD1.RST");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor(" PERIOD1.RST "));
+  ASSERT_TRUE(t.WaitFor(WindowTitle("PERIOD1.RST")));
   EXPECT_EQ(FirstColumnNames(t.Rows()), c.sorted);
   t.Keys({"M-w"});
-  ASSERT_TRUE(t.WaitGone(" PERIOD1.RST "));
+  ASSERT_TRUE(t.WaitGone(WindowTitle("PERIOD1.RST")));
 
   // Delete a File: the name gets the wildcard's extension; OK removes it.
   t.Keys({"M-f"});

@@ -56,7 +56,7 @@ TEST_F(MouseTest, MenusButtonsListAndScrollBarAnswerClicks) {
   ASSERT_TRUE(t.WaitFor("Open a Roster File"));
   t.Text("PERIOD1.RST");
   ASSERT_TRUE(ClickText("Open   ▄"));
-  ASSERT_TRUE(t.WaitFor(" PERIOD1.RST "));
+  ASSERT_TRUE(t.WaitFor(WindowTitle("PERIOD1.RST")));
   ASSERT_TRUE(t.WaitFor(NameNumber(1)));
 
   // A list item in the second column.
@@ -83,7 +83,7 @@ TEST_F(MouseTest, MenusButtonsListAndScrollBarAnswerClicks) {
   const Cell icon = FindText(t.Rows(), "[■]");
   ASSERT_EQ(icon.y, 2);
   t.Click(icon.x + 1, icon.y);
-  ASSERT_TRUE(t.WaitGone(" PERIOD1.RST "));
+  ASSERT_TRUE(t.WaitGone(WindowTitle("PERIOD1.RST")));
 
   // File, Exit.
   ASSERT_TRUE(ClickText("File"));

@@ -1,0 +1,196 @@
+// Nothing lost on hang-up: a real hang-up or termination signal while the
+// open roster has unsaved names writes them to a rescue file, gives the
+// terminal back, names the file on standard error and ends with code 2.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> kTwoNames = {"Able, Ann", "Müller, Jürgen"};
+
+std::string RescueLine(const std::string& path) { return "rollkit: unsaved names were written to " + path + "\n"; }
+
+class RescueTest : public RollkitE2eTest {
+ protected:
+  // New, and the two names typed and confirmed.
+  void NewRosterWithTwoNames() {
+    TmuxSession& t = *tmux_;
+    t.Keys({"M-n"});
+    ASSERT_TRUE(t.WaitFor("Student Name"));
+    t.Text("Müller, Jürgen");
+    t.Keys({"Enter"});
+    t.Text("Able, Ann");
+    t.Keys({"Enter", "Escape"});
+    ASSERT_TRUE(t.WaitGone("Student Name"));
+    ASSERT_EQ(FirstColumnNames(t.Rows()), kTwoNames);
+  }
+
+  // Opens `name` from the directory `subdirectory` of the working directory.
+  void OpenRoster(const std::string& subdirectory, const std::string& name) {
+    TmuxSession& t = *tmux_;
+    t.Keys({"F3"});
+    ASSERT_TRUE(t.WaitFor("Open a Roster File"));
+    if (!subdirectory.empty()) {
+      t.Text(subdirectory + "/");
+      t.Keys({"Enter"});
+      ASSERT_TRUE(t.WaitFor("/" + subdirectory + "/*.RST"));
+    }
+    t.Text(name);
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor(WindowTitle(name)));
+  }
+
+  void Signal(int signal_number) {
+    const pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+  }
+
+  // The files of the working directory and its subdirectories, by relative path.
+  std::vector<std::string> WorkFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work_))
+      if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), work_).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+};
+
+class UnsavedNamesTest : public RescueTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnsavedNamesTest, AreWrittenToUntitledRstSaveInTheCurrentDirectory) {
+  ASSERT_TRUE(StartPastGreeting());
+  NewRosterWithTwoNames();
+  Signal(GetParam());
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"Untitled.RST.save"});
+  EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
+  EXPECT_TRUE(TerminalGivenBack());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UnsavedNamesTest, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SIGHUP ? "Sighup" : "Sigterm");
+                         });
+
+TEST_F(RescueTest, AClosedTerminalRescuesTheNames) {
+  ASSERT_TRUE(StartPastGreeting());
+  NewRosterWithTwoNames();
+  // The terminal goes away under the program, as when its window is closed.
+  tmux_->KillPane();
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
+  EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
+}
+
+TEST_F(RescueTest, ATakenRescueNameGetsANumberAndStaysAsItWas) {
+  {
+    std::ofstream taken(work_ / "Untitled.RST.save");
+    taken << "an earlier rescue";
+  }
+  ASSERT_TRUE(StartPastGreeting());
+  NewRosterWithTwoNames();
+  Signal(SIGHUP);
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save.1"));
+  EXPECT_EQ(ReadFileBytes(work_ / "Untitled.RST.save"), "an earlier rescue");
+  EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save.1"), kTwoNames);
+}
+
+TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
+  std::filesystem::create_directory(work_ / "class");
+  const std::filesystem::path roster = work_ / "class" / "PERIOD2.RST";
+  ASSERT_TRUE(WriteRosterNames(roster, {"Able, Ann"}));
+  ASSERT_TRUE(StartPastGreeting());
+  OpenRoster("class", "PERIOD2.RST");
+  TmuxSession& t = *tmux_;
+  t.Keys({"M-a"});
+  ASSERT_TRUE(t.WaitFor("Student Name"));
+  t.Text("Zorn, Zoe");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone("Student Name"));
+  ASSERT_TRUE(t.WaitFor("Zorn, Zoe"));
+
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), RescueLine(roster.string() + ".save"));
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"class/PERIOD2.RST", "class/PERIOD2.RST.save"}));
+  EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
+  EXPECT_EQ(ReadRosterNames(roster.string() + ".save"), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
+  EXPECT_TRUE(TerminalGivenBack());
+}
+
+TEST_F(RescueTest, TheRescuedNamesOpenInTheProgramAgain) {
+  ASSERT_TRUE(StartPastGreeting());
+  NewRosterWithTwoNames();
+  Signal(SIGHUP);
+  ASSERT_EQ(WaitForExit(), 2);
+
+  // The open dialog takes names of eight characters and an extension of
+  // three, so the rescue file is opened under a roster file name.
+  std::filesystem::rename(work_ / "Untitled.RST.save", work_ / "RESCUED.RST");
+  ASSERT_TRUE(StartPastGreeting());
+  OpenRoster("", "RESCUED.RST");
+  EXPECT_EQ(FirstColumnNames(tmux_->Rows()), kTwoNames);
+  tmux_->Keys({"M-x"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Without unsaved names a signal only gives the terminal back: no file, no
+// message, and the code of a program that was stopped.
+struct NothingUnsavedCase {
+  const char* label;
+  enum class State { Greeting, NoRoster, SavedRoster, OpenedRoster } state;
+};
+
+void PrintTo(const NothingUnsavedCase& c, std::ostream* os) { *os << c.label; }
+
+class NothingUnsavedTest : public RescueTest, public ::testing::WithParamInterface<NothingUnsavedCase> {};
+
+TEST_P(NothingUnsavedTest, WritesNoRescueFile) {
+  using State = NothingUnsavedCase::State;
+  const State state = GetParam().state;
+  ASSERT_TRUE(WriteRosterNames(work_ / "PERIOD3.RST", {"Able, Ann"}));
+  ASSERT_TRUE(state == State::Greeting ? Start() : StartPastGreeting());
+  TmuxSession& t = *tmux_;
+  if (state == State::SavedRoster) {
+    NewRosterWithTwoNames();
+    t.Keys({"F2"});
+    ASSERT_TRUE(t.WaitFor("Save Roster"));
+    t.Text("SAVED");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitGone("Save Roster"));
+    ASSERT_TRUE(WaitForFile(work_ / "SAVED.RST"));
+  } else if (state == State::OpenedRoster) {
+    OpenRoster("", "PERIOD3.RST");
+  }
+
+  Signal(SIGHUP);
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), "");
+  std::vector<std::string> expected = {"PERIOD3.RST"};
+  if (state == State::SavedRoster) expected.push_back("SAVED.RST");
+  EXPECT_EQ(WorkFiles(), expected);
+  EXPECT_TRUE(TerminalGivenBack());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, NothingUnsavedTest,
+    ::testing::Values(NothingUnsavedCase{"DuringTheGreeting", NothingUnsavedCase::State::Greeting},
+                      NothingUnsavedCase{"WithNoRosterOpen", NothingUnsavedCase::State::NoRoster},
+                      NothingUnsavedCase{"AfterASave", NothingUnsavedCase::State::SavedRoster},
+                      NothingUnsavedCase{"WithAnOpenedRosterUnchanged", NothingUnsavedCase::State::OpenedRoster}),
+    [](const ::testing::TestParamInfo<NothingUnsavedCase>& param_info) {
+      return std::string(param_info.param.label);
+    });
+
+}  // namespace
+}  // namespace e2e
