@@ -58,6 +58,16 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   TmuxSession& t = *tmux_;
   EXPECT_EQ(t.Format("#{pane_width}x#{pane_height}"), "80x25");
 
+  // The help screen (F1) and the menu bar (F10, then Enter opens File).
+  t.Keys({"F1"});
+  ASSERT_TRUE(t.WaitFor("HOW TO USE CLASSROLLKIT"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone("HOW TO USE CLASSROLLKIT"));
+  t.Keys({"F10", "Enter"});
+  ASSERT_TRUE(t.WaitFor("Close Window"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitGone("Close Window"));
+
   // New: the name entry opens at once and again after every name.
   t.Keys({"M-n"});
   ASSERT_TRUE(t.WaitFor("Student Name"));
