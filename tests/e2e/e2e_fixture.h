@@ -209,9 +209,10 @@ class RollkitE2eTest : public ::testing::Test {
            << "printf '%s\\n' " << kAfterLine << "\n"
            << "exec sleep 600\n";
     script.close();
-    if (!tmux_->Start("sh " + ShellQuote((dir / "run.sh").string()), work_.string(), terminal.width,
-                      terminal.height))
-      return ::testing::AssertionFailure() << "tmux could not start a session";
+    if (auto started = tmux_->Start("sh " + ShellQuote((dir / "run.sh").string()), work_.string(),
+                                    terminal.width, terminal.height);
+        !started)
+      return started;
     return tmux_->WaitFor(kGreeting);
   }
 

@@ -45,9 +45,13 @@ struct CommandResult {
   std::string out;
 };
 
-// Runs `argv` (looked up on PATH) without a shell, with standard input and
-// standard error on /dev/null, and returns its exit code and standard output.
-inline CommandResult RunArgv(const std::vector<std::string>& argv) {
+enum class StandardError { Discard, Keep };
+
+// Runs `argv` (looked up on PATH) without a shell, with standard input on
+// /dev/null, and returns its exit code and standard output (followed by its
+// standard error, when kept).
+inline CommandResult RunArgv(const std::vector<std::string>& argv,
+                             StandardError standard_error = StandardError::Discard) {
   CommandResult result;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
@@ -55,7 +59,10 @@ inline CommandResult RunArgv(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (standard_error == StandardError::Keep)
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -125,12 +132,16 @@ class TmuxSession {
 
   // Starts a server with one session whose only pane, `width` by `height`
   // cells, runs `command` through /bin/sh in `directory`. The user's tmux
-  // configuration is not read.
-  bool Start(const std::string& command, const std::string& directory, int width, int height) {
+  // configuration is not read. The failure carries what tmux said.
+  ::testing::AssertionResult Start(const std::string& command, const std::string& directory, int width,
+                                   int height) {
     started_ = true;
-    return RunArgv({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s", kSession,
-                    "-x", std::to_string(width), "-y", std::to_string(height), "-c", directory, command})
-               .code == 0;
+    const CommandResult result =
+        RunArgv({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s", kSession, "-x",
+                 std::to_string(width), "-y", std::to_string(height), "-c", directory, command},
+                StandardError::Keep);
+    if (result.code == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "tmux could not start a session: " << result.out;
   }
 
   // Types `text` as it stands: every character is a key, none is a key name.
