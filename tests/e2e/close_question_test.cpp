@@ -61,7 +61,8 @@ TEST_P(CloseQuestionTest, EscOnAModifiedRosterAsksAndHeedsTheAnswer) {
     EXPECT_EQ(ReadRosterNames(file), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
   }
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(work_)) files.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(work_))
+    files.push_back(entry.path().filename());
   EXPECT_EQ(files.size(), c.save_name != nullptr ? 1u : 0u) << ::testing::PrintToString(files);
 
   // The program goes on: with the window closed it quits at once, with the
@@ -75,14 +76,15 @@ TEST_P(CloseQuestionTest, EscOnAModifiedRosterAsksAndHeedsTheAnswer) {
   EXPECT_TRUE(TerminalGivenBack());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CloseQuestionTest,
-    ::testing::Values(AnswerCase{"YesSaves", "y", "CLOSED", false},
-                      AnswerCase{"YesThenNoNameKeepsTheWindow", "y", nullptr, true},
-                      AnswerCase{"NoDropsTheChanges", "n", nullptr, false},
-                      AnswerCase{"CancelKeepsTheWindow", "c", nullptr, true},
-                      AnswerCase{"EscKeepsTheWindow", "Escape", nullptr, true}),
-    [](const ::testing::TestParamInfo<AnswerCase>& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
+                         ::testing::Values(AnswerCase{"YesSaves", "y", "CLOSED", false},
+                                           AnswerCase{"YesThenNoNameKeepsTheWindow", "y", nullptr, true},
+                                           AnswerCase{"NoDropsTheChanges", "n", nullptr, false},
+                                           AnswerCase{"CancelKeepsTheWindow", "c", nullptr, true},
+                                           AnswerCase{"EscKeepsTheWindow", "Escape", nullptr, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -14,8 +14,6 @@
 // record the code.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +43,10 @@ inline constexpr char kBeforeLine[] = "shell-before-rollkit";
 inline constexpr char kAfterLine[] = "shell-after-rollkit";
 // Shown by the greeting that opens every run.
 inline constexpr char kGreeting[] = "WELCOME TO THE CLASSROLLKIT!";
+
+// Whether a terminal type can switch to an alternate screen (xterm can, the
+// Linux console cannot).
+enum class Screens { NormalAndAlternate, NormalOnly };
 
 struct Terminal {
   std::string term;
@@ -194,7 +196,8 @@ class RollkitE2eTest : public ::testing::Test {
       tmux_.reset();
       if (!WaitForExit()) return ::testing::AssertionFailure() << "the earlier run did not end";
     }
-    for (const char* name : {"rollkit.pid", "rollkit.exit", "rollkit.err"}) std::filesystem::remove(dir / name);
+    for (const char* name : {"rollkit.pid", "rollkit.exit", "rollkit.err"})
+      std::filesystem::remove(dir / name);
     tmux_ = std::make_unique<TmuxSession>((dir / ("tmux" + std::to_string(++sessions_) + ".sock")).string());
     std::ofstream script(dir / "run.sh");
     script << "trap ':' HUP TERM\n"
@@ -245,15 +248,13 @@ class RollkitE2eTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Waits until `path` exists (or, with `want` false, no longer exists).
-  ::testing::AssertionResult WaitForFile(const std::filesystem::path& path, bool want = true) {
-    const auto deadline = Clock::now() + kDefaultWait;
-    for (;;) {
-      if (std::filesystem::exists(path) == want) return ::testing::AssertionSuccess();
-      if (Clock::now() >= deadline)
-        return ::testing::AssertionFailure() << path << (want ? " did not appear" : " is still there");
-      std::this_thread::sleep_for(kPollInterval);
-    }
+  // Waits until `path` exists.
+  ::testing::AssertionResult WaitForFile(const std::filesystem::path& path) {
+    return WaitForExists(path, true);
+  }
+  // Waits until `path` no longer exists.
+  ::testing::AssertionResult WaitForFileGone(const std::filesystem::path& path) {
+    return WaitForExists(path, false);
   }
 
   // Waits until the file printer's output holds `count` page ends (form
@@ -277,7 +278,7 @@ class RollkitE2eTest : public ::testing::Test {
   // screen, cursor shown, no mouse reports, no application keypad) and shows
   // the shell's next line. With an alternate screen, the shell's earlier
   // line is back and nothing of the program's screen is left.
-  ::testing::AssertionResult TerminalGivenBack(bool has_alternate_screen = true) {
+  ::testing::AssertionResult TerminalGivenBack(Screens screens = Screens::NormalAndAlternate) {
     if (auto after = tmux_->WaitFor(kAfterLine); !after) return after;
     const std::string modes = tmux_->Format(
         "#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} #{keypad_flag} "
@@ -287,13 +288,23 @@ class RollkitE2eTest : public ::testing::Test {
              << "pane modes (alternate, cursor, mouse, sgr mouse, keypad, cursor keys): " << modes;
     // Without an alternate screen the program's last screen stays, drawn
     // over the shell's earlier lines, as on the Linux console.
-    if (!has_alternate_screen) return ::testing::AssertionSuccess();
+    if (screens == Screens::NormalOnly) return ::testing::AssertionSuccess();
     const std::string screen = tmux_->Screen();
     if (screen.find(kBeforeLine) == std::string::npos)
       return ::testing::AssertionFailure() << "the shell's earlier line is gone:\n" << screen;
     if (screen.find("F10 Menu") != std::string::npos)
       return ::testing::AssertionFailure() << "the program's screen is still shown:\n" << screen;
     return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult WaitForExists(const std::filesystem::path& path, bool want) {
+    const auto deadline = Clock::now() + kDefaultWait;
+    for (;;) {
+      if (std::filesystem::exists(path) == want) return ::testing::AssertionSuccess();
+      if (Clock::now() >= deadline)
+        return ::testing::AssertionFailure() << path << (want ? " did not appear" : " is still there");
+      std::this_thread::sleep_for(kPollInterval);
+    }
   }
 
   std::filesystem::path Printer() const { return temp_.Path() / "printer.out"; }

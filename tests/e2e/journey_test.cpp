@@ -14,7 +14,7 @@ namespace {
 struct JourneyCase {
   const char* label;
   Terminal terminal;
-  bool has_alternate_screen;  // the terminal description can switch screens
+  Screens screens;
   std::vector<std::string> typed;   // in typing order
   std::vector<std::string> sorted;  // as the roster keeps them
 };
@@ -144,26 +144,35 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   t.Text("PERIOD1");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Permanently remove"));
-  EXPECT_EQ(BoxText(t.Rows()), "Permanently remove" + (work_ / "PERIOD1.RST").string() + "?OK   ▄    Cancel ▄▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀");
+  EXPECT_EQ(BoxText(t.Rows()), "Permanently remove" + (work_ / "PERIOD1.RST").string() +
+                                   "?OK   ▄    Cancel ▄▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitGone("Permanently remove"));
-  EXPECT_TRUE(WaitForFile(work_ / "PERIOD1.RST", false));
+  EXPECT_TRUE(WaitForFileGone(work_ / "PERIOD1.RST"));
   EXPECT_TRUE(std::filesystem::exists(work_ / "PERIOD1.TXT"));
 
   // Exit.
   t.Keys({"M-x"});
   EXPECT_EQ(WaitForExit(), 0);
   EXPECT_EQ(ProgramStderr(), "");
-  EXPECT_TRUE(TerminalGivenBack(c.has_alternate_screen));
+  EXPECT_TRUE(TerminalGivenBack(c.screens));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, JourneyTest,
-    ::testing::Values(JourneyCase{"XtermUtf8", {"xterm-256color", "C.UTF-8"}, true, kAccentedTyped, kAccentedSorted},
-                      JourneyCase{"LinuxUtf8", {"linux", "C.UTF-8"}, false, kAccentedTyped, kAccentedSorted},
-                      JourneyCase{"XtermC", {"xterm-256color", "C"}, true, kAsciiTyped, kAsciiSorted},
-                      JourneyCase{"LinuxC", {"linux", "C"}, false, kAsciiTyped, kAsciiSorted}),
-    [](const ::testing::TestParamInfo<JourneyCase>& param_info) { return std::string(param_info.param.label); });
+    ::testing::Values(
+        JourneyCase{"XtermUtf8",
+                    {"xterm-256color", "C.UTF-8"},
+                    Screens::NormalAndAlternate,
+                    kAccentedTyped,
+                    kAccentedSorted},
+        JourneyCase{"LinuxUtf8", {"linux", "C.UTF-8"}, Screens::NormalOnly, kAccentedTyped, kAccentedSorted},
+        JourneyCase{
+            "XtermC", {"xterm-256color", "C"}, Screens::NormalAndAlternate, kAsciiTyped, kAsciiSorted},
+        JourneyCase{"LinuxC", {"linux", "C"}, Screens::NormalOnly, kAsciiTyped, kAsciiSorted}),
+    [](const ::testing::TestParamInfo<JourneyCase>& param_info) {
+      return std::string(param_info.param.label);
+    });
 
 }  // namespace
 }  // namespace e2e

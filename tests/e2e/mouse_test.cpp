@@ -14,7 +14,8 @@ class MouseTest : public RollkitE2eTest {
   // Clicks the first cell of `text`, searched from row `from_row` down.
   ::testing::AssertionResult ClickText(std::string_view text, int from_row = 0) {
     const Cell at = FindText(tmux_->Rows(), text, from_row);
-    if (at.x < 0) return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << tmux_->Screen();
+    if (at.x < 0)
+      return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << tmux_->Screen();
     tmux_->Click(at.x, at.y);
     return ::testing::AssertionSuccess();
   }

@@ -15,7 +15,9 @@ namespace {
 
 const std::vector<std::string> kTwoNames = {"Able, Ann", "Müller, Jürgen"};
 
-std::string RescueLine(const std::string& path) { return "rollkit: unsaved names were written to " + path + "\n"; }
+std::string RescueLine(const std::string& path) {
+  return "rollkit: unsaved names were written to " + path + "\n";
+}
 
 class RescueTest : public RollkitE2eTest {
  protected:
@@ -187,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NothingUnsavedCase{"DuringTheGreeting", NothingUnsavedCase::State::Greeting},
                       NothingUnsavedCase{"WithNoRosterOpen", NothingUnsavedCase::State::NoRoster},
                       NothingUnsavedCase{"AfterASave", NothingUnsavedCase::State::SavedRoster},
-                      NothingUnsavedCase{"WithAnOpenedRosterUnchanged", NothingUnsavedCase::State::OpenedRoster}),
+                      NothingUnsavedCase{"WithAnOpenedRosterUnchanged",
+                                         NothingUnsavedCase::State::OpenedRoster}),
     [](const ::testing::TestParamInfo<NothingUnsavedCase>& param_info) {
       return std::string(param_info.param.label);
     });

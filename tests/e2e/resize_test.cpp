@@ -28,10 +28,12 @@ constexpr char kStatusLine[] = " F10 Menu  F1 Help  Alt-X Exit  Alt-N New  F3 Op
   if (rows.front().rfind("  File  Help", 0) != 0) return failure() << "no menu bar";
   if (rows.back().rfind(kStatusLine, 0) != 0) return failure() << "no status line";
   for (int y = 1; y + 1 < height; ++y) {
-    if (CellCount(rows[y]) != width) return failure() << "row " << y << " is " << CellCount(rows[y]) << " cells";
+    if (CellCount(rows[y]) != width)
+      return failure() << "row " << y << " is " << CellCount(rows[y]) << " cells";
     for (int x = 0; x < width; ++x) {
       const bool in_window = x >= kWindowLeft && x <= kWindowRight && y >= kWindowTop && y <= kWindowBottom;
-      if (!in_window && Cells(rows[y], x, 1) != "░") return failure() << "cell " << x << "," << y << " is not desktop";
+      if (!in_window && Cells(rows[y], x, 1) != "░")
+        return failure() << "cell " << x << "," << y << " is not desktop";
     }
   }
   return ::testing::AssertionSuccess();
@@ -59,7 +61,8 @@ class ResizeTest : public RollkitE2eTest {
     EXPECT_EQ(Cells(large[kWindowBottom], kWindowRight, 1), "╝");
 
     t.Resize(80, 25);
-    EXPECT_TRUE(t.WaitUntil([&](const std::string& s) { return s == small; }, "the 80 x 25 screen as before"));
+    EXPECT_TRUE(
+        t.WaitUntil([&](const std::string& s) { return s == small; }, "the 80 x 25 screen as before"));
   }
 };
 

@@ -180,8 +180,8 @@ class TmuxSession {
   }
 
   ::testing::AssertionResult WaitFor(std::string_view text, milliseconds timeout = kDefaultWait) {
-    return WaitUntil([text](const std::string& s) { return s.find(text) != std::string::npos; },
-                     Quoted(text), timeout);
+    return WaitUntil([text](const std::string& s) { return s.find(text) != std::string::npos; }, Quoted(text),
+                     timeout);
   }
 
   ::testing::AssertionResult WaitGone(std::string_view text, milliseconds timeout = kDefaultWait) {
