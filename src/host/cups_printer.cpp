@@ -1,6 +1,7 @@
 #include "host/cups_printer.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <utility>
 
@@ -13,6 +14,56 @@ namespace {
 // The spooler's idea of success for a request: the plain and the
 // "successful, but" codes below the first error code.
 bool IppSucceeded(ipp_status_t status) { return status < IPP_STATUS_REDIRECTION_OTHER_SITE; }
+
+// The spooler's client library, loaded when the first job is created rather
+// than linked: it brings some thirty libraries with it (TLS, Kerberos,
+// D-Bus, service discovery), which would cost every start of the program
+// several milliseconds and megabytes, whether it prints or not. Loaded
+// once, it stays for the rest of the run.
+struct CupsLibrary {
+  decltype(&cupsGetNamedDest) GetNamedDest = nullptr;
+  decltype(&cupsCopyDestInfo) CopyDestInfo = nullptr;
+  decltype(&cupsCreateDestJob) CreateDestJob = nullptr;
+  decltype(&cupsStartDestDocument) StartDestDocument = nullptr;
+  decltype(&cupsWriteRequestData) WriteRequestData = nullptr;
+  decltype(&cupsFinishDestDocument) FinishDestDocument = nullptr;
+  decltype(&cupsCancelDestJob) CancelDestJob = nullptr;
+  decltype(&cupsFreeDestInfo) FreeDestInfo = nullptr;
+  decltype(&cupsFreeDests) FreeDests = nullptr;
+  decltype(&cupsLastErrorString) LastErrorString = nullptr;
+  std::string error;  // why it could not be loaded; empty once loaded
+};
+
+template <class F>
+bool Bind(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+const CupsLibrary& Cups() {
+  static const CupsLibrary library = [] {
+    CupsLibrary l;
+    void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      l.error = std::string("the print spooler's library cannot be loaded: ") + (why != nullptr ? why : "");
+      return l;
+    }
+    const bool bound = Bind(handle, "cupsGetNamedDest", l.GetNamedDest) &&
+                       Bind(handle, "cupsCopyDestInfo", l.CopyDestInfo) &&
+                       Bind(handle, "cupsCreateDestJob", l.CreateDestJob) &&
+                       Bind(handle, "cupsStartDestDocument", l.StartDestDocument) &&
+                       Bind(handle, "cupsWriteRequestData", l.WriteRequestData) &&
+                       Bind(handle, "cupsFinishDestDocument", l.FinishDestDocument) &&
+                       Bind(handle, "cupsCancelDestJob", l.CancelDestJob) &&
+                       Bind(handle, "cupsFreeDestInfo", l.FreeDestInfo) &&
+                       Bind(handle, "cupsFreeDests", l.FreeDests) &&
+                       Bind(handle, "cupsLastErrorString", l.LastErrorString);
+    if (!bound) l = CupsLibrary{.error = "the print spooler's library lacks the destination calls"};
+    return l;
+  }();
+  return library;
+}
 
 }  // namespace
 
@@ -71,24 +122,29 @@ void CupsPrinter::AbortJob() {
 std::string CupsPrinter::LastError() const { return last_error_; }
 
 bool CupsPrinter::CreateJob() {
+  const CupsLibrary& cups = Cups();
+  if (!cups.error.empty()) {
+    last_error_ = cups.error;
+    return false;
+  }
   job_ = std::make_unique<SpoolerJob>();
   SpoolerJob* job = job_.get();
   const char* name = destination_.empty() ? nullptr : destination_.c_str();
-  job->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
+  job->dest = cups.GetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
   if (job->dest == nullptr) {
     NoteError(destination_.empty() ? std::string("no default destination")
                                    : "no destination " + destination_);
     ReleaseJob();
     return false;
   }
-  job->info = cupsCopyDestInfo(job->http, job->dest);
+  job->info = cups.CopyDestInfo(job->http, job->dest);
   if (job->info == nullptr) {
     NoteError("no information on " + std::string(job->dest->name));
     ReleaseJob();
     return false;
   }
   const ipp_status_t status =
-      cupsCreateDestJob(job->http, job->dest, job->info, &job->job_id, title_.c_str(), 0, nullptr);
+      cups.CreateDestJob(job->http, job->dest, job->info, &job->job_id, title_.c_str(), 0, nullptr);
   if (!IppSucceeded(status) || job->job_id <= 0) {
     NoteError("job refused by " + std::string(job->dest->name));
     ReleaseJob();
@@ -98,21 +154,22 @@ bool CupsPrinter::CreateJob() {
 }
 
 bool CupsPrinter::SendDocument() {
+  const CupsLibrary& cups = Cups();
   SpoolerJob& c = *job_;
-  if (cupsStartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
-                            1) != HTTP_STATUS_CONTINUE) {
+  if (cups.StartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
+                             1) != HTTP_STATUS_CONTINUE) {
     NoteError("document refused by " + std::string(c.dest->name));
     return false;
   }
   const std::string text = PrintTextToUtf8(bytes_);
-  if (!text.empty() && cupsWriteRequestData(c.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+  if (!text.empty() && cups.WriteRequestData(c.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
     NoteError("sending to " + std::string(c.dest->name));
     // The request must still be ended before the connection can be used to
     // cancel the job.
-    cupsFinishDestDocument(c.http, c.dest, c.info);
+    cups.FinishDestDocument(c.http, c.dest, c.info);
     return false;
   }
-  if (!IppSucceeded(cupsFinishDestDocument(c.http, c.dest, c.info))) {
+  if (!IppSucceeded(cups.FinishDestDocument(c.http, c.dest, c.info))) {
     NoteError("document not taken by " + std::string(c.dest->name));
     return false;
   }
@@ -121,18 +178,18 @@ bool CupsPrinter::SendDocument() {
 
 void CupsPrinter::CancelJob() {
   if (job_ != nullptr && job_->job_id > 0) {
-    cupsCancelDestJob(job_->http, job_->dest, job_->job_id);
+    Cups().CancelDestJob(job_->http, job_->dest, job_->job_id);
   }
   ReleaseJob();
 }
 
 void CupsPrinter::ReleaseJob() {
   if (job_ == nullptr) return;
-  if (job_->info != nullptr) cupsFreeDestInfo(job_->info);
-  if (job_->dest != nullptr) cupsFreeDests(1, job_->dest);
+  if (job_->info != nullptr) Cups().FreeDestInfo(job_->info);
+  if (job_->dest != nullptr) Cups().FreeDests(1, job_->dest);
   job_.reset();
 }
 
-void CupsPrinter::NoteError(const std::string& what) { last_error_ = what + ": " + cupsLastErrorString(); }
+void CupsPrinter::NoteError(const std::string& what) { last_error_ = what + ": " + Cups().LastErrorString(); }
 
 }  // namespace host
