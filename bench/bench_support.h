@@ -68,8 +68,8 @@ class InDirectory {
 // length is above the natural one (padded with letters), in sorted order
 // once inserted.
 inline std::vector<std::string> Names(int count, std::size_t length = 0) {
-  static const char* const last[] = {"Adams", "Baker", "Chavez", "Dunn",  "Evans", "Fischer", "Garcia",
-                                     "Hughes", "Ito",  "Jones",  "Kowal", "Lopez", "Moreau",  "Nakamura"};
+  static const char* const last[] = {"Adams",  "Baker", "Chavez", "Dunn",  "Evans", "Fischer", "Garcia",
+                                     "Hughes", "Ito",   "Jones",  "Kowal", "Lopez", "Moreau",  "Nakamura"};
   static const char* const first[] = {"Ann", "Ben", "Cleo", "Dev", "Eli", "Fay", "Gus", "Hana"};
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(count));

@@ -102,7 +102,8 @@ struct Burst {
 // the environment `env` only.
 class PtyProgram {
  public:
-  PtyProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+  PtyProgram(const std::vector<std::string>& argv, const std::string& cwd,
+             const std::vector<std::string>& env) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -239,7 +240,9 @@ constexpr std::string_view kF3 = "\x1bOR";
 constexpr std::string_view kF12 = "\x1b[24~";
 constexpr std::string_view kAltX = "\x1bx";
 
-std::vector<std::string> PeerMsgBox(const std::string& peer) { return {peer, "--msgbox", "Hello", "10", "40"}; }
+std::vector<std::string> PeerMsgBox(const std::string& peer) {
+  return {peer, "--msgbox", "Hello", "10", "40"};
+}
 
 // `dialog --menu` with the 100 names, as many rows as the screen allows.
 std::vector<std::string> PeerMenu(const std::string& peer) {
@@ -422,7 +425,8 @@ void BM_E2E_FocusMove(benchmark::State& state) {
   state.counters["per_cell"] = cells > 0 ? Median(bytes.ours) / cells : 0;
   state.counters["unbound_bytes"] = Median(unbound.ours);
   state.counters["peer_unbound_bytes"] = Median(unbound.peer);
-  std::fprintf(stderr, "focus move bytes: program %.0f for %.0f changed cells, peer %.0f; after F12: %.0f and %.0f\n",
+  std::fprintf(stderr,
+               "focus move bytes: program %.0f for %.0f changed cells, peer %.0f; after F12: %.0f and %.0f\n",
                Median(bytes.ours), cells, Median(bytes.peer), Median(unbound.ours), Median(unbound.peer));
 }
 BENCHMARK(BM_E2E_FocusMove)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -487,7 +491,8 @@ void BM_E2E_PeakMemory(benchmark::State& state) {
   Report(state, "peak resident memory (VmHWM)", kib, "KiB", false);
   state.counters["maxrss_KiB"] = Median(maxrss.ours);
   state.counters["peer_maxrss_KiB"] = Median(maxrss.peer);
-  std::fprintf(stderr, "ru_maxrss (with the pages of the fork before exec): program %.0f KiB, peer %.0f KiB\n",
+  std::fprintf(stderr,
+               "ru_maxrss (with the pages of the fork before exec): program %.0f KiB, peer %.0f KiB\n",
                Median(maxrss.ours), Median(maxrss.peer));
 }
 BENCHMARK(BM_E2E_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -122,12 +122,14 @@ void BM_SaveLargestRoster(benchmark::State& state) {
   const bool sync = state.range(0) != 0;
   bench::TempDir dir;
   bench::MemoryApp m(80, 25);
-  if (OpenRoster(*m.app, LargestRosterFile()) == nullptr) return state.SkipWithError("cannot open the roster");
+  if (OpenRoster(*m.app, LargestRosterFile()) == nullptr)
+    return state.SkipWithError("cannot open the roster");
   NoSyncOutput no_sync;
   FileOutput& output = sync ? SystemFileOutput() : no_sync;
   const std::string target = dir.File("SAVED.RST");
   for (auto _ : state) {
-    if (SaveRoster(*m.app, target, false, output) != SaveOutcome::Saved) return state.SkipWithError("save failed");
+    if (SaveRoster(*m.app, target, false, output) != SaveOutcome::Saved)
+      return state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
 }

@@ -68,8 +68,8 @@ volatile long crash_event = -1;
 
 void WriteCrashNote() {
   char text[96];
-  const int n = std::snprintf(text, sizeof text, "\nsoak: died at event %ld of seed %lu\n",
-                              crash_event, crash_seed);
+  const int n =
+      std::snprintf(text, sizeof text, "\nsoak: died at event %ld of seed %lu\n", crash_event, crash_seed);
   if (n > 0) (void)!::write(2, text, static_cast<std::size_t>(n));
 }
 
@@ -98,7 +98,8 @@ class CrashNote {
  private:
   static constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
   static std::size_t Index(int s) {
-    return static_cast<std::size_t>(std::find(std::begin(kSignals), std::end(kSignals), s) - std::begin(kSignals));
+    return static_cast<std::size_t>(std::find(std::begin(kSignals), std::end(kSignals), s) -
+                                    std::begin(kSignals));
   }
   void (*old_[std::size(kSignals)])(int) = {};
 };
@@ -245,8 +246,8 @@ class Soak {
   host::FixedClock clock_{{2026, 12, 18, 5}};
   std::unique_ptr<host::FilePrinter> printer_;
 
-  long sent_ = 0;           // events sent so far
-  int ending_tries_ = 0;    // rounds of the quit sequence pushed
+  long sent_ = 0;         // events sent so far
+  int ending_tries_ = 0;  // rounds of the quit sequence pushed
   bool failed_ = false;
   std::deque<std::string> recent_;  // the last events sent, newest last
   Snapshot files_;
@@ -303,7 +304,8 @@ TKeyCode Soak::PrintableKey() {
   static const std::string other = "0123456789 ,.-'*?";
   static const std::uint8_t high[] = {0x81, 0x82, 0x84, 0x8E, 0x94, 0x99, 0x9A, 0xA4, 0xA5, 0xE1, 0xFE};
   const int kind = Pick(10);
-  if (kind < 7) return static_cast<TKeyCode>(common[static_cast<std::size_t>(Pick(static_cast<int>(common.size())))]);
+  if (kind < 7)
+    return static_cast<TKeyCode>(common[static_cast<std::size_t>(Pick(static_cast<int>(common.size())))]);
   if (kind < 9) {
     const char c = other[static_cast<std::size_t>(Pick(static_cast<int>(other.size())))];
     return c == ' ' ? kbSpace : static_cast<TKeyCode>(static_cast<std::uint8_t>(c));
@@ -357,7 +359,8 @@ std::vector<Soak::Step> Soak::NextSteps() {
     return {key(hex(k), k)};
   }
   if (roll < 690) {
-    static const TKeyCode moves[] = {kbHome, kbEnd, kbPgUp, kbPgDn, kbCtrlHome, kbCtrlEnd, kbCtrlPgUp, kbCtrlPgDn};
+    static const TKeyCode moves[] = {kbHome,     kbEnd,     kbPgUp,     kbPgDn,
+                                     kbCtrlHome, kbCtrlEnd, kbCtrlPgUp, kbCtrlPgDn};
     const TKeyCode k = moves[Pick(8)];
     return {key(hex(k), k)};
   }
@@ -372,8 +375,8 @@ std::vector<Soak::Step> Soak::NextSteps() {
   }
   if (roll < 790) {
     // The program's own F-keys come up more often than the rest.
-    static const TKeyCode fkeys[] = {kbF1, kbF2, kbF3, kbF5, kbF10, kbF2, kbF3, kbF5, kbF10, kbF4, kbF6,
-                                     kbF7, kbF8, kbF9, kbF11, kbF12};
+    static const TKeyCode fkeys[] = {kbF1,  kbF2, kbF3, kbF5, kbF10, kbF2, kbF3,  kbF5,
+                                     kbF10, kbF4, kbF6, kbF7, kbF8,  kbF9, kbF11, kbF12};
     const TKeyCode k = fkeys[Pick(static_cast<int>(std::size(fkeys)))];
     return {key(hex(k), k)};
   }
@@ -393,10 +396,13 @@ std::vector<Soak::Step> Soak::NextSteps() {
     const int kind = Pick(10);
     if (kind < 6) return {Step{"click" + at, [x, y](MemoryTerminal& t) { t.Click(x, y); }}};
     if (kind < 8) return {Step{"double click" + at, [x, y](MemoryTerminal& t) { t.DoubleClick(x, y); }}};
-    if (kind < 9) return {Step{"right click" + at, [x, y](MemoryTerminal& t) { t.Click(x, y, mbRightButton); }}};
+    if (kind < 9)
+      return {Step{"right click" + at, [x, y](MemoryTerminal& t) { t.Click(x, y, mbRightButton); }}};
     const TPoint to{Pick(std::max(1, size.x)), Pick(std::max(1, size.y))};
     return {Step{"drag" + at + " to " + std::to_string(to.x) + "," + std::to_string(to.y),
-                 [x, y, to](MemoryTerminal& t) { t.Drag({x, y}, to); }}};
+                 [x, y, to](MemoryTerminal& t) {
+                   t.Drag({x, y}, to);
+                 }}};
   }
   if (roll < 990) {
     const std::uint8_t direction = Chance(50) ? mwUp : mwDown;
@@ -428,7 +434,8 @@ void Soak::OnDry() {
     } else {
       steps = NextSteps();
     }
-    if (static_cast<long>(steps.size()) > budget_ - sent_) steps.resize(static_cast<std::size_t>(budget_ - sent_));
+    if (static_cast<long>(steps.size()) > budget_ - sent_)
+      steps.resize(static_cast<std::size_t>(budget_ - sent_));
     for (Step& step : steps) {
       recent_.push_back(step.what);
       if (recent_.size() > 12) recent_.pop_front();
@@ -440,7 +447,8 @@ void Soak::OnDry() {
     return;
   }
   // The budget is spent: back to the main loop, and out.
-  if (++ending_tries_ > 40) throw std::runtime_error("the program did not come back to its main loop to quit");
+  if (++ending_tries_ > 40)
+    throw std::runtime_error("the program did not come back to its main loop to quit");
   for (int i = 0; i < 5; ++i) term_.PushKey(kbEsc);
   term_.PushEvent(TEvent::Command(cmQuit));
   term_.PushKey('n');  // "File modified, save?": No
@@ -538,8 +546,8 @@ void Soak::Run() {
   std::fprintf(stderr,
                "soak: %ld events, %d starts, at most %d names, %d resizes, %d saves, %d text exports, "
                "%d printouts, %d deletions, %d file changes, %d file dialogs called back\n",
-               sent_, starts_, most_names_, resizes_, ran_[Writer::Save], ran_[Writer::Text], ran_[Writer::Print],
-               ran_[Writer::Delete], files_changed_, dialogs_called_back_);
+               sent_, starts_, most_names_, resizes_, ran_[Writer::Save], ran_[Writer::Text],
+               ran_[Writer::Print], ran_[Writer::Delete], files_changed_, dialogs_called_back_);
 }
 
 TEST(Soak, RandomInputKeepsTheListTheScreenAndTheFilesSound) {
