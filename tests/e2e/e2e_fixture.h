@@ -9,9 +9,10 @@
 // The pane runs a small shell script: it prints a line, runs the program
 // (with `exec`, so that the recorded process id is the program's), records
 // the exit code, prints another line and stays open, so that the screen
-// after the program's end can be read. The script traps the hang-up and
-// termination signals, so that it outlives a closed terminal long enough to
-// record the code.
+// after the program's end can be read: it reads the terminal until the
+// terminal goes away, so that nothing outlives the session. The script traps
+// the hang-up and termination signals, so that it outlives a closed terminal
+// long enough to record the code.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -210,7 +211,7 @@ class RollkitE2eTest : public ::testing::Test {
            << ShellQuote(program_.string()) << "\n"
            << "echo $? > ../rollkit.exit.new && mv ../rollkit.exit.new ../rollkit.exit\n"
            << "printf '%s\\n' " << kAfterLine << "\n"
-           << "exec sleep 600\n";
+           << "exec cat > /dev/null\n";
     script.close();
     if (auto started = tmux_->Start("sh " + ShellQuote((dir / "run.sh").string()), work_.string(),
                                     terminal.width, terminal.height);
