@@ -38,6 +38,9 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title) :
   list_bounds.Move(-1, 0);
   TScrollBar* bar = StandardScrollBar(sbVertical | sbHandleKeyboard);
   ListBox = Insert(std::make_unique<TListBox>(list_bounds, 3, bar));
+  // The list follows the window's lower-right corner when a small terminal
+  // shrinks the window.
+  ListBox->growMode = gfGrowHiX | gfGrowHiY;
   int x = 3;
   for (const ButtonSpec& b : kButtons) {
     Insert(std::make_unique<TButton>(TRect(x, 1, x + 10, 3), b.title, b.command, b.flags));

@@ -1,5 +1,6 @@
 #include "tv/window.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tv/frame.h"
@@ -152,6 +153,46 @@ void TWindow::SetState(std::uint16_t state_flags, bool enable) {
 void TWindow::SizeLimits(TPoint& min, TPoint& max) {
   TView::SizeLimits(min, max);
   min = {16, 6};
+}
+
+void TWindow::CalcBounds(TRect& bounds, TPoint delta) {
+  if (Owner() == nullptr) {
+    TGroup::CalcBounds(bounds, delta);
+    return;
+  }
+  if (!placed_) {
+    placed_ = true;
+    placed_bounds_ = GetBounds();
+    placed_owner_size_ = Owner()->size - delta;
+  }
+  TPoint min, max;
+  SizeLimits(min, max);
+  bounds = placed_bounds_;
+  // Each axis: what reaches past the owner, beyond any overhang the window
+  // was given on purpose, is taken back by moving, then by shrinking.
+  const auto fit = [](int& lo, int& hi, int owner_then, int owner_now, int min_size) {
+    const int overhang = std::max(0, hi - owner_then);
+    const int excess = hi - (owner_now + overhang);
+    if (excess <= 0) return;
+    const int shift = std::min(excess, std::max(lo, 0));
+    lo -= shift;
+    hi -= shift;
+    const int shrink = std::min(excess - shift, hi - lo - min_size);
+    if (shrink > 0) hi -= shrink;
+  };
+  fit(bounds.a.x, bounds.b.x, placed_owner_size_.x, Owner()->size.x, min.x);
+  fit(bounds.a.y, bounds.b.y, placed_owner_size_.y, Owner()->size.y, min.y);
+  resizing_with_owner_ = true;
+}
+
+void TWindow::ChangeBounds(const TRect& bounds) {
+  if (!resizing_with_owner_ && Owner() != nullptr) {
+    placed_ = true;
+    placed_bounds_ = bounds;
+    placed_owner_size_ = Owner()->size;
+  }
+  resizing_with_owner_ = false;
+  TGroup::ChangeBounds(bounds);
 }
 
 void TWindow::Zoom() {

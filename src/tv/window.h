@@ -55,6 +55,13 @@ class TWindow : public TGroup {
   void HandleEvent(TEvent& event) override;
   void SetState(std::uint16_t state_flags, bool enable) override;
   void SizeLimits(TPoint& min, TPoint& max) override;
+  // A window keeps the place and size it was last given. When its owner
+  // becomes too small to hold it (beyond any overhang it was given on
+  // purpose), the window moves towards the owner's top-left corner and, if
+  // that is not enough, shrinks (never below its minimum size); once the
+  // owner is large enough again, the window is back as it was.
+  void CalcBounds(TRect& bounds, TPoint delta) override;
+  void ChangeBounds(const TRect& bounds) override;
   TPalette GetPalette() const override;
   virtual void Zoom();
   // Makes and inserts the standard scroll bar on the right (sbVertical) or
@@ -70,4 +77,12 @@ class TWindow : public TGroup {
 
  protected:
   virtual std::unique_ptr<TFrame> InitFrame(const TRect& bounds);
+
+ private:
+  // The bounds the window was last given other than by its owner's resize,
+  // and the owner's size at that time.
+  bool placed_ = false;
+  TRect placed_bounds_;
+  TPoint placed_owner_size_;
+  bool resizing_with_owner_ = false;
 };

@@ -162,6 +162,20 @@ TEST(Group, WindowCommandsFollowTheSelectedWindow) {
   EXPECT_FALSE(TView::CommandEnabled(cmClose));
 }
 
+TEST(Program, ASmallTerminalShrinksAWindowAndALargerOneGivesItBack) {
+  Fixture f;
+  auto* w = f.app.InsertWindow(std::make_unique<TWindow>(TRect(5, 2, 35, 10), "W", 1));
+  f.term.PushResize(25, 8);
+  TRect small;
+  f.term.PushCall([&] { small = w->GetBounds(); });
+  f.term.PushResize(40, 12);
+  f.term.PushEvent(TEvent::Command(cmQuit));
+  f.app.Run();
+  // Moved to the corner, then shrunk by what was still missing.
+  EXPECT_EQ(small, TRect(0, 0, 25, 8));
+  EXPECT_EQ(w->GetBounds(), TRect(5, 2, 35, 10));
+}
+
 TEST(Program, ResizeLaysTheScreenOutAgainAndSurvivesOneByOne) {
   Fixture f;
   f.app.InsertWindow(std::make_unique<TWindow>(TRect(2, 1, 30, 9), "W", 1));
@@ -171,8 +185,11 @@ TEST(Program, ResizeLaysTheScreenOutAgainAndSurvivesOneByOne) {
   f.app.Run();
   EXPECT_EQ(f.app.size, (TPoint{60, 20}));
   EXPECT_EQ(Desktop->size, (TPoint{60, 20}));
-  // The window stays whole and on the screen; the rest is desktop.
-  EXPECT_EQ(f.term.Row(0), "╔═[■]═══════ W ════════[↑]═╗░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░");
+  // Back at a size that holds it, the window is where it was and whole.
+  const TWindow* w = dynamic_cast<TWindow*>(Desktop->Last());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetBounds(), TRect(2, 1, 30, 9));
+  EXPECT_EQ(f.term.Row(1), "░░╔═[■]═══════ W ════════[↑]═╗░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░");
   EXPECT_EQ(f.term.Row(19), std::string("░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"));
 }
 

@@ -299,6 +299,9 @@ void NcursesTerminal::Restore() {
   g_restore_pending = 0;
   if (mouse_) out_ += kMouseOff;
   if (sgr0_ != nullptr) out_ += sgr0_;
+  // A terminal without an alternate screen (the Linux console) would keep
+  // the program's last screen under the shell's next lines: clear it.
+  if (StringCap("smcup") == nullptr && clear_ != nullptr) out_ += clear_;
   Flush();
   curs_set(1);
   endwin();
