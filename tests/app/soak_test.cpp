@@ -171,7 +171,7 @@ Snapshot Scan(const fs::path& root) {
   return files;
 }
 
-// The commands that may change files, and what each may do.
+// The commands that may change files (CheckFiles tells what each may change).
 enum class Writer { Save, Text, Print, Delete };
 
 // --- The soak ----------------------------------------------------------------
@@ -210,7 +210,9 @@ class Soak {
       ++soak_.ran_[writer_];
     }
     ~Scope() {
-      soak_.CheckFiles();
+      // The command runs in the handling of the event after the last one
+      // checked.
+      soak_.CheckFiles(soak_.checked_ + 1);
       soak_.active_.erase(soak_.active_.find(writer_));
     }
     Scope(const Scope&) = delete;
@@ -232,10 +234,11 @@ class Soak {
   TKeyCode PrintableKey();
   std::vector<Step> NextSteps();
   void OnDry();
-  void Check();
-  void CheckFiles();
-  void Fail(const std::string& what);
-  std::string Where() const;
+  // The checks after event `event` (1 for the first) was handled.
+  void Check(long event);
+  void CheckFiles(long event);
+  void Fail(const std::string& what, long event);
+  std::string Where(long event) const;
 
   Sandbox sandbox_;
   const std::uint32_t seed_;
@@ -246,10 +249,12 @@ class Soak {
   host::FixedClock clock_{{2026, 12, 18, 5}};
   std::unique_ptr<host::FilePrinter> printer_;
 
-  long sent_ = 0;         // events sent so far
+  long sent_ = 0;         // events pushed into the script so far
+  long checked_ = 0;      // the last event whose checks ran
   int ending_tries_ = 0;  // rounds of the quit sequence pushed
   bool failed_ = false;
-  std::deque<std::string> recent_;  // the last events sent, newest last
+  // The events pushed lately (a long burst goes in at once), by number.
+  std::deque<std::pair<long, std::string>> recent_;
   Snapshot files_;
   std::multiset<Writer> active_;
   std::map<Writer, int> ran_;
@@ -282,19 +287,20 @@ void SoakApp::DeleteFileCommand() {
   RosterApp::DeleteFileCommand();
 }
 
-std::string Soak::Where() const {
+std::string Soak::Where(long event) const {
   std::ostringstream out;
-  out << "seed " << seed_ << " (ROLLKIT_SOAK_SEED=" << seed_ << "), event " << sent_ << " of " << budget_
+  out << "seed " << seed_ << " (ROLLKIT_SOAK_SEED=" << seed_ << "), event " << event << " of " << budget_
       << "; the last events:";
-  for (const std::string& e : recent_) out << "\n  " << e;
+  for (const auto& [number, what] : recent_)
+    if (number > event - 12 && number <= event) out << "\n  " << number << ": " << what;
   out << "\nthe screen:\n" << term_.Dump();
   return out.str();
 }
 
-void Soak::Fail(const std::string& what) {
+void Soak::Fail(const std::string& what, long event) {
   if (failed_) return;
   failed_ = true;
-  ADD_FAILURE() << what << "\nat " << Where();
+  ADD_FAILURE() << what << "\nat " << Where(event);
 }
 
 TKeyCode Soak::PrintableKey() {
@@ -328,18 +334,28 @@ std::vector<Soak::Step> Soak::NextSteps() {
     const TKeyCode k = PrintableKey();
     return {key(hex(k), k)};
   }
-  if (roll < 360) {
-    // A name typed and confirmed, now and then a long series of them: what
-    // fills a roster.
+  auto typed_name = [&](std::vector<Step>& steps) {
+    const int length = 1 + Pick(14);
+    for (int i = 0; i < length; ++i) {
+      const TKeyCode k = PrintableKey();
+      steps.push_back(key(hex(k), k));
+    }
+    steps.push_back(key("Enter", kbEnter));
+  };
+  if (roll < 350) {
+    // A name typed and confirmed.
     std::vector<Step> steps;
-    const int names = Chance(6) ? 20 + Pick(90) : 1;
+    typed_name(steps);
+    return steps;
+  }
+  if (roll < 360) {
+    // A long series of names, each after the Add button's Alt+A (which an
+    // open input box ignores): what fills a roster to its limit and past.
+    std::vector<Step> steps;
+    const int names = 40 + Pick(90);
     for (int n = 0; n < names; ++n) {
-      const int length = 1 + Pick(14);
-      for (int i = 0; i < length; ++i) {
-        const TKeyCode k = PrintableKey();
-        steps.push_back(key(hex(k), k));
-      }
-      steps.push_back(key("Enter", kbEnter));
+      steps.push_back(key("Alt+A", kbAltA));
+      typed_name(steps);
     }
     return steps;
   }
@@ -437,12 +453,11 @@ void Soak::OnDry() {
     if (static_cast<long>(steps.size()) > budget_ - sent_)
       steps.resize(static_cast<std::size_t>(budget_ - sent_));
     for (Step& step : steps) {
-      recent_.push_back(step.what);
-      if (recent_.size() > 12) recent_.pop_front();
       ++sent_;
-      crash_event = sent_;
+      recent_.emplace_back(sent_, step.what);
+      if (recent_.size() > 2000) recent_.pop_front();
       step.push(term_);
-      term_.PushCall([this] { Check(); });
+      term_.PushCall([this, event = sent_] { Check(event); });
     }
     return;
   }
@@ -454,12 +469,15 @@ void Soak::OnDry() {
   term_.PushKey('n');  // "File modified, save?": No
 }
 
-void Soak::Check() {
+void Soak::Check(long event) {
+  checked_ = event;
+  crash_event = event + 1;
   if (failed_) return;
   if (RosterShell* shell = TheRosterShell(); shell != nullptr && shell->StudentList) {
     const TStringCollection& list = *shell->StudentList;
     most_names_ = std::max(most_names_, list.Count());
-    if (list.Count() > kMaxNames) return Fail("the list holds " + std::to_string(list.Count()) + " names");
+    if (list.Count() > kMaxNames)
+      return Fail("the list holds " + std::to_string(list.Count()) + " names", event);
     for (int i = 1; i < list.Count(); ++i) {
       const std::string& a = list.At(i - 1);
       const std::string& b = list.At(i);
@@ -467,7 +485,8 @@ void Soak::Check() {
       const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
       if (c > 0 || (c == 0 && a.size() >= b.size()))
         return Fail("the list is out of order or holds a name twice at " + std::to_string(i) + ": \"" + a +
-                    "\" then \"" + b + "\"");
+                        "\" then \"" + b + "\"",
+                    event);
     }
   }
   const TPoint size = term_.Size();
@@ -485,14 +504,14 @@ void Soak::Check() {
   if (size.x >= 12) {
     const std::string top = term_.Row(0);
     if (!covered(0) && (top.find("File") == std::string::npos || top.find("Help") == std::string::npos))
-      return Fail("the menu bar is not on the first row");
+      return Fail("the menu bar is not on the first row", event);
     if (!covered(size.y - 1) && term_.Row(size.y - 1).find("F10 Menu") == std::string::npos)
-      return Fail("the status line is not on the last row");
+      return Fail("the status line is not on the last row", event);
   }
-  CheckFiles();
+  CheckFiles(event);
 }
 
-void Soak::CheckFiles() {
+void Soak::CheckFiles(long event) {
   if (failed_) return;
   Snapshot now = Scan(sandbox_.Root());
   const std::string printer = "printer.out";
@@ -516,7 +535,7 @@ void Soak::CheckFiles() {
     if (!deleting || stamp.directory) wrong += "\n  " + name + " went";
   }
   files_ = std::move(now);
-  if (!wrong.empty()) Fail("files changed outside the commands that write them:" + wrong);
+  if (!wrong.empty()) Fail("files changed outside the commands that write them:" + wrong, event);
 }
 
 void Soak::Run() {
@@ -537,10 +556,10 @@ void Soak::Run() {
       app.Run();
       // The screen still shows the last frame before the quit; only the
       // files can be looked at.
-      CheckFiles();
+      CheckFiles(checked_);
     }
   } catch (const std::exception& e) {
-    Fail(std::string("exception: ") + e.what());
+    Fail(std::string("exception: ") + e.what(), checked_ + 1);
   }
   crash_event = -1;
   std::fprintf(stderr,
