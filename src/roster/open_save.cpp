@@ -153,18 +153,31 @@ std::string DamagedFileMessage(int read_count, int stored_count) {
 
 namespace {
 
+// Whether a dialog's name may name a file that exists whole, beyond the
+// eight-character rule.
+enum class ExistingName { Rebuild, KeepWhenPresent };
+
 // Runs a file dialog on the desktop and gives back its rebuilt file name, or
-// the empty string when it ended with a command `accepted` refuses.
+// the empty string when it ended with a command `accepted` refuses. With
+// KeepWhenPresent, a name that stands whole for a regular file in the
+// dialog's directory (such as a rescue file, NAME.RST.save) is kept as it is.
 template <class Accepted>
 std::string AskForFileName(std::string_view wildcard, std::string_view title, std::string_view label,
-                           std::uint16_t options, Accepted accepted, const ExtensionRule& rule) {
+                           std::uint16_t options, Accepted accepted, const ExtensionRule& rule,
+                           ExistingName existing = ExistingName::Rebuild) {
   if (Desktop == nullptr || Application == nullptr) return std::string();
   std::unique_ptr<TFileDialog> dialog = Application->ValidView(
       std::make_unique<TFileDialog>(wildcard, title, label, options, kRosterFileHistory));
   if (!dialog) return std::string();
   TCommand ending = Desktop->ExecView(dialog.get());
   if (!accepted(ending)) return std::string();
-  return RebuildFileName(dialog->Directory(), dialog->GetFileName(), rule);
+  const std::string chosen = dialog->GetFileName();
+  if (existing == ExistingName::KeepWhenPresent) {
+    const std::string whole = dialog->Directory() + chosen.substr(chosen.find_last_of('/') + 1);
+    struct stat st {};
+    if (::stat(whole.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return whole;
+  }
+  return RebuildFileName(dialog->Directory(), chosen, rule);
 }
 
 }  // namespace
@@ -173,7 +186,8 @@ std::string AskForRosterFileName(RosterFileDialog which) {
   if (which == RosterFileDialog::Open)
     return AskForFileName(
         "*.RST", "Open a Roster File ( .RST)", "Select a .RST file", fdOpenButton,
-        [](TCommand ending) { return ending != cmCancel; }, ExtensionRule::KeepTyped());
+        [](TCommand ending) { return ending != cmCancel; }, ExtensionRule::KeepTyped(),
+        ExistingName::KeepWhenPresent);
   return AskForFileName(
       "*.RST", "Save Roster", "Roster Name ( 8 char max )", fdOKButton,
       [](TCommand ending) { return ending == cmFileOpen; }, ExtensionRule::Replace(".RST"));

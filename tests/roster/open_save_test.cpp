@@ -210,6 +210,18 @@ TEST_F(OpenSaveTest, AnOpenedRosterIsSavedInPlaceOfItsFileAndReadsBack) {
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"period1.RST"});
 }
 
+TEST_F(OpenSaveTest, ARescueFileOpensUnderItsWholeName) {
+  // A name longer than eight characters opens whole when such a file is
+  // there; otherwise the eight-character rule applies.
+  WriteFile(dir.File("Untitled.RST.save"), RosterBytes({"Able, Ann", "Baker, Bo"}, 45, 15));
+  app.IsNew = false;
+  TypeName("Untitled.RST.save");
+  NewOrOpenRoster(app);
+  ASSERT_NE(app.StudentList, nullptr);
+  EXPECT_EQ(app.FileName, dir.File("Untitled.RST.save"));
+  EXPECT_EQ(NamesOf(app.StudentList.get()), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
+}
+
 TEST_F(OpenSaveTest, AnOlderLayoutFileIsSavedAgainInTheCurrentLayout) {
   std::string older;
   older += "\xF6\x01\x01\x0D";
