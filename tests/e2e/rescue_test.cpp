@@ -136,11 +136,9 @@ TEST_F(RescueTest, TheRescuedNamesOpenInTheProgramAgain) {
   Signal(SIGHUP);
   ASSERT_EQ(WaitForExit(), 2);
 
-  // The open dialog takes names of eight characters and an extension of
-  // three, so the rescue file is opened under a roster file name.
-  std::filesystem::rename(work_ / "Untitled.RST.save", work_ / "RESCUED.RST");
+  // Typed whole, the rescue file's name opens it.
   ASSERT_TRUE(StartPastGreeting());
-  OpenRoster("", "RESCUED.RST");
+  OpenRoster("", "Untitled.RST.save");
   EXPECT_EQ(FirstColumnNames(tmux_->Rows()), kTwoNames);
   tmux_->Keys({"M-x"});
   EXPECT_EQ(WaitForExit(), 0);
