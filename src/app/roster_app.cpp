@@ -160,16 +160,24 @@ void RosterApp::PostCommand(TCommand command) { PutEvent(TEvent::Command(command
 
 void RosterApp::QuitRequested() {
   if (!Valid(cmClose)) return;
+  // The list goes now; the roster window, destroyed with the desktop, must
+  // not show it meanwhile.
+  if (RosterWindow* window = FindRosterWindow()) window->ListBox->NewList(nullptr);
+  RosterListData.List = nullptr;
   StudentList.reset();
   resources_.reset();
   EndModal(cmQuit);
 }
 
+RosterWindow* RosterApp::FindRosterWindow() const {
+  if (Desktop == nullptr) return nullptr;
+  for (const auto& v : Desktop->Subviews())
+    if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
+  return nullptr;
+}
+
 void RosterApp::OnTerminate(int) {
-  RosterWindow* window = nullptr;
-  if (Desktop != nullptr)
-    for (const auto& v : Desktop->Subviews())
-      if (auto* w = dynamic_cast<RosterWindow*>(v.get())) window = w;
+  RosterWindow* window = FindRosterWindow();
   if (window == nullptr || !window->Modified || !StudentList) return;
   const RescueResult result = WriteRescueFile(*StudentList, FileName);
   rescue_file_ = result.path;

@@ -16,6 +16,8 @@
 #include "tv/program.h"
 #include "tv/stream/resource_file.h"
 
+class RosterWindow;
+
 class RosterApp : public TApplication, public RosterShell {
  public:
   // The services the program uses from the operating system; borrowed, they
@@ -77,6 +79,8 @@ class RosterApp : public TApplication, public RosterShell {
   }
 
  private:
+  // The open roster window, or null.
+  RosterWindow* FindRosterWindow() const;
   // Runs a stored dialog on the desktop and returns how it ended.
   TCommand RunStoredDialog(std::string_view key);
 
