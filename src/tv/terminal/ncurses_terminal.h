@@ -54,7 +54,7 @@ class NcursesTerminal : public Terminal {
   // time (the program calls it on its way out, whatever happened).
   static void RestoreActive();
 
-  // Milliseconds a lone Esc waits for a following byte ($ESCDELAY, or 25:
+  // Milliseconds a lone Esc waits for a following byte ($ESCDELAY, or 40:
   // a terminal sends a key's whole sequence at once, and a person pressing
   // Esc should see it act within a frame or two).
   int EscDelayMs() const { return esc_delay_ms_; }
@@ -93,7 +93,7 @@ class NcursesTerminal : public Terminal {
 
   TPoint size_{80, 25};
   TColorMode color_mode_ = TColorMode::Color16;
-  int esc_delay_ms_ = 25;
+  int esc_delay_ms_ = 40;
 
   // Capabilities of the terminal description (null where it lacks one).
   const char* cup_ = nullptr;
