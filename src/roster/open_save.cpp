@@ -109,8 +109,11 @@ int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutp
   // The owner can only be kept where the system allows it (the superuser, or
   // a group the user belongs to); elsewhere the file becomes the user's own,
   // as any file the user writes anew.
-  if (error == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-    (void)::fchown(fd, st.st_uid, st.st_gid);
+  if (error == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed here: the new file stays the user's own.
+    }
+  }
   if (error == 0) error = output.Write(fd, bytes.data(), bytes.size());
   if (error == 0) error = output.Sync(fd);
   int close_error = output.Close(fd);

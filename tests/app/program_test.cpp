@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,7 +52,7 @@ class ProgramTest : public ::testing::Test {
     ASSERT_EQ(access(program_.c_str(), X_OK), 0) << "no program at " << program_;
   }
   void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   std::string dir_;
   std::string program_;

@@ -70,8 +70,8 @@ TEST(FileListModel, ListsMatchingFilesThenDirectoriesThenTheParent) {
   ::mkdir((base + "zeta").c_str(), 0755);
   ::mkdir((base + "Alpha").c_str(), 0755);
   ::mkdir((base + ".git").c_str(), 0755);
-  ::symlink((base + "C.RST").c_str(), (base + "link.RST").c_str());
-  ::symlink((base + "missing").c_str(), (base + "dangling.RST").c_str());
+  ASSERT_EQ(::symlink((base + "C.RST").c_str(), (base + "link.RST").c_str()), 0);
+  ASSERT_EQ(::symlink((base + "missing").c_str(), (base + "dangling.RST").c_str()), 0);
   ::mkfifo((base + "pipe.RST").c_str(), 0644);
 
   std::vector<TFileEntry> entries = ReadDirectory(base, "*.RST");

@@ -27,9 +27,10 @@ TEST(HistoryListTest, MostRecentFirstWithoutDuplicatesAndBounded) {
   EXPECT_EQ(HistoryStr(kList, -1), "");
   EXPECT_EQ(HistoryCount(7), 1);
   EXPECT_EQ(HistoryCount(8), 0);
-  for (int i = 0; i < kHistoryLimit + 5; ++i) HistoryAdd(kList, "F" + std::to_string(i));
+  const auto name = [](int i) { return std::string("F").append(std::to_string(i)); };
+  for (int i = 0; i < kHistoryLimit + 5; ++i) HistoryAdd(kList, name(i));
   EXPECT_EQ(HistoryCount(kList), kHistoryLimit);
-  EXPECT_EQ(HistoryStr(kList, 0), "F" + std::to_string(kHistoryLimit + 4));
+  EXPECT_EQ(HistoryStr(kList, 0), name(kHistoryLimit + 4));
   EXPECT_EQ(HistoryStr(kList, kHistoryLimit - 1), "F5");
   ClearHistory();
   EXPECT_EQ(HistoryCount(kList), 0);

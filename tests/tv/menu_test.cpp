@@ -427,7 +427,8 @@ TEST(MenuStreamTest, DamagedTreesLoadWithoutHarm) {
 
   // A flag byte that is neither 0 nor 1.
   std::vector<std::uint8_t> bad = bytes;
-  bad.back() = 2;  // the last entry's "submenu follows" byte
+  ASSERT_FALSE(bad.empty());
+  bad[bad.size() - 1] = 2;  // the last entry's "submenu follows" byte
   TMemoryStream flagged(bad);
   (void)flagged.Get();
   EXPECT_EQ(flagged.Status(), stError);
