@@ -103,17 +103,7 @@ inline void WriteRoster(const std::string& path, const TStringCollection& list) 
 
 // The program's resource data, built in memory by the code that builds the
 // program's own.
-inline std::unique_ptr<TResourceFile> ProgramResourceData() {
-  RegisterProgramTypes();
-  static const std::vector<std::uint8_t> bytes = [] {
-    auto out = std::make_unique<TMemoryStream>();
-    TMemoryStream* raw = out.get();
-    TResourceFile writer(std::move(out), TResourceMode::Create);
-    WriteProgramResources(writer);
-    return std::vector<std::uint8_t>(raw->Bytes().begin(), raw->Bytes().end());
-  }();
-  return std::make_unique<TResourceFile>(std::make_unique<TMemoryStream>(bytes));
-}
+inline std::unique_ptr<TResourceFile> ProgramResourceData() { return InMemoryProgramResources(); }
 
 // The application on a memory terminal, its greeting closed, outside any
 // event loop: a benchmark hands it events and composes its screen directly.

@@ -9,6 +9,7 @@
 #include "tv/cluster.h"
 #include "tv/label.h"
 #include "tv/static_text.h"
+#include "tv/stream/memory_stream.h"
 #include "tv/stream/string_collection.h"
 #include "tv/window.h"
 
@@ -144,4 +145,16 @@ void WriteProgramResources(TResourceFile& resources) {
   resources.Put(*MakeHelpScreen(), kHelpScreenKey);
   resources.Put(*MakePrintingOptions(), kPrintingOptionsKey);
   resources.Flush();
+}
+
+std::unique_ptr<TResourceFile> InMemoryProgramResources() {
+  RegisterProgramTypes();
+  static const std::vector<std::uint8_t> bytes = [] {
+    auto out = std::make_unique<TMemoryStream>();
+    TMemoryStream* raw = out.get();
+    TResourceFile writer(std::move(out), TResourceMode::Create);
+    WriteProgramResources(writer);
+    return std::vector<std::uint8_t>(raw->Bytes().begin(), raw->Bytes().end());
+  }();
+  return std::make_unique<TResourceFile>(std::make_unique<TMemoryStream>(bytes));
 }

@@ -27,3 +27,8 @@ void RegisterProgramTypes();
 
 // Puts every form under its key.
 void WriteProgramResources(TResourceFile& resources);
+
+// The program's resource data built in memory, by the same code as the
+// data attached to the program: for tests and benchmarks. Registers the
+// program's stream types first.
+std::unique_ptr<TResourceFile> InMemoryProgramResources();

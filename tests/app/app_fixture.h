@@ -16,17 +16,7 @@
 #include "tv/terminal/memory_terminal.h"
 
 // The program's resource data, in memory.
-inline std::unique_ptr<TResourceFile> ProgramResources() {
-  RegisterProgramTypes();
-  static const std::vector<std::uint8_t> bytes = [] {
-    auto out = std::make_unique<TMemoryStream>();
-    TMemoryStream* raw = out.get();
-    TResourceFile writer(std::move(out), TResourceMode::Create);
-    WriteProgramResources(writer);
-    return std::vector<std::uint8_t>(raw->Bytes().begin(), raw->Bytes().end());
-  }();
-  return std::make_unique<TResourceFile>(std::make_unique<TMemoryStream>(bytes));
-}
+inline std::unique_ptr<TResourceFile> ProgramResources() { return InMemoryProgramResources(); }
 
 struct AppFixture {
   MemoryTerminal term;
