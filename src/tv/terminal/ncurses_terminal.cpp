@@ -487,6 +487,7 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       input.kind = TInput::Kind::Event;
       input.event = events_.front();
       events_.pop_front();
+      NoteMouse(input.event);
       return input;
     }
 
@@ -497,11 +498,43 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       const int esc_wait = static_cast<int>(std::max<std::int64_t>(0, last_byte_ms_ + esc_delay_ms_ - now));
       if (wait < 0 || esc_wait < wait) wait = esc_wait;
     }
+    if (held_) {
+      const int auto_wait = static_cast<int>(std::max<std::int64_t>(0, next_auto_ms_ - now));
+      if (wait < 0 || auto_wait < wait) wait = auto_wait;
+    }
     const bool ready = WaitForInput(wait);
     Pump(ready);
     if (!events_.empty() || ready || g_terminate_signal != 0 || g_resized != 0 || input_closed_) continue;
     if (decoder_.Pending()) continue;
+    if (held_ && NowMs() >= next_auto_ms_) {
+      next_auto_ms_ = NowMs() + kAutoRepeatMs;
+      input.kind = TInput::Kind::Event;
+      input.event.what = evMouseAuto;
+      input.event.mouse.where = held_where_;
+      input.event.mouse.buttons = held_buttons_;
+      return input;
+    }
     if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return input;
+  }
+}
+
+void NcursesTerminal::NoteMouse(const TEvent& event) {
+  switch (event.what) {
+    case evMouseDown:
+      held_ = true;
+      held_where_ = event.mouse.where;
+      held_buttons_ = event.mouse.buttons;
+      next_auto_ms_ = NowMs() + kAutoDelayMs;
+      break;
+    case evMouseMove:
+      held_ = event.mouse.buttons != 0;
+      held_where_ = event.mouse.where;
+      break;
+    case evMouseUp:
+      held_ = false;
+      break;
+    default:
+      break;
   }
 }
 

@@ -118,6 +118,15 @@ class NcursesTerminal : public Terminal {
   TKeyDecoder decoder_;
   std::deque<TEvent> events_;
   std::int64_t last_byte_ms_ = 0;
+  // A mouse button held down without moving repeats as evMouseAuto: first
+  // after kAutoDelayMs, then every kAutoRepeatMs, until it is released.
+  static constexpr int kAutoDelayMs = 400;
+  static constexpr int kAutoRepeatMs = 100;
+  void NoteMouse(const TEvent& event);
+  bool held_ = false;
+  TPoint held_where_;
+  std::uint8_t held_buttons_ = 0;
+  std::int64_t next_auto_ms_ = 0;
   bool input_closed_ = false;
 
   // What the terminal shows: `shown_` is valid only while !repaint_all_.

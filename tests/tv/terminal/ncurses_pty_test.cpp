@@ -226,6 +226,20 @@ TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
   EXPECT_EQ(in.kind, TInput::Kind::Terminate);
   EXPECT_EQ(in.signal, SIGTERM);
 
+  // A button held still repeats until it is released.
+  pty.Type("\x1b[<0;5;7M");
+  in = term.Read(1000);
+  ASSERT_EQ(in.event.what, evMouseDown);
+  for (int i = 0; i < 2; ++i) {
+    in = term.Read(1000);
+    ASSERT_EQ(in.kind, TInput::Kind::Event);
+    EXPECT_EQ(in.event.what, evMouseAuto);
+    EXPECT_EQ(in.event.mouse.where, (TPoint{4, 6}));
+  }
+  pty.Type("\x1b[<0;5;7m");
+  EXPECT_EQ(term.Read(1000).event.what, evMouseUp);
+  EXPECT_EQ(term.Read(600).kind, TInput::Kind::None);
+
   pty.CloseMaster();
   in = term.Read(-1);
   EXPECT_EQ(in.kind, TInput::Kind::Terminate);
