@@ -37,6 +37,17 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
+// Each (row, text) of a form dialog whose row 0 is screen row `top`: the text
+// padded to its 60 columns, between the frame's sides.
+void ExpectFormRows(const std::vector<std::string>& lines, int top,
+                    const std::vector<std::pair<int, std::string>>& rows) {
+  for (const auto& [row, text] : rows) {
+    SCOPED_TRACE(row);
+    const std::string& line = lines.at(static_cast<std::size_t>(top + row));
+    EXPECT_NE(line.find("║ " + Padded(text, 60) + "  ║"), std::string::npos) << line;
+  }
+}
+
 TEST(RosterApp, TheGreetingShowsItsRowsCentredWithOkFocused) {
   AppFixture f;
   std::string shown;
@@ -62,11 +73,7 @@ TEST(RosterApp, TheGreetingShowsItsRowsCentredWithOkFocused) {
   // The greeting is gone once closed; look at what it showed.
   const std::vector<std::string> lines = Lines(shown);
   ASSERT_EQ(lines.size(), 25u);
-  for (const auto& [row, text] : rows) {
-    SCOPED_TRACE(row);
-    EXPECT_NE(lines[static_cast<std::size_t>(2 + row)].find("║ " + Padded(text, 60) + "  ║"), std::string::npos)
-        << lines[static_cast<std::size_t>(2 + row)];
-  }
+  ExpectFormRows(lines, 2, rows);
   EXPECT_NE(lines[20].find("Ok"), std::string::npos);
 }
 
@@ -121,11 +128,7 @@ TEST(RosterApp, F1ShowsTheHelpScreenLoadedAfresh) {
   };
   const std::vector<std::string> lines = Lines(first);
   ASSERT_EQ(lines.size(), 25u);
-  for (const auto& [row, text] : rows) {
-    SCOPED_TRACE(row);
-    EXPECT_NE(lines[static_cast<std::size_t>(4 + row)].find("║ " + Padded(text, 60) + "  ║"), std::string::npos)
-        << lines[static_cast<std::size_t>(4 + row)];
-  }
+  ExpectFormRows(lines, 4, rows);
 }
 
 TEST(RosterApp, TheMenusAndStatusLineCarryTheirTextsKeysAndCommands) {

@@ -2,38 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tv/terminal/describe_event.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// An event in a short readable form: "key 4800 s0003" or "down b1 4,9 f02".
-std::string Describe(const TEvent& e) {
-  char text[64];
-  const auto& m = e.mouse;
-  switch (e.what) {
-    case evKeyDown:
-      std::snprintf(text, sizeof text, "key %04X s%04X", e.keyDown.keyCode, e.keyDown.controlKeyState);
-      break;
-    case evMouseDown:
-    case evMouseUp:
-    case evMouseMove:
-      std::snprintf(text, sizeof text, "%s b%d %d,%d f%02X",
-                    e.what == evMouseDown ? "down"
-                    : e.what == evMouseUp ? "up"
-                                          : "move",
-                    m.buttons, m.where.x, m.where.y, m.eventFlags);
-      break;
-    case evMouseWheel:
-      std::snprintf(text, sizeof text, "wheel %s %d,%d", m.wheel == mwUp ? "up" : "down", m.where.x,
-                    m.where.y);
-      break;
-    default:
-      std::snprintf(text, sizeof text, "what %04X", e.what);
-  }
-  return text;
-}
+std::string Describe(const TEvent& e) { return DescribeEvent(e); }
 
 std::string Key(TKeyCode code, std::uint16_t shift = 0) { return Describe(TEvent::Key(code, shift)); }
 

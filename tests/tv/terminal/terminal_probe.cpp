@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tv/terminal/describe_event.h"
 #include "tv/terminal/ncurses_terminal.h"
 
 namespace {
@@ -27,30 +28,7 @@ void Put(TScreenBuffer& screen, int x, int y, const std::string& cp437, std::uin
   }
 }
 
-std::string Describe(const TInput& in) {
-  char text[64];
-  const TEvent& e = in.event;
-  switch (e.what) {
-    case evKeyDown:
-      std::snprintf(text, sizeof text, "key %04X s%04X", e.keyDown.keyCode, e.keyDown.controlKeyState);
-      break;
-    case evMouseDown:
-    case evMouseUp:
-    case evMouseMove:
-      std::snprintf(text, sizeof text, "%s b%d %d,%d f%02X",
-                    e.what == evMouseDown ? "down"
-                    : e.what == evMouseUp ? "up"
-                                          : "move",
-                    e.mouse.buttons, e.mouse.where.x, e.mouse.where.y, e.mouse.eventFlags);
-      break;
-    case evMouseWheel:
-      std::snprintf(text, sizeof text, "wheel %d %d,%d", e.mouse.wheel, e.mouse.where.x, e.mouse.where.y);
-      break;
-    default:
-      std::snprintf(text, sizeof text, "event %04X", e.what);
-  }
-  return text;
-}
+std::string Describe(const TInput& in) { return DescribeEvent(in.event); }
 
 void Draw(NcursesTerminal& term, const std::deque<std::string>& log) {
   const TPoint size = term.Size();
