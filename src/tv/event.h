@@ -4,6 +4,8 @@
 // commands and broadcasts all travel as a TEvent.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "tv/geometry.h"
 #include "tv/keys.h"
@@ -16,6 +18,8 @@ inline constexpr std::uint16_t evMouseMove = 0x0004;
 inline constexpr std::uint16_t evMouseAuto = 0x0008;
 inline constexpr std::uint16_t evMouseWheel = 0x0020;
 inline constexpr std::uint16_t evKeyDown = 0x0010;
+// A bracketed paste from the terminal: one event for the whole pasted text.
+inline constexpr std::uint16_t evPaste = 0x0040;
 inline constexpr std::uint16_t evCommand = 0x0100;
 inline constexpr std::uint16_t evBroadcast = 0x0200;
 
@@ -54,17 +58,36 @@ struct MessageEvent {
   void* infoPtr = nullptr;  // borrowed: never owned by the event
 };
 
+// The text of an evPaste: UTF-8 as the terminal sent it, with every control
+// byte but TAB, CR and LF already removed, so that a paste can never act as
+// keys. Shared, so that copying the event does not copy the text.
+struct PasteEvent {
+  std::shared_ptr<const std::string> text;
+
+  const std::string& Text() const {
+    static const std::string kEmpty;
+    return text ? *text : kEmpty;
+  }
+};
+
 struct TEvent {
   std::uint16_t what = evNothing;
   MouseEventType mouse;
   KeyDownEvent keyDown;
   MessageEvent message;
+  PasteEvent paste;
 
   static TEvent Key(TKeyCode code, std::uint16_t shift = 0) {
     TEvent e;
     e.what = evKeyDown;
     e.keyDown.keyCode = code;
     e.keyDown.controlKeyState = shift;
+    return e;
+  }
+  static TEvent Paste(std::string utf8) {
+    TEvent e;
+    e.what = evPaste;
+    e.paste.text = std::make_shared<const std::string>(std::move(utf8));
     return e;
   }
   static TEvent Command(std::uint16_t command, void* info = nullptr) {

@@ -209,7 +209,7 @@ void TGroup::HandleEvent(TEvent& event) {
 
   const auto deliver = [&](TView* v) {
     if (v == nullptr || event.what == evNothing) return;
-    if ((v->state & sfDisabled) && (event.what & (evMouse | evKeyboard | evCommand))) return;
+    if ((v->state & sfDisabled) && (event.what & (evMouse | evKeyboard | evPaste | evCommand))) return;
     switch (phase) {
       case Phase::PreProcess:
         if (!(v->options & ofPreProcess)) return;
@@ -234,7 +234,7 @@ void TGroup::HandleEvent(TEvent& event) {
     }
   };
 
-  if (event.what & (evKeyboard | evCommand)) {
+  if (event.what & (evKeyboard | evPaste | evCommand)) {
     phase = Phase::PreProcess;
     each(deliver);
     phase = Phase::Focused;
