@@ -1,6 +1,6 @@
 #include "roster/file_names.h"
 
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 SplitName SplitFileName(std::string_view path) {
   SplitName parts;
@@ -23,8 +23,8 @@ SplitName SplitFileName(std::string_view path) {
 std::string FirstChars(std::string_view text, int count) {
   std::size_t at = 0;
   for (int taken = 0; taken < count && at < text.size(); ++taken) {
-    Utf8Step step = DecodeUtf8(text.substr(at));
-    at += step.status == Utf8Step::Status::Ok ? step.length : 1;
+    text::Utf8Step step = text::DecodeUtf8(text.substr(at));
+    at += step.status == text::Utf8Step::Status::Ok ? step.length : 1;
   }
   return std::string(text.substr(0, at));
 }

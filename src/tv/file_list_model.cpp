@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -117,9 +117,9 @@ std::string HostNameToDisplay(std::string_view host_name) {
   std::string shown;
   std::size_t at = 0;
   while (at < host_name.size()) {
-    Utf8Step step = DecodeUtf8(host_name.substr(at));
-    if (step.status != Utf8Step::Status::Ok) return std::string(host_name);
-    std::optional<std::uint8_t> byte = UnicodeToCp437(step.ch);
+    text::Utf8Step step = text::DecodeUtf8(host_name.substr(at));
+    if (step.status != text::Utf8Step::Status::Ok) return std::string(host_name);
+    std::optional<std::uint8_t> byte = text::UnicodeToCp437(step.ch);
     if (!byte) return std::string(host_name);
     shown.push_back(static_cast<char>(*byte));
     at += step.length;
@@ -134,7 +134,7 @@ std::string DisplayToHostName(std::string_view shown) {
     if (byte < 0x80)
       host.push_back(c);
     else
-      AppendUtf8(host, Cp437ToUnicode(byte));
+      text::AppendUtf8(host, text::Cp437ToUnicode(byte));
   }
   return host;
 }

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "tv/keys.h"
+#include "tv/core/keys.h"
 #include "tv/view.h"
 
 class TMenu;

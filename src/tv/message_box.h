@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "tv/commands.h"
-#include "tv/geometry.h"
+#include "tv/core/geometry.h"
 
 // The kind of a message box (low bits of the flags), which gives its title.
 inline constexpr std::uint16_t mfWarning = 0x0000;       // "Warning"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tv/keys.h"
+#include "tv/core/keys.h"
 #include "tv/view.h"
 
 class TStream;

@@ -12,9 +12,9 @@
 
 #include "tv/command_set.h"
 #include "tv/commands.h"
+#include "tv/core/event.h"
+#include "tv/core/geometry.h"
 #include "tv/draw_buffer.h"
-#include "tv/event.h"
-#include "tv/geometry.h"
 #include "tv/palette.h"
 #include "tv/stream/streamable.h"
 

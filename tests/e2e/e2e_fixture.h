@@ -32,10 +32,10 @@
 #include "e2e/tmux_session.h"
 #include "resources/setting_record.h"
 #include "roster/roster_file.h"
+#include "text/cp437.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/string_collection.h"
 #include "tv/stream/temp_dir.h"
-#include "tv/terminal/cp437.h"
 
 namespace e2e {
 
@@ -81,7 +81,7 @@ inline std::optional<std::vector<std::string>> ReadRosterNames(const std::filesy
   RosterReadResult read = ReadRosterFile(stream);
   if (read.outcome != RosterReadOutcome::Ok) return std::nullopt;
   std::vector<std::string> names;
-  read.list->ForEach([&](const std::string& name) { names.push_back(Cp437ToUtf8(name)); });
+  read.list->ForEach([&](const std::string& name) { names.push_back(text::Cp437ToUtf8(name)); });
   return names;
 }
 
@@ -89,7 +89,7 @@ inline std::optional<std::vector<std::string>> ReadRosterNames(const std::filesy
 inline bool WriteRosterNames(const std::filesystem::path& path, const std::vector<std::string>& names) {
   RegisterRosterTypes();
   TStringCollection list(45, 15);
-  for (const std::string& name : names) list.Insert(Utf8ToCp437(name));
+  for (const std::string& name : names) list.Insert(text::Utf8ToCp437(name));
   TBufStream stream(path.string(), stCreate, 1024);
   WriteRosterFile(stream, list);
   return stream.Status() == stOk && stream.Close();

@@ -36,7 +36,7 @@ class JourneyTest : public RollkitE2eTest, public ::testing::WithParamInterface<
 
 // The file printer's data entry sheet line of name `n`.
 std::string SheetLine(int n, const std::string& name) {
-  const std::string cp437 = Utf8ToCp437(name);
+  const std::string cp437 = text::Utf8ToCp437(name);
   return "     " + std::string(n < 10 ? " " : "") + std::to_string(n) + "  " + cp437 +
          std::string(20 - cp437.size(), ' ') + " |___|___|___|___|___| |___|___|___|___|___|";
 }
@@ -115,7 +115,7 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitGone("Save Roster as Text File"));
   std::string text;
-  for (const std::string& name : c.sorted) text += Utf8ToCp437(name) + "\r\n";
+  for (const std::string& name : c.sorted) text += text::Utf8ToCp437(name) + "\r\n";
   ASSERT_TRUE(WaitForFile(work_ / "PERIOD1.TXT"));
   EXPECT_TRUE(t.WaitUntil([&](const std::string&) { return ReadFileBytes(work_ / "PERIOD1.TXT") == text; },
                           "PERIOD1.TXT to hold the names"))

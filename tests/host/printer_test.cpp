@@ -10,6 +10,7 @@
 #include "host/cups_printer.h"
 #include "host/file_printer.h"
 #include "host/printer_environment.h"
+#include "text/cp437.h"
 
 namespace host {
 namespace {
@@ -126,8 +127,8 @@ TEST(PrintTextToUtf8Test, ConvertsCodePage437KeepingLineControls) {
   EXPECT_EQ(PrintTextToUtf8("\x81\x82\x84\x8E\x94\x99\x9A\xA4\xA5"), "üéäÄöÖÜñÑ");
   EXPECT_EQ(PrintTextToUtf8("\xC9\xCD\xBB\xE1\xE3\xFF"), "╔═╗ßπ\u00A0");
   EXPECT_EQ(PrintTextToUtf8(std::string("\x01\x1B\x7F\t", 4) + std::string(1, '\0')), "☺←⌂○ ");
-  EXPECT_EQ(Cp437CodePoint(0x9E), U'\u20A7');
-  EXPECT_EQ(Cp437CodePoint('A'), U'A');
+  EXPECT_EQ(text::Cp437ToUnicode(0x9E), U'\u20A7');
+  EXPECT_EQ(text::Cp437ToUnicode('A'), U'A');
 }
 
 }  // namespace

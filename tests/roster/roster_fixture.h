@@ -24,11 +24,11 @@
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
 #include "roster/roster_shell.h"
+#include "text/cp437.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/stream/string_collection.h"
 #include "tv/stream/temp_dir.h"
-#include "tv/terminal/cp437.h"
 #include "tv/terminal/memory_terminal.h"
 
 // Makes `path` the current directory until the end of the scope.
@@ -185,9 +185,9 @@ class RosterCommandTest : public ::testing::Test {
     std::string out;
     std::size_t at = 0;
     while (at < text.size()) {
-      Utf8Step step = DecodeUtf8(text.substr(at));
-      std::size_t n = step.status == Utf8Step::Status::Ok ? step.length : 1;
-      char32_t ch = step.status == Utf8Step::Status::Ok ? step.ch : U'?';
+      text::Utf8Step step = text::DecodeUtf8(text.substr(at));
+      std::size_t n = step.status == text::Utf8Step::Status::Ok ? step.length : 1;
+      char32_t ch = step.status == text::Utf8Step::Status::Ok ? step.ch : U'?';
       bool skip = ch == U' ' || ch == U'\n' || ch == U'\r' || (ch >= 0x2500 && ch <= 0x259F);
       if (!skip) out.append(text.substr(at, n));
       at += n;
@@ -203,7 +203,7 @@ class RosterCommandTest : public ::testing::Test {
     std::string plain;
     for (char c : text)
       if (c != '\r' && c != '\n') plain += c;
-    return Squeezed(screen).find(Squeezed(Cp437ToUtf8(plain))) != std::string::npos;
+    return Squeezed(screen).find(Squeezed(text::Cp437ToUtf8(plain))) != std::string::npos;
   }
   // Types `text` in the name field of a file dialog and presses Enter.
   void TypeName(std::string_view text) {

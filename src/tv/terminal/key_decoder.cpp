@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -217,19 +217,19 @@ TKeyDecoder::Step TKeyDecoder::ParsePlain(std::string_view s, bool final) {
     }
     return step;
   }
-  const Utf8Step utf8 = DecodeUtf8(s);
-  if (utf8.status == Utf8Step::Status::Incomplete && !final) {
+  const text::Utf8Step utf8 = text::DecodeUtf8(s);
+  if (utf8.status == text::Utf8Step::Status::Incomplete && !final) {
     step.need_more = true;
     return step;
   }
-  if (utf8.status != Utf8Step::Status::Ok) {
+  if (utf8.status != text::Utf8Step::Status::Ok) {
     step.consumed = 1;
     return step;
   }
   step.consumed = utf8.length;
   // A glyph below 0x20 (or ⌂) typed as a character would read as a control
   // key, so it is dropped like a character the code page lacks.
-  if (auto cp = UnicodeToCp437(utf8.ch); cp && *cp >= 0x20 && *cp != 0x7F) {
+  if (auto cp = text::UnicodeToCp437(utf8.ch); cp && *cp >= 0x20 && *cp != 0x7F) {
     step.has_event = true;
     step.event = Key(*cp);
   }

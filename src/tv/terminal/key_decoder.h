@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tv/event.h"
+#include "tv/core/event.h"
 
 class TKeyDecoder {
  public:

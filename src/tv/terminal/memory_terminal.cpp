@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 #include "tv/terminal/key_decoder.h"
 
 namespace {
@@ -42,9 +42,9 @@ void MemoryTerminal::PushKey(TKeyCode code, std::uint16_t shift) { PushEvent(TEv
 void MemoryTerminal::PushText(std::string_view utf8) {
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const Utf8Step step = DecodeUtf8(utf8.substr(pos));
-    pos += step.status == Utf8Step::Status::Ok ? step.length : 1;
-    if (step.status != Utf8Step::Status::Ok) continue;
+    const text::Utf8Step step = text::DecodeUtf8(utf8.substr(pos));
+    pos += step.status == text::Utf8Step::Status::Ok ? step.length : 1;
+    if (step.status != text::Utf8Step::Status::Ok) continue;
     const char32_t ch = step.ch;
     if (ch == '\n' || ch == '\r') {
       PushKey(kbEnter);
@@ -58,7 +58,7 @@ void MemoryTerminal::PushText(std::string_view utf8) {
       PushKey(kbSpace);
     } else if (ch < 0x20) {
       if (ch != 0) PushKey(static_cast<TKeyCode>(ch), kbCtrlShift);
-    } else if (auto b = UnicodeToCp437(ch); b && *b >= 0x20 && *b != 0x7F) {
+    } else if (auto b = text::UnicodeToCp437(ch); b && *b >= 0x20 && *b != 0x7F) {
       PushKey(*b);
     }
   }
@@ -173,7 +173,7 @@ void MemoryTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSha
 std::string MemoryTerminal::Row(int y) const {
   std::string out;
   if (y < 0 || y >= shown_.Height()) return out;
-  for (int x = 0; x < shown_.Width(); ++x) AppendUtf8(out, Cp437ToUnicode(shown_.At(x, y).ch));
+  for (int x = 0; x < shown_.Width(); ++x) text::AppendUtf8(out, text::Cp437ToUnicode(shown_.At(x, y).ch));
   return out;
 }
 

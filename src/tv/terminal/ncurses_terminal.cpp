@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ struct Utf8Glyphs {
   Utf8Glyphs() {
     for (int b = 0; b < 256; ++b) {
       std::string s;
-      AppendUtf8(s, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      text::AppendUtf8(s, text::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
       std::memcpy(bytes[b], s.data(), s.size());
       length[b] = static_cast<std::uint8_t>(s.size());
     }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tv/geometry.h"
+#include "tv/core/geometry.h"
 
 struct TScreenCell {
   std::uint8_t ch = ' ';

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tv/event.h"
+#include "tv/core/event.h"
 #include "tv/terminal/screen_buffer.h"
 
 enum class TColorMode {

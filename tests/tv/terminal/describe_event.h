@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tv/event.h"
+#include "tv/core/event.h"
 
 inline std::string DescribeEvent(const TEvent& e) {
   char text[64];

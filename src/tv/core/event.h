@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tv/geometry.h"
-#include "tv/keys.h"
+#include "tv/core/geometry.h"
+#include "tv/core/keys.h"
 
 // Event kinds (the `what` field); masks combine them.
 inline constexpr std::uint16_t evNothing = 0x0000;
@@ -39,10 +39,10 @@ inline constexpr std::uint8_t mwUp = 0x01;
 inline constexpr std::uint8_t mwDown = 0x02;
 
 struct MouseEventType {
-  TPoint where;               // screen coordinates
-  std::uint8_t buttons = 0;   // mb* flags held down
+  TPoint where;                 // screen coordinates
+  std::uint8_t buttons = 0;     // mb* flags held down
   std::uint8_t eventFlags = 0;  // me* flags
-  std::uint8_t wheel = 0;     // mw* direction of an evMouseWheel
+  std::uint8_t wheel = 0;       // mw* direction of an evMouseWheel
 };
 
 struct KeyDownEvent {

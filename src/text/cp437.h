@@ -1,14 +1,18 @@
 #pragma once
 
-// Code page 437, the PC's character set, and its Unicode equivalents. The
-// program keeps every text as 8-bit code page 437 characters; the terminal
-// shows them as Unicode and turns typed Unicode back into code page 437.
+// Code page 437, the PC's character set, and its Unicode equivalents: the one
+// table of the program. The program keeps every text as 8-bit code page 437
+// characters; the terminal shows them as Unicode and turns typed Unicode back
+// into code page 437, the printer spooler gets them as UTF-8, and file names
+// cross between the two forms.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace text {
 
 // The Unicode character the PC screen shows for a code page 437 byte. The
 // bytes below 0x20 and 0x7F are the screen glyphs (smileys, arrows, ⌂); NUL
@@ -48,3 +52,5 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // UTF-8 text as code page 437. Characters with no equivalent and invalid
 // bytes are left out, never replaced by a look-alike of the wrong meaning.
 std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace text

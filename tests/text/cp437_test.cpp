@@ -1,4 +1,4 @@
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +21,16 @@ constexpr Glyph kGlyphs[] = {
 
 TEST(Cp437Test, BytesShowAsTheirUnicodeCharacters) {
   for (const Glyph& g : kGlyphs) {
-    EXPECT_EQ(static_cast<std::uint32_t>(Cp437ToUnicode(g.byte)), static_cast<std::uint32_t>(g.unicode))
+    EXPECT_EQ(static_cast<std::uint32_t>(text::Cp437ToUnicode(g.byte)), static_cast<std::uint32_t>(g.unicode))
         << std::hex << int(g.byte);
-    EXPECT_EQ(UnicodeToCp437(g.unicode), g.byte) << std::hex << int(g.byte);
+    EXPECT_EQ(text::UnicodeToCp437(g.unicode), g.byte) << std::hex << int(g.byte);
   }
-  EXPECT_EQ(Cp437ToUnicode(0x00), U' ') << "NUL shows as a blank";
+  EXPECT_EQ(text::Cp437ToUnicode(0x00), U' ') << "NUL shows as a blank";
 }
 
 TEST(Cp437Test, EveryByteButNulSurvivesTheRoundTrip) {
   for (int b = 1; b < 256; ++b) {
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<std::uint8_t>(b))), b) << b;
+    EXPECT_EQ(text::UnicodeToCp437(text::Cp437ToUnicode(static_cast<std::uint8_t>(b))), b) << b;
   }
 }
 
@@ -46,21 +46,21 @@ TEST(Cp437Test, UnicodeWithoutEquivalent) {
       {U'\x01', 0x01},      {U'\x7F', 0x7F},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(UnicodeToCp437(c.unicode), c.byte) << std::hex << static_cast<std::uint32_t>(c.unicode);
+    EXPECT_EQ(text::UnicodeToCp437(c.unicode), c.byte) << std::hex << static_cast<std::uint32_t>(c.unicode);
 }
 
 TEST(Cp437Test, Utf8Conversions) {
-  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Caf\x82"), "╔═╗ Café");
+  EXPECT_EQ(text::Cp437ToUtf8("\xC9\xCD\xBB Caf\x82"), "╔═╗ Café");
   // No equivalent, stray continuation, overlong NUL, surrogate, beyond U+10FFFF.
-  EXPECT_EQ(Utf8ToCp437("a€b─\x80\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80z"), "ab\xC4z");
-  EXPECT_EQ(DecodeUtf8("\xE2\x94").status, Utf8Step::Status::Incomplete);
-  EXPECT_EQ(DecodeUtf8("\xE0\x9F").status, Utf8Step::Status::Invalid);  // overlong, known early
-  const Utf8Step step = DecodeUtf8("\xF0\x9F\x98\x80!");
-  EXPECT_EQ(step.status, Utf8Step::Status::Ok);
+  EXPECT_EQ(text::Utf8ToCp437("a€b─\x80\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80z"), "ab\xC4z");
+  EXPECT_EQ(text::DecodeUtf8("\xE2\x94").status, text::Utf8Step::Status::Incomplete);
+  EXPECT_EQ(text::DecodeUtf8("\xE0\x9F").status, text::Utf8Step::Status::Invalid);  // overlong, known early
+  const text::Utf8Step step = text::DecodeUtf8("\xF0\x9F\x98\x80!");
+  EXPECT_EQ(step.status, text::Utf8Step::Status::Ok);
   EXPECT_EQ(static_cast<std::uint32_t>(step.ch), 0x1F600u);
   EXPECT_EQ(step.length, 4u);
   std::string out;
-  AppendUtf8(out, 0xD800);
+  text::AppendUtf8(out, 0xD800);
   EXPECT_EQ(out, "\uFFFD");
 }
 

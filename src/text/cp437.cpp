@@ -1,8 +1,10 @@
-#include "tv/terminal/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
+
+namespace text {
 
 namespace {
 
@@ -166,3 +168,5 @@ std::string Utf8ToCp437(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace text
