@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/cp437_text.h"
+#include "host/sigpipe_block.h"
 
 namespace host {
 
@@ -155,6 +156,8 @@ bool CupsPrinter::CreateJob() {
 
 bool CupsPrinter::SendDocument() {
   const CupsLibrary& cups = Cups();
+  // A server that goes away while the document is sent fails the send.
+  const SigpipeBlock sigpipe_block;
   SpoolerJob& c = *job_;
   if (cups.StartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
                              1) != HTTP_STATUS_CONTINUE) {

@@ -1,15 +1,36 @@
 #include "host/file_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "host/sigpipe_block.h"
+
 namespace host {
 
-FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+namespace {
+
+int SystemClose(int fd) { return ::close(fd); }
+
+bool IsPipe(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+std::string ErrorText(int errno_value) { return std::strerror(errno_value); }
+
+}  // namespace
+
+FilePrinter::FilePrinter(std::string path, std::chrono::milliseconds stall_limit, CloseCall close_call)
+    : path_(std::move(path)),
+      stall_limit_(stall_limit),
+      close_call_(close_call != nullptr ? close_call : SystemClose) {}
 
 FilePrinter::~FilePrinter() { Close(); }
 
@@ -25,21 +46,29 @@ std::size_t FilePrinter::Write(std::string_view bytes) {
   // A write that failed closed the device; it is opened anew here, since a
   // printer switched off and on again comes back as a new device.
   if (fd_ < 0 && !Open()) return 0;
+  const SigpipeBlock sigpipe_block;
   std::size_t written = 0;
+  auto deadline = std::chrono::steady_clock::now() + stall_limit_;
   while (written < bytes.size()) {
     const ssize_t result = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      NoteError("write", errno);
-      Close();
-      return written;
+    if (result > 0) {
+      written += static_cast<std::size_t>(result);
+      deadline = std::chrono::steady_clock::now() + stall_limit_;
+      continue;
     }
-    if (result == 0) {
-      NoteError("write", EIO);
-      Close();
-      return written;
+    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (WaitWritable(deadline)) continue;
+    } else if (result < 0 && errno == EPIPE) {
+      NoteError(IsPipe(path_) ? "the program reading this pipe has stopped" : ErrorText(EPIPE));
+    } else if (result < 0 && errno == EINTR) {
+      // A signal (a hang-up, a termination request) must reach the event
+      // loop, so an interrupted write is a failed one, not one to resume.
+      NoteError("the printout was interrupted");
+    } else {
+      NoteError(ErrorText(result < 0 ? errno : EIO));
     }
-    written += static_cast<std::size_t>(result);
+    Close();
+    return written;
   }
   return written;
 }
@@ -50,11 +79,13 @@ bool FilePrinter::EndJob() {
   if (fd_ < 0) return true;
   // A device job cannot be sent again, so the job is over whatever close
   // reports. On Linux the descriptor is released even when close reports an
-  // error, so it is never closed twice.
-  const int result = ::close(fd_);
+  // error (EINTR too), so it is never closed twice; but the last bytes may
+  // not have gone out then, and the printout is not whole.
+  const int result = close_call_(fd_);
+  const int close_errno = errno;
   fd_ = -1;
-  if (result != 0 && errno != EINTR) {
-    NoteError("close", errno);
+  if (result != 0) {
+    NoteError("the end of the printout may be lost: " + ErrorText(close_errno));
     return false;
   }
   return true;
@@ -68,23 +99,46 @@ void FilePrinter::AbortJob() {
 std::string FilePrinter::LastError() const { return last_error_; }
 
 bool FilePrinter::Open() {
-  // O_NOCTTY: a terminal named here must not become the program's
-  // controlling terminal.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  // O_NONBLOCK: a pipe that no program reads, or a device that waits for a
+  // carrier, must not hold the program in open(); a pipe without a reader
+  // fails at once with ENXIO. The descriptor stays non-blocking, and Write
+  // waits for the device with poll under the stall limit. O_NOCTTY: a
+  // terminal named here must not become the program's controlling terminal.
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) {
-    NoteError("open", errno);
+    const int open_errno = errno;
+    NoteError(open_errno == ENXIO && IsPipe(path_) ? "no program is reading this pipe"
+                                                   : ErrorText(open_errno));
     return false;
   }
   return true;
 }
 
 void FilePrinter::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) close_call_(fd_);
   fd_ = -1;
 }
 
-void FilePrinter::NoteError(const char* what, int errno_value) {
-  last_error_ = path_ + ": " + what + ": " + std::strerror(errno_value);
+bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() > 0) {
+    pollfd device{.fd = fd_, .events = POLLOUT, .revents = 0};
+    const int ready = ::poll(&device, 1, static_cast<int>(left.count()));
+    // POLLERR and POLLHUP are left for the next write, which reports the
+    // device's own error (EPIPE for a pipe whose reader left).
+    if (ready > 0) return true;
+    if (ready < 0) {
+      NoteError(errno == EINTR ? std::string("the printout was interrupted") : ErrorText(errno));
+      return false;
+    }
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(stall_limit_).count();
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", seconds);
+  NoteError(std::string("the printer took nothing for ") + limit + (seconds == 1 ? " second" : " seconds"));
+  return false;
 }
+
+void FilePrinter::NoteError(const std::string& reason) { last_error_ = path_ + ": " + reason; }
 
 }  // namespace host

@@ -1,18 +1,34 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "host/printer.h"
 
 namespace host {
 
-// A printer device (such as /dev/usb/lp0) or a plain file. Each job opens
-// the path for appending, creating a plain file when there is none, and
-// closes it at the end; the bytes go out untranslated. Opening per job lets
-// a printer that was off when the program started work once it is on.
+// A printer device (such as /dev/usb/lp0), a plain file, or a named pipe
+// another program reads. Each job opens the path for appending, creating a
+// plain file when there is none, and closes it at the end; the bytes go out
+// untranslated. Opening per job lets a printer that was off when the
+// program started work once it is on.
+//
+// Nothing the path names can hold the program up: it is opened without
+// waiting (a pipe that no program reads fails to open), a write that makes
+// no progress for the stall limit fails, a write interrupted by a signal
+// fails at once, and a pipe whose reader went away fails the write instead
+// of ending the program with SIGPIPE.
 class FilePrinter final : public Printer {
  public:
-  explicit FilePrinter(std::string path);
+  // How long a write may wait for the device to take any byte.
+  static constexpr std::chrono::milliseconds kStallLimit = std::chrono::seconds(10);
+
+  // The system's close, or a stand-in that lets a test make the end of a
+  // job fail the way a device or a network file system can.
+  using CloseCall = int (*)(int fd);
+
+  explicit FilePrinter(std::string path, std::chrono::milliseconds stall_limit = kStallLimit,
+                       CloseCall close_call = nullptr);
   ~FilePrinter() override;
   FilePrinter(const FilePrinter&) = delete;
   FilePrinter& operator=(const FilePrinter&) = delete;
@@ -24,14 +40,19 @@ class FilePrinter final : public Printer {
   bool JobOpen() const override { return job_open_; }
   std::string LastError() const override;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   bool Open();
   void Close();
-  void NoteError(const char* what, int errno_value);
+  // Waits until the device takes bytes again; false, with the reason
+  // noted, when it took none within the stall limit or the wait failed.
+  bool WaitWritable(std::chrono::steady_clock::time_point deadline);
+  void NoteError(const std::string& reason);
 
   std::string path_;
+  std::chrono::milliseconds stall_limit_;
+  CloseCall close_call_;
   int fd_ = -1;
   bool job_open_ = false;
   std::string last_error_;

@@ -1,10 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/cp437_text.h"
 #include "host/cups_printer.h"
@@ -74,6 +82,148 @@ TEST_F(FilePrinterTest, ReportsPathsItCannotOpenOrWrite) {
   EXPECT_FALSE(full.JobOpen());
 }
 
+// A printer path that is a named pipe, the way another program (a print
+// filter, a viewer) takes printouts. The reader end is held by the test:
+// open, closed, or open but never read.
+class PipePrinterTest : public FilePrinterTest {
+ protected:
+  void SetUp() override {
+    FilePrinterTest::SetUp();
+    pipe_ = dir_ / "printer.fifo";
+    ASSERT_EQ(mkfifo(pipe_.c_str(), 0600), 0);
+    // The default action, under which a write to a pipe without a reader
+    // would end the test program: the printer must not rely on the
+    // program's ignoring of SIGPIPE.
+    previous_ = signal(SIGPIPE, SIG_DFL);
+  }
+  void TearDown() override {
+    if (reader_ >= 0) close(reader_);
+    signal(SIGPIPE, previous_);
+    FilePrinterTest::TearDown();
+  }
+  void OpenReader() {
+    reader_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader_, 0);
+  }
+  std::string Drain() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader_, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+
+  fs::path pipe_;
+  int reader_ = -1;
+  sighandler_t previous_ = SIG_DFL;
+};
+
+TEST_F(PipePrinterTest, APipeNoProgramReadsFailsTheTestLineAtOnce) {
+  FilePrinter printer(pipe_.string());
+  EXPECT_FALSE(printer.BeginJob("t")) << "open must not wait for a reader";
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": no program is reading this pipe");
+
+  OpenReader();
+  ASSERT_TRUE(printer.BeginJob("t")) << printer.LastError();
+  EXPECT_EQ(printer.Write("\r\n"), 2u);
+  EXPECT_TRUE(printer.EndJob());
+  EXPECT_EQ(Drain(), "\r\n");
+}
+
+TEST_F(PipePrinterTest, AReaderThatLeavesFailsTheWriteWithoutEndingTheProgram) {
+  OpenReader();
+  FilePrinter printer(pipe_.string());
+  ASSERT_TRUE(printer.BeginJob("t"));
+  ASSERT_EQ(printer.Write("\r\n"), 2u);
+  close(reader_);
+  reader_ = -1;
+
+  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 0u);
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the program reading this pipe has stopped");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the write's SIGPIPE is not left pending";
+  EXPECT_TRUE(printer.JobOpen());
+  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 0u) << "the retry finds no reader";
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": no program is reading this pipe");
+
+  OpenReader();
+  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 11u) << "a reader that came back takes the rest";
+  EXPECT_TRUE(printer.EndJob());
+  EXPECT_EQ(Drain(), "Able, Ann\r\n");
+}
+
+TEST_F(PipePrinterTest, AReaderThatStopsReadingFailsTheWriteAfterTheStallLimit) {
+  OpenReader();
+  FilePrinter printer(pipe_.string(), std::chrono::milliseconds(200));
+  ASSERT_TRUE(printer.BeginJob("t"));
+  // Far more than a pipe holds: the first part fills it, the rest waits.
+  const std::string sheet(4 << 20, 'x');
+  const std::size_t sent = printer.Write(sheet);
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, sheet.size());
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printer took nothing for 0.2 seconds");
+
+  // The reader reads again: the retry sends the rest.
+  std::thread reader([this, expected = sheet.size()] {
+    std::size_t got = 0;
+    while (got < expected) {
+      const std::string part = Drain();
+      got += part.size();
+      if (part.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(printer.Write(std::string_view(sheet).substr(sent)), sheet.size() - sent) << printer.LastError();
+  reader.join();
+  EXPECT_TRUE(printer.EndJob());
+}
+
+extern "C" void OnTestSignal(int) {}
+
+TEST_F(PipePrinterTest, ASignalDuringABlockedWriteFailsItAtOnce) {
+  OpenReader();
+  // Without SA_RESTART, as the program's terminating signals are.
+  struct sigaction action {};
+  action.sa_handler = OnTestSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+
+  FilePrinter printer(pipe_.string(), std::chrono::minutes(5));
+  ASSERT_TRUE(printer.BeginJob("t"));
+  const pthread_t writer = pthread_self();
+  std::thread signaller([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(writer, SIGUSR1);
+  });
+  const std::string sheet(4 << 20, 'x');
+  const std::size_t sent = printer.Write(sheet);
+  signaller.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_LT(sent, sheet.size());
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printout was interrupted");
+}
+
+int g_close_calls = 0;
+int FailingClose(int fd) {
+  ++g_close_calls;
+  close(fd);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(FilePrinterTest, AFailedCloseAtTheEndOfAJobIsAFailedJob) {
+  g_close_calls = 0;
+  FilePrinter printer((dir_ / "printer.out").string(), FilePrinter::kStallLimit, FailingClose);
+  ASSERT_TRUE(printer.BeginJob("t"));
+  ASSERT_EQ(printer.Write("\r\n"), 2u);
+  EXPECT_FALSE(printer.EndJob());
+  EXPECT_FALSE(printer.JobOpen()) << "a device job cannot be sent again";
+  EXPECT_EQ(printer.LastError(),
+            (dir_ / "printer.out").string() + ": the end of the printout may be lost: " + std::strerror(EIO));
+  EXPECT_EQ(g_close_calls, 1) << "the descriptor is closed once";
+}
+
 TEST(MakePrinterTest, ChoosesByTheSetting) {
   struct Case {
     std::optional<std::string_view> setting;
@@ -92,7 +242,7 @@ TEST(MakePrinterTest, ChoosesByTheSetting) {
     if (c.file) {
       const auto* file = dynamic_cast<FilePrinter*>(printer.get());
       ASSERT_NE(file, nullptr) << c.name;
-      EXPECT_EQ(file->path(), c.name);
+      EXPECT_EQ(file->Path(), c.name);
     } else {
       const auto* cups = dynamic_cast<CupsPrinter*>(printer.get());
       ASSERT_NE(cups, nullptr) << c.name;
