@@ -11,8 +11,8 @@
 #include "resources/setting_record.h"
 #include "roster/delete_file.h"
 #include "roster/open_save.h"
-#include "roster/roster_commands.h"
 #include "roster/rescue.h"
+#include "roster/roster_commands.h"
 #include "roster/roster_window.h"
 #include "roster/text_export.h"
 #include "tv/desktop.h"
@@ -31,9 +31,11 @@ bool AskPrinterOn() {
 }  // namespace
 
 std::string CheckProgramResources(TResourceFile& resources) {
+  if (resources.State() == TResourceState::ChecksumMismatch)
+    return "its resource data is damaged (the checksum does not match)";
   if (resources.Stream().Status() != stOk) return "it holds no readable resource data";
-  for (std::string_view key : {kStatusLineKey, kMenuBarKey, kUserPrintOptionKey, kGreetScreenKey, kHelpScreenKey,
-                               kPrintingOptionsKey}) {
+  for (std::string_view key : {kStatusLineKey, kMenuBarKey, kUserPrintOptionKey, kGreetScreenKey,
+                               kHelpScreenKey, kPrintingOptionsKey}) {
     if (!resources.Get(key) || resources.Stream().Status() != stOk)
       return "its resource data has no readable \"" + std::string(key) + "\"";
   }

@@ -69,19 +69,44 @@ TEST_F(ProgramTest, AStrippedCopyStopsWithItsReasonOnStandardError) {
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
 }
 
-TEST_F(ProgramTest, DamagedResourceBytesStopItToo) {
+TEST_F(ProgramTest, OneChangedByteOfTheResourceDataStopsIt) {
+  // The data as the build wrote it is what sits behind the executable image.
+  const auto data_length =
+      static_cast<std::streamoff>(std::filesystem::file_size(BuildDir() + "/rollkit.res"));
+  const auto image_length = static_cast<std::streamoff>(std::filesystem::file_size(program_)) - data_length;
+  struct Case {
+    const char* what;
+    std::streamoff at;  // from the start of the resource data
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"header signature", 0, "checksum"},
+      {"first object", 8, "checksum"},
+      {"an object's text", data_length / 2, "checksum"},
+      {"the index", data_length - 21, "checksum"},
+      {"trailer signature", data_length - 20, "no readable resource data"},
+      {"index offset", data_length - 12, "checksum"},
+      {"data length", data_length - 5, "no readable resource data"},
+      {"checksum", data_length - 1, "checksum"},
+  };
   const std::string copy = dir_ + "/rollkit-damaged";
-  ASSERT_EQ(std::system(("cp " + program_ + " " + copy).c_str()), 0);
-  // Overwrite the trailer that tells where the resource data starts.
-  {
-    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(-12, std::ios::end);
-    f.write("\xff\xff\xff\x7f", 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system(("cp " + program_ + " " + copy).c_str()), 0);
+    {
+      std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(image_length + c.at);
+      const char byte = static_cast<char>(f.get() ^ 0x20);
+      f.seekp(image_length + c.at);
+      f.put(byte);
+    }
+    const Outcome o = RunCommand(copy, dir_);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("rollkit: " + copy + ": ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
   }
-  const Outcome o = RunCommand(copy, dir_);
-  EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err.rfind("rollkit: " + copy, 0), 0u) << o.err;
 }
 
 TEST_F(ProgramTest, HelpAndVersionPrintAndExitZero) {

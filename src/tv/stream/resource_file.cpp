@@ -1,5 +1,7 @@
 #include "tv/stream/resource_file.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,9 +11,11 @@
 namespace {
 
 constexpr char kHeaderSignature[8] = {'R', 'K', 'I', 'T', 'R', 'E', 'S', '1'};
-constexpr char kTrailerSignature[8] = {'R', 'K', 'I', 'T', 'E', 'N', 'D', '1'};
+constexpr char kTrailerSignature[8] = {'R', 'K', 'I', 'T', 'E', 'N', 'D', '2'};
 constexpr std::uint32_t kHeaderSize = 8;
-constexpr std::uint32_t kTrailerSize = 16;
+constexpr std::uint32_t kTrailerSize = 20;
+// The checksum is the trailer's last field and covers every byte before it.
+constexpr std::uint32_t kChecksumSize = 4;
 // The smallest index entry: an empty key, an offset and a size.
 constexpr std::uint32_t kMinEntrySize = 1 + 4 + 4;
 
@@ -45,15 +49,33 @@ TResourceFile::~TResourceFile() {
   if (modified_) Flush();
 }
 
-void TResourceFile::Damaged() {
+void TResourceFile::Damaged(TResourceState why) {
   stream_->Error(stReadError);
   index_.clear();
   index_offset_ = 0;
+  state_ = why;
+}
+
+std::uint32_t TResourceFile::Checksum(std::uint32_t length) {
+  TStream& s = *stream_;
+  s.Seek(start_);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  Bytef chunk[4096];
+  while (length > 0 && s.Status() == stOk) {
+    const std::uint32_t n = std::min<std::uint32_t>(length, sizeof chunk);
+    s.Read(chunk, n);
+    crc = crc32(crc, chunk, n);
+    length -= n;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 void TResourceFile::ReadContainer() {
   TStream& s = *stream_;
-  if (s.Status() != stOk) return;
+  if (s.Status() != stOk) {
+    state_ = TResourceState::Unreadable;
+    return;
+  }
   std::int64_t size = s.GetSize();
   if (size < kHeaderSize + 4 + kTrailerSize) return Damaged();
 
@@ -61,12 +83,16 @@ void TResourceFile::ReadContainer() {
   if (!ReadSignature(s, kTrailerSignature)) return Damaged();
   std::uint32_t index_offset = s.Read32();
   std::uint32_t data_length = s.Read32();
+  std::uint32_t checksum = s.Read32();
   if (s.Status() != stOk || data_length > size || data_length < kHeaderSize + 4 + kTrailerSize)
     return Damaged();
+  start_ = size - data_length;
+  if (Checksum(data_length - kChecksumSize) != checksum || s.Status() != stOk)
+    return Damaged(s.Status() == stOk ? TResourceState::ChecksumMismatch : TResourceState::Unreadable);
+
   std::uint32_t index_end = data_length - kTrailerSize;
   if (index_offset < kHeaderSize || index_offset > index_end - 4) return Damaged();
 
-  start_ = size - data_length;
   s.Seek(start_);
   if (!ReadSignature(s, kHeaderSignature)) return Damaged();
 
@@ -161,6 +187,11 @@ void TResourceFile::Flush() {
       s.Write(kTrailerSignature, sizeof kTrailerSignature);
       s.Write32(index_offset_);
       s.Write32(static_cast<std::uint32_t>(data_length));
+      // The checksum is taken over what the stream now holds, read back, so
+      // that it covers the bytes as stored rather than as meant.
+      const std::uint32_t checksum = Checksum(static_cast<std::uint32_t>(data_length) - kChecksumSize);
+      s.Seek(start_ + data_length - kChecksumSize);
+      s.Write32(checksum);
       s.Truncate();
     }
     modified_ = false;

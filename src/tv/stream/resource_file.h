@@ -21,19 +21,30 @@
 //                 N times   key (length byte, characters), object offset (4 bytes),
 //                           object size (4 bytes); keys in ascending byte order,
 //                           each key once
-//   last 16 bytes           trailer: signature "RKITEND1", the index offset
+//   last 20 bytes           trailer: signature "RKITEND2", the index offset
 //                           (4 bytes), the length of the whole resource data,
-//                           trailer included (4 bytes)
+//                           trailer included (4 bytes), and the CRC-32 (zlib's
+//                           crc32) of every byte of the data before it (4 bytes)
 //
 // A reader finds the trailer at the very end of the stream, and from the data
 // length where the data starts; so appending the data to any file keeps it
-// readable. Every offset and size is checked against the data before use: a
-// missing or damaged container leaves the stream with stReadError (or the
-// stream's own earlier error) and no keys.
+// readable. The checksum is compared before anything else is read, so that a
+// single changed byte anywhere in the data is caught even where the objects
+// would still load; then every offset and size is checked against the data
+// before use. A missing or damaged container leaves the stream with
+// stReadError (or the stream's own earlier error) and no keys, and State()
+// tells which of the two it was.
 
 enum class TResourceMode {
   Open,    // read the container at the end of the stream
   Create,  // start an empty container at the stream's current position
+};
+
+// What opening found.
+enum class TResourceState {
+  Read,              // the container was read whole (or is being created)
+  Unreadable,        // no container, a cut one, or one whose layout does not hold
+  ChecksumMismatch,  // a container whose bytes no longer match its checksum
 };
 
 class TResourceFile {
@@ -46,6 +57,9 @@ class TResourceFile {
 
   // The stream's status tells whether the container was read.
   TStream& Stream() { return *stream_; }
+  // Why the container was not read, when it was not; Read otherwise. A read
+  // error of the stream itself counts as Unreadable.
+  TResourceState State() const { return state_; }
 
   int Count() const { return static_cast<int>(index_.size()); }
   // The keys in ascending byte order; an index outside 0..Count-1 throws
@@ -60,7 +74,9 @@ class TResourceFile {
   // A key longer than 255 characters is a programming error (std::length_error).
   void Put(const TStreamable& object, std::string_view key);
   // Writes the index and the trailer after the objects and cuts the stream
-  // there; does nothing more than flush the stream when nothing was put.
+  // there; does nothing more than flush the stream when nothing was put. The
+  // checksum is computed from the bytes read back, so the stream must be
+  // readable as well as writable.
   void Flush();
 
  private:
@@ -71,7 +87,10 @@ class TResourceFile {
   };
 
   void ReadContainer();
-  void Damaged();
+  void Damaged(TResourceState why = TResourceState::Unreadable);
+  // The CRC-32 of the `length` bytes at the data's offset 0; stream errors
+  // are left in the stream's status.
+  std::uint32_t Checksum(std::uint32_t length);
   // The index entry for `key`, or index_.end().
   std::vector<Entry>::iterator Find(std::string_view key);
 
@@ -80,4 +99,5 @@ class TResourceFile {
   std::uint32_t index_offset_ = 0;  // where the objects end and the index begins
   std::vector<Entry> index_;        // sorted by key
   bool modified_ = false;
+  TResourceState state_ = TResourceState::Read;
 };

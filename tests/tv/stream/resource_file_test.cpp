@@ -1,6 +1,7 @@
 #include "tv/stream/resource_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <functional>
@@ -39,6 +40,15 @@ Names NamesOf(const TStreamable* object) {
 int ValueOf(const TStreamable* object) {
   auto* number = dynamic_cast<const Number*>(object);
   return number == nullptr ? -1 : number->value;
+}
+
+// Stores anew the checksum of data that fill `bytes` whole, so that a test
+// can reach the checks behind it with a deliberately inconsistent layout.
+void Reseal(Bytes& bytes) {
+  if (bytes.size() < 4) return;
+  const std::size_t n = bytes.size() - 4;
+  const auto crc = static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(n)));
+  for (int i = 0; i < 4; ++i) bytes[n + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
 Bytes FileContent(const std::string& path) {
@@ -118,12 +128,34 @@ TEST_F(ResourceFileTest, ObjectsComeBackByKeyAlsoBehindAnExecutableImage) {
   EXPECT_EQ(Bytes(after.begin(), after.begin() + 5000), image) << "the image is left alone";
 }
 
+TEST_F(ResourceFileTest, AnyChangedByteIsCaughtByTheChecksum) {
+  const Bytes good = SmallContainer();
+  const std::size_t n = good.size();
+  for (std::size_t at = 0; at < n; ++at) {
+    for (std::uint8_t flip : {0x01, 0x80}) {
+      Bytes bytes = good;
+      bytes[at] ^= flip;
+      TResourceFile file(std::make_unique<TMemoryStream>(bytes));
+      ASSERT_EQ(file.Stream().Status(), stReadError) << "byte " << at << " ^ " << int{flip};
+      EXPECT_EQ(file.Count(), 0);
+      // A change in the trailer's signature or length fields may hide the
+      // data altogether; any other shows as a checksum mismatch.
+      if (at < n - 20 || (at >= n - 12 && at < n - 8) || at >= n - 4) {
+        EXPECT_EQ(file.State(), TResourceState::ChecksumMismatch) << "byte " << at;
+      }
+    }
+  }
+  TResourceFile intact(std::make_unique<TMemoryStream>(good));
+  EXPECT_EQ(intact.State(), TResourceState::Read);
+}
+
 TEST_F(ResourceFileTest, AMissingOrDamagedContainerIsAStreamError) {
   const Bytes good = SmallContainer();
   const std::size_t n = good.size();
   // Layout of the small container: header 8 bytes; "Menu" list at 8 (2 + 6 +
-  // 7 + 7 + 1 = 23 bytes); "Opts" at 31 (4 bytes); the index at 35.
-  ASSERT_EQ(n, 35u + 4 + (5 + 8) + (5 + 8) + 16);
+  // 7 + 7 + 1 = 23 bytes); "Opts" at 31 (4 bytes); the index at 35; the
+  // trailer's 20 bytes last.
+  ASSERT_EQ(n, 35u + 4 + (5 + 8) + (5 + 8) + 20);
   auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -135,15 +167,15 @@ TEST_F(ResourceFileTest, AMissingOrDamagedContainerIsAStreamError) {
   };
   const Case cases[] = {
       {"empty", [](Bytes& b) { b.clear(); }},
-      {"no trailer", [](Bytes& b) { b.erase(b.end() - 16, b.end()); }},
-      {"trailer signature", [n](Bytes& b) { b[n - 16] ^= 1; }},
+      {"no trailer", [](Bytes& b) { b.erase(b.end() - 20, b.end()); }},
+      {"trailer signature", [n](Bytes& b) { b[n - 20] ^= 1; }},
       {"header signature", [](Bytes& b) { b[0] ^= 1; }},
       {"cut at the start", [](Bytes& b) { b.erase(b.begin()); }},
-      {"data longer than the file", [&](Bytes& b) { put32(b, n - 4, static_cast<std::uint32_t>(n + 1)); }},
-      {"data too short", [&](Bytes& b) { put32(b, n - 4, 20); }},
-      {"index offset inside the header", [&](Bytes& b) { put32(b, n - 8, 4); }},
-      {"index offset past the index", [&](Bytes& b) { put32(b, n - 8, static_cast<std::uint32_t>(n)); }},
-      {"index offset off by one", [&](Bytes& b) { put32(b, n - 8, index + 1); }},
+      {"data longer than the file", [&](Bytes& b) { put32(b, n - 8, static_cast<std::uint32_t>(n + 1)); }},
+      {"data too short", [&](Bytes& b) { put32(b, n - 8, 20); }},
+      {"index offset inside the header", [&](Bytes& b) { put32(b, n - 12, 4); }},
+      {"index offset past the index", [&](Bytes& b) { put32(b, n - 12, static_cast<std::uint32_t>(n)); }},
+      {"index offset off by one", [&](Bytes& b) { put32(b, n - 12, index + 1); }},
       {"huge key count", [&](Bytes& b) { put32(b, index, 0xFFFFFFFF); }},
       {"key count one too many", [&](Bytes& b) { put32(b, index, 3); }},
       {"key count one too few", [&](Bytes& b) { put32(b, index, 1); }},
@@ -160,6 +192,8 @@ TEST_F(ResourceFileTest, AMissingOrDamagedContainerIsAStreamError) {
     SCOPED_TRACE(c.what);
     Bytes bytes = good;
     c.damage(bytes);
+    // With the checksum made to match, each case meets the check it is about.
+    Reseal(bytes);
     TResourceFile file(std::make_unique<TMemoryStream>(bytes));
     EXPECT_EQ(file.Stream().Status(), stReadError);
     EXPECT_EQ(file.Count(), 0);
@@ -181,6 +215,7 @@ TEST_F(ResourceFileTest, AnObjectMustFillExactlyItsStoredSize) {
   for (std::uint32_t size : {22u, 24u}) {
     Bytes bytes = good;
     bytes[first_entry + 9] = static_cast<std::uint8_t>(size);
+    Reseal(bytes);
     TResourceFile file(std::make_unique<TMemoryStream>(bytes));
     ASSERT_EQ(file.Stream().Status(), stOk);
     EXPECT_EQ(file.Get("Menu"), nullptr) << "size " << size;
