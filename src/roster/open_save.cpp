@@ -205,44 +205,25 @@ std::string AskForTextFileName() {
 bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path) {
   path = AskForRosterFileName(RosterFileDialog::Open);
   if (path.empty()) return false;
-
-  // Only a regular file is opened: a named pipe or a terminal would wait
-  // for a writer, and a directory has no bytes to read.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    std::string reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.";
-    MessageBox(CannotOpenMessage(HostNameToDisplay(path), reason), mfError | mfOKButton);
-    path.clear();
-    return false;
-  }
-
-  TBufStream stream(path, stOpenRead);
-  RosterReadResult result;
-  if (stream.Status() == stOk) result = ReadRosterFile(stream);
-  // A failure of the system (not the end of the data) means the file could
-  // not be read at all: a directory, a device error, no permission.
-  bool unreadable =
-      stream.Status() == stInitError || (stream.Status() == stReadError && stream.ErrorInfo() != 0);
-  int reason = stream.ErrorInfo();
-  stream.Close();
-  if (unreadable) {
-    MessageBox(CannotOpenMessage(HostNameToDisplay(path), std::strerror(reason)), mfError | mfOKButton);
-    path.clear();
-    return false;
-  }
+  RosterLoadResult result = LoadRosterFile(path);
   switch (result.outcome) {
-    case RosterReadOutcome::Rejected:
-      MessageBox(kWrongFileTypeMessage, mfError | mfOKButton);
+    case RosterLoadOutcome::Unreadable:
+    case RosterLoadOutcome::WrongType:
+      MessageBox(result.Message(HostNameToDisplay(path)), mfError | mfOKButton);
       path.clear();
       return false;
-    case RosterReadOutcome::Damaged:
-      MessageBox(DamagedFileMessage(result.read_count, result.stored_count), mfWarning | mfOKButton);
+    case RosterLoadOutcome::Damaged:
+      MessageBox(result.Message(HostNameToDisplay(path)), mfWarning | mfOKButton);
       break;
-    case RosterReadOutcome::Ok:
-    case RosterReadOutcome::NoList:
+    case RosterLoadOutcome::NoList:
+      // A header and no list: the file counts as opened, but there is nothing
+      // to show and nothing to say.
+      list.reset();
+      return true;
+    case RosterLoadOutcome::Opened:
       break;
   }
-  list = std::move(result.list);
+  list = result.document->TakeStudentList();
   return true;
 }
 
@@ -282,14 +263,7 @@ SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name, 
   if (ask_for_name) name = AskForRosterFileName(RosterFileDialog::Save);
   if (name.empty()) return SaveOutcome::Cancelled;
 
-  TMemoryStream bytes;
-  WriteRosterFile(bytes, *shell.StudentList);
-  int error = bytes.Status() == stOk ? 0 : EIO;
-  if (error == 0) {
-    std::span<const std::uint8_t> content = bytes.Bytes();
-    error = ReplaceFileContent(
-        name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), output);
-  }
+  const int error = WriteRosterFileAt(name, *shell.StudentList, output).error;
   if (error != 0) {
     MessageBox(kSaveFailedMessage, mfWarning | mfOKButton);
     return SaveOutcome::Failed;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "host/free_space.h"
+#include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/stream/string_collection.h"
 
@@ -99,9 +100,6 @@ std::string AskForRosterFileName(RosterFileDialog which);
 // Cancel, only cmFileOpen accepted), its name rebuilt with ".TXT".
 std::string AskForTextFileName();
 
-// A new roster's list: capacity 45, growth step 15.
-inline constexpr int kNewRosterLimit = 45;
-inline constexpr int kNewRosterDelta = 15;
 // The free-space thresholds of saving and exporting, in kilobytes.
 inline constexpr int kSaveWarnKb = 8;
 inline constexpr int kSaveFailKb = 4;

@@ -1,6 +1,7 @@
 #include "roster/roster_commands.h"
 
 #include "resources/commands.h"
+#include "roster/roster_document.h"
 #include "tv/view.h"
 
 void UpdateRosterCommands(const TStringCollection* list) {
@@ -26,7 +27,7 @@ void UpdateRosterCommands(const TStringCollection* list) {
     TView::DisableCommands(name_commands);
   else
     TView::EnableCommands(name_commands);
-  if (list->Count() == 100)
+  if (list->Count() == kMaxStudents)
     TView::DisableCommand(cmAddStudent);
   else
     TView::EnableCommand(cmAddStudent);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "resources/commands.h"
+#include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/button.h"
 #include "tv/message_box.h"
@@ -12,9 +13,6 @@
 TListBoxRec RosterListData;
 
 namespace {
-
-constexpr int kMaxNames = 100;
-constexpr int kMaxNameLength = 30;
 
 struct ButtonSpec {
   const char* title;
@@ -29,7 +27,8 @@ constexpr ButtonSpec kButtons[] = {
 
 }  // namespace
 
-RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title) : TDialog(bounds, window_title) {
+RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title)
+    : TDialog(bounds, window_title) {
   // The list box takes the window's bounds in the desktop's coordinates,
   // shrunk and shifted, as its rectangle inside the window: columns 1 to 76
   // and rows 3 to 21 of a window on an 80 x 25 screen.
@@ -49,7 +48,8 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title) :
   RosterListData.Selection = 0;
   SetData(&RosterListData);
   Modified = false;
-  if (RosterListData.List != nullptr && RosterListData.List->Count() == kMaxNames) DisableCommand(cmAddStudent);
+  if (RosterListData.List != nullptr && RosterListData.List->Count() == kMaxStudents)
+    DisableCommand(cmAddStudent);
 }
 
 RosterWindow::~RosterWindow() { ReleaseList(); }
@@ -121,7 +121,7 @@ bool RosterWindow::EnterStudentName(bool is_add, const std::string* focused_name
   // An equal name already in the list is not added, without a message.
   if (!text.empty()) list->Insert(text);
   RosterShell* shell = TheRosterShell();
-  if (shell != nullptr && shell->IsNew && list->Count() < kMaxNames) PostCommand(cmAddStudent);
+  if (shell != nullptr && shell->IsNew && list->Count() < kMaxStudents) PostCommand(cmAddStudent);
   return true;
 }
 

@@ -1,0 +1,159 @@
+#include "roster/roster_document.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "host/error_code.h"
+#include "roster/open_save.h"
+#include "roster/roster_file.h"
+#include "tv/stream/buf_stream.h"
+#include "tv/stream/memory_stream.h"
+
+// --- The document ---------------------------------------------------------------
+
+RosterDocument::RosterDocument()
+    : names_(std::make_unique<TStringCollection>(kNewRosterLimit, kNewRosterDelta)) {
+  names_->SetDuplicates(false);
+}
+
+RosterDocument::RosterDocument(std::unique_ptr<TStringCollection> names, std::string file_name)
+    : FileName(std::move(file_name)), IsNew(false), names_(std::move(names)) {
+  if (!names_) names_ = std::make_unique<TStringCollection>(0, 0);
+}
+
+std::unique_ptr<TStringCollection> RosterDocument::TakeStudentList() {
+  std::unique_ptr<TStringCollection> taken = std::move(names_);
+  names_ = std::make_unique<TStringCollection>(0, 0);
+  return taken;
+}
+
+AddNameResult RosterDocument::AddName(std::string_view name) {
+  if (name.empty()) return AddNameResult::Empty;
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength)) return AddNameResult::TooLong;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20) return AddNameResult::Unprintable;
+  if (Count() >= kMaxStudents) return AddNameResult::Full;
+  std::string text(name);
+  int at = 0;
+  if (!names_->Duplicates() && names_->Search(text, at)) return AddNameResult::Duplicate;
+  // The list refuses an item only when it can hold no more.
+  if (names_->Insert(std::move(text)) < 0) return AddNameResult::Full;
+  Modified = true;
+  return AddNameResult::Added;
+}
+
+std::string_view AddNameMessage(AddNameResult result) {
+  switch (result) {
+    case AddNameResult::Added:
+      return {};
+    case AddNameResult::Empty:
+      return "The name is empty.";
+    case AddNameResult::TooLong:
+      return "The name is longer than 30 characters.";
+    case AddNameResult::Unprintable:
+      return "The name holds a control character.";
+    case AddNameResult::Duplicate:
+      return "The name is in the roster already.";
+    case AddNameResult::Full:
+      return "The roster holds 100 names already.";
+  }
+  return {};
+}
+
+void RosterDocument::MarkSaved(std::string path) {
+  FileName = std::move(path);
+  IsNew = false;
+  Modified = false;
+}
+
+// --- Reading ----------------------------------------------------------------------
+
+std::string RosterLoadResult::Message(std::string_view shown_path) const {
+  switch (outcome) {
+    case RosterLoadOutcome::Opened:
+      return {};
+    case RosterLoadOutcome::Damaged:
+      return DamagedFileMessage(read_count, stored_count);
+    case RosterLoadOutcome::NoList:
+      return "This roster file holds no list of names.";
+    case RosterLoadOutcome::WrongType:
+      return kWrongFileTypeMessage;
+    case RosterLoadOutcome::Unreadable:
+      return CannotOpenMessage(shown_path, reason);
+  }
+  return {};
+}
+
+RosterLoadResult LoadRosterFile(const std::string& path) {
+  RosterLoadResult result;
+  // Only a regular file is opened: a named pipe or a terminal would wait
+  // for a writer, and a directory has no bytes to read.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.";
+    return result;
+  }
+
+  TBufStream stream(path, stOpenRead);
+  RosterReadResult read;
+  if (stream.Status() == stOk) read = ReadRosterFile(stream);
+  // A failure of the system (not the end of the data) means the file could
+  // not be read at all: no such file, no permission, a device error.
+  const bool unreadable =
+      stream.Status() == stInitError || (stream.Status() == stReadError && stream.ErrorInfo() != 0);
+  const int error = stream.ErrorInfo();
+  stream.Close();
+  if (unreadable) {
+    result.reason = std::strerror(error);
+    return result;
+  }
+  switch (read.outcome) {
+    case RosterReadOutcome::Rejected:
+      result.outcome = RosterLoadOutcome::WrongType;
+      return result;
+    case RosterReadOutcome::NoList:
+      result.outcome = RosterLoadOutcome::NoList;
+      return result;
+    case RosterReadOutcome::Damaged:
+      result.outcome = RosterLoadOutcome::Damaged;
+      break;
+    case RosterReadOutcome::Ok:
+      result.outcome = RosterLoadOutcome::Opened;
+      break;
+  }
+  result.stored_count = read.stored_count;
+  result.read_count = read.read_count;
+  result.document = std::make_unique<RosterDocument>(std::move(read.list), path);
+  return result;
+}
+
+// --- Writing ----------------------------------------------------------------------
+
+int RosterSaveResult::Code() const { return host::HostErrorCode(error); }
+
+std::string RosterSaveResult::Reason() const { return error == 0 ? std::string() : std::strerror(error); }
+
+RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollection& names,
+                                   FileOutput& output) {
+  TMemoryStream bytes;
+  WriteRosterFile(bytes, names);
+  RosterSaveResult result;
+  if (bytes.Status() != stOk) {
+    result.error = EIO;
+    return result;
+  }
+  const std::span<const std::uint8_t> content = bytes.Bytes();
+  // The one place a roster file is written.
+  result.error = ReplaceFileContent(
+      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), output);
+  return result;
+}
+
+RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path, FileOutput& output) {
+  RosterSaveResult result = WriteRosterFileAt(path, document.StudentList(), output);
+  if (result.Ok()) document.MarkSaved(path);
+  return result;
+}

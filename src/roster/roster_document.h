@@ -1,0 +1,150 @@
+#pragma once
+
+// RosterDocument: the one open roster, its names and what is known about its
+// file, with no terminal and no view. The roster window owns the document of
+// the roster it shows; the command line reads, changes and saves rosters
+// through the same type and the same file functions.
+//
+// Names are 8-bit text in the roster's code page (code page 437), as stored
+// in roster files; converting typed or command-line text is the caller's
+// business.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tv/stream/string_collection.h"
+
+// The file-writing calls a save goes through (open_save.h).
+class FileOutput;
+FileOutput& SystemFileOutput();
+
+// The most names a roster takes through Add, and the most characters of a
+// name entered there. Files may hold more of either; they are read as they
+// are.
+inline constexpr int kMaxStudents = 100;
+inline constexpr int kMaxNameLength = 30;
+// A new roster's list: capacity 45, growth step 15.
+inline constexpr int kNewRosterLimit = 45;
+inline constexpr int kNewRosterDelta = 15;
+
+// What became of a name offered to RosterDocument::AddName.
+enum class AddNameResult {
+  Added,        // the name is in the list, in its sorted place
+  Empty,        // no characters: nothing to add
+  TooLong,      // more than kMaxNameLength characters
+  Unprintable,  // a control character (below 0x20), which no name typed in
+                // the roster window can hold and which would break a text
+                // export's lines
+  Duplicate,    // an equal name is in the list already
+  Full,         // the roster holds kMaxStudents names or more
+};
+
+// A short English sentence for a refusal ("The name is empty."), or the empty
+// text for Added.
+std::string_view AddNameMessage(AddNameResult result);
+
+class RosterDocument {
+ public:
+  // A new roster: an empty list (capacity 45, step 15, equal names refused),
+  // no file name, IsNew set, not modified.
+  RosterDocument();
+  // A roster read from the file `file_name`: `names` as read (in stored
+  // order), IsNew clear, not modified. A null list counts as an empty one.
+  RosterDocument(std::unique_ptr<TStringCollection> names, std::string file_name);
+  RosterDocument(const RosterDocument&) = delete;
+  RosterDocument& operator=(const RosterDocument&) = delete;
+
+  // The names, kept sorted by character codes (a file's own order stays as
+  // read until names are added). Never null.
+  TStringCollection& StudentList() { return *names_; }
+  const TStringCollection& StudentList() const { return *names_; }
+  int Count() const { return names_->Count(); }
+  // Hands the list over to a caller that keeps names outside a document;
+  // the document holds an empty list afterwards.
+  std::unique_ptr<TStringCollection> TakeStudentList();
+
+  // Adds `name` by the rules of the roster window's Add: 1 to 30 characters
+  // of printable text, not equal to a name in the list, and fewer than 100
+  // names held. The name is taken as given: not trimmed, not checked for
+  // the "Last, First" form. Sets Modified when the name went in.
+  AddNameResult AddName(std::string_view name);
+
+  // Marks the roster as saved to `path`: FileName takes it, IsNew and
+  // Modified are cleared.
+  void MarkSaved(std::string path);
+
+  // The full path of the roster file the names were read from or last saved
+  // to; empty for a new roster until its first successful save.
+  std::string FileName;
+  // True while the roster was made by New and has not been saved under a
+  // file name.
+  bool IsNew = true;
+  // True when the names changed since the roster was made, read or saved.
+  bool Modified = false;
+
+ private:
+  std::unique_ptr<TStringCollection> names_;
+};
+
+// --- Reading and writing roster files -----------------------------------------
+
+// What reading a roster file came to.
+enum class RosterLoadOutcome {
+  Opened,      // the whole list was read
+  Damaged,     // the file ends or fails inside the list: the names read whole
+  NoList,      // a roster file header and no list behind it
+  WrongType,   // not a roster file
+  Unreadable,  // the file could not be read at all (missing, no permission, not a
+               // regular file, a device error)
+};
+
+struct RosterLoadResult {
+  RosterLoadOutcome outcome = RosterLoadOutcome::Unreadable;
+  // The roster, for Opened and Damaged; null otherwise. Its FileName is the
+  // path read.
+  std::unique_ptr<RosterDocument> document;
+  // Unreadable: the system's text for the error, or "It is not a regular
+  // file." for a pipe or a device.
+  std::string reason;
+  // Damaged: the names the file says it holds (0 when it ends before saying)
+  // and the names read whole.
+  int stored_count = 0;
+  int read_count = 0;
+
+  // What to tell a person, with the file shown as `shown_path`: the
+  // cannot-open, wrong-file-type or damaged-file message, "This roster file
+  // holds no list of names." for NoList, the empty text for Opened.
+  std::string Message(std::string_view shown_path) const;
+};
+
+// Reads the roster file `path`. Only a regular file is opened, for reading
+// only, so that a named pipe or a terminal cannot make the caller wait. The
+// stream types 502 and 51 must be registered (RegisterProgramTypes, or
+// RegisterSettingRecord and RegisterObjects).
+RosterLoadResult LoadRosterFile(const std::string& path);
+
+// What writing a roster file came to.
+struct RosterSaveResult {
+  int error = 0;  // the errno value of the step that failed; 0 on success
+
+  bool Ok() const { return error == 0; }
+  // The program's result code for the failure (0 success, 101 disk full,
+  // 150 write-protected, 152 drive not ready, another for the rest).
+  int Code() const;
+  // The system's text for the error; empty on success.
+  std::string Reason() const;
+};
+
+// Makes `names` in the roster file format the whole content of the file
+// `path`, or leaves the file as it was (ReplaceFileContent). Touches no
+// document.
+RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollection& names,
+                                   FileOutput& output = SystemFileOutput());
+
+// Saves the document's names to `path` (WriteRosterFileAt); on success the
+// document is marked saved to `path` (MarkSaved), on failure it is left as
+// it was.
+RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path,
+                                FileOutput& output = SystemFileOutput());
