@@ -29,8 +29,25 @@ function(rollkit_folder_library name)
     set(sources ${empty})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  rollkit_folder_headers(${name})
   rollkit_target_flags(${name})
+endfunction()
+
+# Makes the headers of the calling folder, and only those, visible to the
+# library `name` and to whatever links it, under their usual names
+# ("tv/terminal/terminal.h"). The whole of src/ is on no include path: the
+# build tree gets one include root per library holding a link to the
+# library's own folder, so an include of a library that is not linked fails
+# to compile instead of going unseen. A folder that holds other libraries'
+# folders (tv holds tv/core, tv/terminal and tv/stream) shows them too, which
+# is harmless because it links them.
+function(rollkit_folder_headers name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
 # A test program made of every *_test.cpp file of the calling folder.
@@ -41,7 +58,7 @@ function(rollkit_folder_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   rollkit_target_flags(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ROLLKIT_BUILD_DIR=${PROJECT_BINARY_DIR}")
