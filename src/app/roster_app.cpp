@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "print/order_form.h"
+#include "print/print_text.h"
 #include "print/printer_session.h"
 #include "print/roster_sheet.h"
 #include "resources/commands.h"
@@ -23,9 +24,27 @@
 
 namespace {
 
-// The question before every printout.
-bool AskPrinterOn() {
-  return MessageBox(print::kPrinterOnText, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+// The question before every printout and after every failed try, with the
+// printer's reason, when there is one, on a line of its own.
+bool AskPrinterIsOn(std::string_view reason) {
+  std::string text(kPrinterOnText);
+  if (!reason.empty()) {
+    text += '\r';
+    text += reason;
+  }
+  const bool ok = MessageBox(text, mfWarning | mfOKButton | mfCancelButton) == cmOK;
+  // The answered box leaves the screen before the printer is written to: a
+  // slow printout would leave it drawn, and a key typed at it would reach
+  // the window under it.
+  if (Application != nullptr) Application->Flush();
+  return ok;
+}
+
+// Tells of a printout whose end the printer may have lost. A printout that
+// was printed whole, or cancelled by the user, needs no word.
+void ReportPrintResult(PrintResult result, const host::Printer& printer) {
+  if (result != PrintResult::Failed) return;
+  MessageBox("The printout may not be complete.\r" + MessageText(printer.LastError()), mfError | mfOKButton);
 }
 
 }  // namespace
@@ -149,12 +168,16 @@ void RosterApp::PrintRoster() {
     names.reserve(static_cast<std::size_t>(StudentList->Count()));
     for (int i = 0; i < StudentList->Count(); ++i) names.push_back(StudentList->At(i));
   }
-  print::PrintRosterSheet(services_.printer, AskPrinterOn, names, FileName, PrintOption, services_.clock);
+  ReportPrintResult(
+      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, FileName, PrintOption, services_.clock),
+      services_.printer);
 }
 
 void RosterApp::DeleteFileCommand() { DeleteAFile("*.RST"); }
 
-void RosterApp::PrintOrderForm() { print::PrintOrderForm(services_.printer, AskPrinterOn); }
+void RosterApp::PrintOrderForm() {
+  ReportPrintResult(::PrintOrderForm(services_.printer, AskPrinterIsOn), services_.printer);
+}
 
 void RosterApp::UpdateCommands() { UpdateRosterCommands(StudentList.get()); }
 

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "host/cp437_text.h"
 #include "host/sigpipe_block.h"
 
 namespace host {
@@ -164,8 +163,8 @@ bool CupsPrinter::SendDocument() {
     NoteError("document refused by " + std::string(c.dest->name));
     return false;
   }
-  const std::string text = PrintTextToUtf8(bytes_);
-  if (!text.empty() && cups.WriteRequestData(c.http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+  if (!bytes_.empty() &&
+      cups.WriteRequestData(c.http, bytes_.data(), bytes_.size()) != HTTP_STATUS_CONTINUE) {
     NoteError("sending to " + std::string(c.dest->name));
     // The request must still be ended before the connection can be used to
     // cancel the job.

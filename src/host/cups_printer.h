@@ -8,9 +8,9 @@
 namespace host {
 
 // A destination of the print spooler, reached through its destination
-// calls. Each printout is one job of plain text: the bytes are converted
-// from code page 437 to UTF-8 so that the spooler's text filter prints the
-// names right, and a form feed starts a new page.
+// calls. Each printout is one job of plain text in UTF-8 (TextForm), so that
+// the spooler's text filter prints the names right; a form feed starts a new
+// page.
 //
 // BeginJob is the printer's test: it finds the destination, asks for its
 // capabilities and creates the job, so it fails when the spooler has no such
@@ -31,10 +31,11 @@ class CupsPrinter final : public Printer {
   std::size_t Write(std::string_view bytes) override;
   bool EndJob() override;
   void AbortJob() override;
+  PrinterText TextForm() const override { return PrinterText::Utf8; }
   bool JobOpen() const override { return job_open_; }
   std::string LastError() const override;
 
-  const std::string& destination() const { return destination_; }
+  const std::string& Destination() const { return destination_; }
 
  private:
   struct SpoolerJob;

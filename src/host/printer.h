@@ -6,10 +6,17 @@
 
 namespace host {
 
+// How a printer takes the characters of a printout.
+enum class PrinterText {
+  Raw,   // the 8-bit code page 437 bytes as they are, as a device takes them
+  Utf8,  // UTF-8 text, as the print spooler's text filter takes it
+};
+
 // The printer, one printout (a job) at a time. A job runs BeginJob, any
 // number of Writes, then EndJob to complete it or AbortJob to drop it. The
-// bytes are the printout's own: 8-bit text, carriage return and line feed at
-// line ends, a form feed at page breaks.
+// bytes are the printout's own: text in the printer's TextForm, carriage
+// return and line feed at line ends, a form feed at page breaks; those three
+// are the only control bytes a printout holds.
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -35,6 +42,10 @@ class Printer {
   // it. What a device has already printed stays printed. Does nothing
   // without an open job.
   virtual void AbortJob() = 0;
+
+  // The form in which Write takes text. A device or a file takes the bytes
+  // as they are, unless a printer says otherwise.
+  virtual PrinterText TextForm() const { return PrinterText::Raw; }
 
   // True between a successful BeginJob and the end of that job.
   virtual bool JobOpen() const = 0;

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-namespace print {
-
 // The maker of the program, as the greeting and the order form name it.
 inline constexpr std::string_view kMakerName = "Lakeside Classware";
 inline constexpr std::string_view kMakerStreet = "12 Orchard Lane";
@@ -23,5 +21,3 @@ inline constexpr std::string_view kMakerBlock[4] = {
 inline constexpr std::size_t kMakerBlockWidth = 25;
 static_assert(kMakerBlock[0].size() == kMakerBlockWidth && kMakerBlock[1].size() == kMakerBlockWidth &&
               kMakerBlock[2].size() == kMakerBlockWidth && kMakerBlock[3].size() == kMakerBlockWidth);
-
-}  // namespace print

@@ -6,8 +6,6 @@
 #include "print/maker.h"
 #include "print/print_text.h"
 
-namespace print {
-
 namespace {
 
 constexpr int kLineWidth = 80;
@@ -111,9 +109,7 @@ void WriteOrderForm(PrintSink& sink) {
 
 PrintResult PrintOrderForm(host::Printer& printer, AskPrinterOn ask) {
   PrinterSession session(printer, std::move(ask), "Order form");
-  if (!session.CheckPrinter()) return PrintResult::kCancelled;
+  if (!session.CheckPrinter()) return PrintResult::Cancelled;
   WriteOrderForm(session);
   return session.Finish();
 }
-
-}  // namespace print

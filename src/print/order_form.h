@@ -7,8 +7,6 @@
 #include "print/print_sink.h"
 #include "print/printer_session.h"
 
-namespace print {
-
 // Adds count underscores to the line being built; nothing for 0 or less.
 void WriteUnderscores(PrintSink& sink, std::int16_t count);
 
@@ -23,5 +21,3 @@ void WriteOrderForm(PrintSink& sink);
 // Prints the order form as one printout: the readiness check, then the
 // whole form. Nothing is printed when the user cancels the check.
 PrintResult PrintOrderForm(host::Printer& printer, AskPrinterOn ask);
-
-}  // namespace print

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-namespace print {
-
 // Where the lines of a printout go. Lines are built from pieces and end
 // with carriage return and line feed; a page break is a form feed followed
 // by carriage return and line feed.
@@ -17,5 +15,3 @@ class PrintSink {
   // Writes a page break on a line of its own.
   virtual void PageBreak() = 0;
 };
-
-}  // namespace print

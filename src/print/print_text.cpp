@@ -1,8 +1,9 @@
 #include "print/print_text.h"
 
 #include <algorithm>
+#include <optional>
 
-namespace print {
+#include "text/cp437.h"
 
 std::string Spaces(std::int16_t count) {
   return count > 0 ? std::string(static_cast<std::size_t>(count), ' ') : std::string();
@@ -31,7 +32,42 @@ std::string FileNamePart(std::string_view file_name) {
   std::string_view name = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return std::string(name.substr(0, 8));
+  std::size_t end = 0;
+  for (int characters = 0; characters < 8 && end < name.size(); ++characters) {
+    const text::Utf8Step step = text::DecodeUtf8(name.substr(end));
+    end += step.status == text::Utf8Step::Status::Ok ? step.length : 1;
+  }
+  return std::string(name.substr(0, end));
 }
 
-}  // namespace print
+std::string MessageText(std::string_view system_text) {
+  std::string shown;
+  shown.reserve(system_text.size());
+  while (!system_text.empty()) {
+    const text::Utf8Step step = text::DecodeUtf8(system_text);
+    if (step.status != text::Utf8Step::Status::Ok) {
+      shown.push_back('?');
+      system_text.remove_prefix(1);
+      continue;
+    }
+    system_text.remove_prefix(step.length);
+    if (step.ch < 0x20 || step.ch == 0x7F) {
+      shown.push_back(' ');
+    } else if (const std::optional<std::uint8_t> byte = text::UnicodeToCp437(step.ch)) {
+      shown.push_back(static_cast<char>(*byte));
+    } else {
+      shown.push_back('?');
+    }
+  }
+  return shown;
+}
+
+std::string PrinterBytes(std::string_view text, host::PrinterText form) {
+  if (form == host::PrinterText::Utf8) return text::Cp437ToUtf8(text);
+  std::string bytes(text);
+  for (char& c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return bytes;
+}

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace print {
+#include "print/print_text.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ PrinterSession::~PrinterSession() {
 }
 
 bool PrinterSession::CheckPrinter() {
-  if (!ask_()) {
+  last_error_.clear();
+  if (!Ask()) {
     cancelled_ = true;
     return false;
   }
@@ -35,8 +36,8 @@ bool PrinterSession::CheckPrinter() {
       }
       printer_.AbortJob();
     }
-    last_error_ = printer_.LastError();
-    if (!ask_()) {
+    NoteFailure();
+    if (!Ask()) {
       cancelled_ = true;
       return false;
     }
@@ -44,7 +45,7 @@ bool PrinterSession::CheckPrinter() {
 }
 
 void PrinterSession::Write(std::string_view text) {
-  if (checked_ && !cancelled_) line_.append(text);
+  if (checked_ && !cancelled_) line_.append(PrinterBytes(text, printer_.TextForm()));
 }
 
 void PrinterSession::EndLine() {
@@ -62,42 +63,42 @@ void PrinterSession::PageBreak() {
 }
 
 PrintResult PrinterSession::Finish() {
-  if (!checked_ || cancelled_ || finished_) return PrintResult::kCancelled;
+  if (!checked_ || cancelled_ || finished_) return PrintResult::Cancelled;
   if (!line_.empty()) {
     const bool sent = Send(line_);
     line_.clear();
-    if (!sent) return PrintResult::kCancelled;
+    if (!sent) return PrintResult::Cancelled;
   }
   while (!printer_.EndJob()) {
-    last_error_ = printer_.LastError();
+    NoteFailure();
     if (!printer_.JobOpen()) {
       finished_ = true;
-      return PrintResult::kFailed;
+      return PrintResult::Failed;
     }
-    if (!ask_()) {
+    if (!Ask()) {
       Cancel();
-      return PrintResult::kCancelled;
+      return PrintResult::Cancelled;
     }
   }
   finished_ = true;
-  return PrintResult::kPrinted;
+  return PrintResult::Printed;
 }
 
 bool PrinterSession::Send(std::string_view bytes) {
   for (;;) {
     bytes.remove_prefix(printer_.Write(bytes));
     if (bytes.empty()) return true;
-    last_error_ = printer_.LastError();
-    if (!ask_()) {
+    NoteFailure();
+    if (!Ask()) {
       Cancel();
       return false;
     }
   }
 }
 
+void PrinterSession::NoteFailure() { last_error_ = MessageText(printer_.LastError()); }
+
 void PrinterSession::Cancel() {
   printer_.AbortJob();
   cancelled_ = true;
 }
-
-}  // namespace print

@@ -1,11 +1,10 @@
 #include "print/roster_sheet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "print/print_option.h"
 #include "print/print_text.h"
-
-namespace print {
 
 namespace {
 
@@ -69,7 +68,9 @@ void WriteNameLine(PrintSink& sink, std::size_t ordinal, std::string_view name, 
 
 void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::string_view file_name,
                       std::uint16_t print_option, std::string_view date_text) {
-  const std::string name_part = FileNamePart(file_name);
+  // The sheet is code page 437 text, like the names; the file name is the
+  // system's.
+  const std::string name_part = MessageText(FileNamePart(file_name));
   sink.Write(kIndent);
   sink.Write(name_part);
   sink.Write(RightAligned(
@@ -101,10 +102,12 @@ PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span
   std::string title = "Roster";
   const std::string name_part = FileNamePart(file_name);
   if (!name_part.empty()) title += " " + name_part;
+  // The spooler shows the title in its lists: no control characters.
+  std::replace_if(
+      title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
+      ' ');
   PrinterSession session(printer, std::move(ask), std::move(title));
-  if (!session.CheckPrinter()) return PrintResult::kCancelled;
+  if (!session.CheckPrinter()) return PrintResult::Cancelled;
   WriteRosterSheet(session, names, file_name, print_option, DateText(clock));
   return session.Finish();
 }
-
-}  // namespace print

@@ -10,8 +10,6 @@
 #include "print/print_sink.h"
 #include "print/printer_session.h"
 
-namespace print {
-
 // Writes a roster sheet after the test line: the heading line (the name part
 // of file_name, and date_text ending in column 73), an empty line, the top
 // rows of the kind, then each name's line numbered from 1, with an empty
@@ -29,5 +27,3 @@ void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::
 PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span<const std::string> names,
                              std::string_view file_name, std::uint16_t print_option,
                              const host::Clock& clock);
-
-}  // namespace print

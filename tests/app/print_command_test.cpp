@@ -82,6 +82,93 @@ TEST(PrintCommand, ATestLineThatFailsTwiceStillGivesOneEmptyLineOnTop) {
   EXPECT_EQ(out.rfind("\r\n     PERIOD1", 0), 0u) << out;
 }
 
+// The rows of the screen that hold `text`, once the script reaches this
+// point.
+void NoteRowsWith(MemoryTerminal& term, std::string text, std::vector<std::string>& rows) {
+  term.PushCall([&term, text, &rows] {
+    for (int y = 0; y < 25; ++y)
+      if (term.Row(y).find(text) != std::string::npos) rows.push_back(term.Row(y));
+  });
+}
+
+TEST(PrintCommand, TheQuestionAfterAFailedTryGivesThePrintersReason) {
+  PrintFixture f;
+  f.printer.RefuseNextJobs(1);
+  f.term.PushKey(kbF5);
+  f.term.PushKey(kbEnter);  // options
+  std::vector<std::string> first_reason;
+  NoteRowsWith(f.term, "job refused", first_reason);
+  f.term.PushKey(kbEnter);  // printer on: refused
+  std::vector<std::string> question, reason;
+  NoteRowsWith(f.term, "Make sure the Printer is on.", question);
+  NoteRowsWith(f.term, "job refused", reason);
+  f.term.PushKey(kbEsc);
+  f.Run();
+  EXPECT_TRUE(first_reason.empty()) << "the first question has no reason";
+  EXPECT_EQ(question.size(), 1u);
+  ASSERT_EQ(reason.size(), 1u) << "the reason stands on a line of its own";
+  EXPECT_EQ(reason[0].find("Make sure"), std::string::npos) << reason[0];
+  EXPECT_TRUE(f.printer.Output().empty());
+}
+
+TEST(PrintCommand, APrintoutWhoseEndWasLostIsReported) {
+  for (const bool order_form : {false, true}) {
+    SCOPED_TRACE(order_form ? "order form" : "roster sheet");
+    PrintFixture f;
+    f.printer.FailNextEnds(1, /*keep_job=*/false);
+    if (order_form) {
+      f.term.PushKey(kbAltF);
+      f.term.PushKey('f');
+    } else {
+      f.term.PushKey(kbF5);
+      f.term.PushKey(kbEnter);  // options
+    }
+    f.term.PushKey(kbEnter);  // printer on
+    std::vector<std::string> report, reason;
+    NoteRowsWith(f.term, "The printout may not be complete.", report);
+    NoteRowsWith(f.term, "end failed", reason);
+    f.term.PushKey(kbEnter);
+    f.Run();
+    EXPECT_EQ(report.size(), 1u);
+    EXPECT_EQ(reason.size(), 1u);
+    ASSERT_EQ(f.printer.jobs().size(), 1u);
+  }
+}
+
+// A printer that notes what the screen showed when its job began.
+class ScreenNotingPrinter final : public host::Printer {
+ public:
+  explicit ScreenNotingPrinter(const MemoryTerminal& term) : term_(term) {}
+  bool BeginJob(std::string_view title) override {
+    screen_at_begin_ = term_.Dump();
+    return printer_.BeginJob(title);
+  }
+  std::size_t Write(std::string_view bytes) override { return printer_.Write(bytes); }
+  bool EndJob() override { return printer_.EndJob(); }
+  void AbortJob() override { printer_.AbortJob(); }
+  bool JobOpen() const override { return printer_.JobOpen(); }
+  std::string LastError() const override { return printer_.LastError(); }
+
+  const MemoryTerminal& term_;
+  host::FakePrinter printer_;
+  std::string screen_at_begin_;
+};
+
+TEST(PrintCommand, TheAnsweredQuestionIsOffTheScreenBeforeThePrintoutBegins) {
+  AppFixture f;
+  ScreenNotingPrinter printer(f.term);
+  f.term.PushKey(kbEnter);  // the greeting
+  f.app = std::make_unique<RosterApp>(f.term, ProgramResources(),
+                                      RosterApp::Services{f.free_space, f.clock, printer});
+  f.term.PushKey(kbAltF);
+  f.term.PushKey('f');      // Print Order Form
+  f.term.PushKey(kbEnter);  // printer on
+  f.Run();
+  ASSERT_FALSE(printer.printer_.Output().empty());
+  EXPECT_EQ(printer.screen_at_begin_.find("Make sure"), std::string::npos) << printer.screen_at_begin_;
+  EXPECT_NE(printer.screen_at_begin_.find("F10 Menu"), std::string::npos) << printer.screen_at_begin_;
+}
+
 TEST(PrintCommand, TheOrderFormPrintsWithNoRosterOpen) {
   AppFixture f;
   f.Start();

@@ -246,7 +246,7 @@ TEST(MakePrinterTest, ChoosesByTheSetting) {
     } else {
       const auto* cups = dynamic_cast<CupsPrinter*>(printer.get());
       ASSERT_NE(cups, nullptr) << c.name;
-      EXPECT_EQ(cups->destination(), c.name);
+      EXPECT_EQ(cups->Destination(), c.name);
     }
   }
 }

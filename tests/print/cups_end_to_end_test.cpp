@@ -29,7 +29,6 @@
 
 extern char** environ;
 
-namespace print {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,8 +188,8 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   // What the sheet is, from a printer that keeps its bytes.
   host::FakePrinter reference;
   ASSERT_EQ(PrintRosterSheet(
-                reference, [] { return true; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
-            PrintResult::kPrinted);
+                reference, [](std::string_view) { return true; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
+            PrintResult::Printed);
   const std::string expected = host::PrintTextToUtf8(reference.Output());
 
   const auto printer = host::MakePrinter(std::string_view(kQueue));
@@ -198,8 +197,8 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   // OK once; a second question means the spooler refused, and ends the
   // printout.
   ASSERT_EQ(PrintRosterSheet(
-                *printer, [&] { return ++questions == 1; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
-            PrintResult::kPrinted)
+                *printer, [&](std::string_view) { return ++questions == 1; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
+            PrintResult::Printed)
       << printer->LastError() << "\n"
       << Log();
   EXPECT_EQ(questions, 1);
@@ -225,13 +224,12 @@ TEST_F(CupsEndToEndTest, TestLineFailsForAMissingOrRefusingDestination) {
     const auto printer = host::MakePrinter(std::string_view(destination));
     int questions = 0;
     EXPECT_EQ(PrintRosterSheet(
-                  *printer, [&] { return ++questions < 2; }, {}, "", poPlainRoster,
+                  *printer, [&](std::string_view) { return ++questions < 2; }, {}, "", poPlainRoster,
                   host::FixedClock(host::CalendarDate{})),
-              PrintResult::kCancelled);
+              PrintResult::Cancelled);
     EXPECT_EQ(questions, 2) << "asked, refused, asked again and cancelled";
     EXPECT_FALSE(printer->LastError().empty());
   }
 }
 
 }  // namespace
-}  // namespace print

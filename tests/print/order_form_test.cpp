@@ -6,11 +6,7 @@
 #include "print/maker.h"
 #include "print_fixture.h"
 
-namespace print {
 namespace {
-
-using testing::Lines;
-using testing::PrintFixture;
 
 std::string U(std::size_t count) { return std::string(count, '_'); }
 std::string S(std::size_t count) { return std::string(count, ' '); }
@@ -82,7 +78,7 @@ class OrderFormTest : public PrintFixture {};
 
 TEST_F(OrderFormTest, PrintsTheFormByteForByte) {
   ASSERT_EQ(kOrderFormLines.size(), 57u);
-  ASSERT_EQ(PrintOrderForm(*printer_, Ask()), PrintResult::kPrinted);
+  ASSERT_EQ(PrintOrderForm(*printer_, Ask()), PrintResult::Printed);
   EXPECT_EQ(questions_, 1);
   EXPECT_EQ(Printed(), kOrderForm);
 }
@@ -112,7 +108,7 @@ TEST_F(OrderFormTest, TestLineRefusedTwiceStillGivesOneEmptyLineFirst) {
   host::FakePrinter fake;
   fake.RefuseNextJobs(1);
   fake.FailNextWrites(1);
-  ASSERT_EQ(PrintOrderForm(fake, Ask()), PrintResult::kPrinted);
+  ASSERT_EQ(PrintOrderForm(fake, Ask()), PrintResult::Printed);
   EXPECT_EQ(questions_, 3);
   EXPECT_EQ(fake.Output(), kOrderForm);
   EXPECT_EQ(fake.Output().substr(0, 2 + 35 + 10), "\r\n" + S(35) + "ORDER FORM");
@@ -120,7 +116,7 @@ TEST_F(OrderFormTest, TestLineRefusedTwiceStillGivesOneEmptyLineFirst) {
 
 TEST_F(OrderFormTest, CancelPrintsNothing) {
   answers_ = {false};
-  EXPECT_EQ(PrintOrderForm(*printer_, Ask()), PrintResult::kCancelled);
+  EXPECT_EQ(PrintOrderForm(*printer_, Ask()), PrintResult::Cancelled);
   EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
@@ -150,4 +146,3 @@ TEST(WriteCentredTest, CentresInEightyColumns) {
 }
 
 }  // namespace
-}  // namespace print

@@ -13,8 +13,7 @@
 
 #include "host/fake_services.h"
 #include "host/printer_environment.h"
-
-namespace print::testing {
+#include "print/printer_session.h"
 
 // A printer chosen through ROLLKIT_PRINTER, on a file in a private
 // temporary directory, with a clock that stands on Friday, 3 March 2023,
@@ -34,10 +33,12 @@ class PrintFixture : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // The printer question: answers from answers_, front first.
-  std::function<bool()> Ask() {
-    return [this] {
+  // The printer question: answers from answers_, front first; the reason
+  // each question showed goes to reasons_.
+  AskPrinterOn Ask() {
+    return [this](std::string_view reason) {
       ++questions_;
+      reasons_.emplace_back(reason);
       if (answers_.empty()) return true;
       const bool ok = answers_.front();
       answers_.erase(answers_.begin());
@@ -58,6 +59,7 @@ class PrintFixture : public ::testing::Test {
   host::FixedClock clock_{host::CalendarDate{2023, 3, 3, 5}};
   std::vector<bool> answers_;
   int questions_ = 0;
+  std::vector<std::string> reasons_;
 };
 
 // Joins lines, each ended by carriage return and line feed.
@@ -66,5 +68,3 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
-
-}  // namespace print::testing

@@ -11,11 +11,7 @@
 #include "print/printer_session.h"
 #include "print_fixture.h"
 
-namespace print {
 namespace {
-
-using testing::Lines;
-using testing::PrintFixture;
 
 const std::string kDate = "Fri, Mar 3 2023";  // the fixture's clock
 const std::string kFileName = "/home/teacher/rosters/CLASS5A.RST";
@@ -135,7 +131,7 @@ TEST_F(RosterSheetTest, EachKindAndSizePrintsItsLayout) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.names) + " names");
     std::filesystem::remove(out_);
     const std::vector<std::string> names = MakeNames(c.names);
-    ASSERT_EQ(Print(names, c.kind), PrintResult::kPrinted);
+    ASSERT_EQ(Print(names, c.kind), PrintResult::Printed);
     EXPECT_EQ(Printed(), Expected(c.layout, names, c.kind));
   }
 }
@@ -143,7 +139,7 @@ TEST_F(RosterSheetTest, EachKindAndSizePrintsItsLayout) {
 TEST_F(RosterSheetTest, SevenNameAttendanceSheetByteForByte) {
   const std::vector<std::string> names = {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di",
                                           "Eads, Ed",  "Ford, Flo", "Gray, Gus"};
-  ASSERT_EQ(Print(names, poAttendanceSheet), PrintResult::kPrinted);
+  ASSERT_EQ(Print(names, poAttendanceSheet), PrintResult::Printed);
   const std::string cells = " |___|___|___|___|___| |___|___|___|___|___|";
   EXPECT_EQ(Printed(), Lines({
                            "",
@@ -181,7 +177,7 @@ TEST_F(RosterSheetTest, NamesAreCutToTwentyAndOrdinalsNeverCut) {
   names[99] = "Zed, Zoe";
   const std::string cells = " |___|___|___|___|___| |___|___|___|___|___|";
 
-  ASSERT_EQ(Print(names, poDataEntrySheet), PrintResult::kPrinted);
+  ASSERT_EQ(Print(names, poDataEntrySheet), PrintResult::Printed);
   std::vector<std::string> lines = SplitLines(Printed());
   EXPECT_EQ(lines[4], "      1  " + twenty + cells);
   EXPECT_EQ(lines[5], "      2  " + twenty + cells);
@@ -189,7 +185,7 @@ TEST_F(RosterSheetTest, NamesAreCutToTwentyAndOrdinalsNeverCut) {
   EXPECT_EQ(lines[lines.size() - 3], "     100  Zed, Zoe            " + cells);
 
   std::filesystem::remove(out_);
-  ASSERT_EQ(Print(names, poPlainRoster), PrintResult::kPrinted);
+  ASSERT_EQ(Print(names, poPlainRoster), PrintResult::Printed);
   lines = SplitLines(Printed());
   EXPECT_EQ(lines[3], "      1  " + twenty);
   EXPECT_EQ(lines[4], "      2  " + twenty);
@@ -208,17 +204,103 @@ TEST_F(RosterSheetTest, HeadingShowsTheNamePartAndEndsInColumn73) {
       {"/home/t.d/ROLL", "ROLL"},
       {"/home/t/ab.c.RST", "ab.c"},
       {"/home/t/.RST", ""},
+      // The system's UTF-8 names, cut at 8 characters and printed in code
+      // page 437 like the names; what the code page lacks prints as '?'.
+      {"/r/Fran\u00E7ais.RST",
+       "Fran\x87"
+       "ais"},
+      {"/r/\u00DCbungsgruppe.RST",
+       "\x9A"
+       "bungsgr"},
+      {"/r/\u0141\u00F3d\u017A.RST",
+       "?\xA2"
+       "d?"},
+      {"/r/bad\xFFname.RST", "bad?name"},
+      {"/r/a\fb.RST", "a b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file_name);
     std::filesystem::remove(out_);
-    ASSERT_EQ(Print({}, poPlainRoster, c.file_name), PrintResult::kPrinted);
+    ASSERT_EQ(Print({}, poPlainRoster, c.file_name), PrintResult::Printed);
     const std::vector<std::string> lines = SplitLines(Printed());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1],
               "     " + c.name_part + std::string(68 - c.name_part.size() - kDate.size(), ' ') + kDate);
     EXPECT_EQ(lines[1].size(), 73u);
   }
+}
+
+// A spooler's view of a printer: it takes UTF-8 text.
+class Utf8Printer final : public host::Printer {
+ public:
+  bool BeginJob(std::string_view title) override { return printer_.BeginJob(title); }
+  std::size_t Write(std::string_view bytes) override { return printer_.Write(bytes); }
+  bool EndJob() override { return printer_.EndJob(); }
+  void AbortJob() override { printer_.AbortJob(); }
+  host::PrinterText TextForm() const override { return host::PrinterText::Utf8; }
+  bool JobOpen() const override { return printer_.JobOpen(); }
+  std::string LastError() const override { return printer_.LastError(); }
+  std::string Output() const { return printer_.Output(); }
+
+ private:
+  host::FakePrinter printer_;
+};
+
+TEST_F(RosterSheetTest, ControlBytesInNamesNeverReachThePrinterAsControls) {
+  struct Name {
+    std::string stored;
+    std::string on_device;   // a device or file: the control byte a space
+    std::string at_spooler;  // the spooler: its code page 437 symbol
+  };
+  const Name names[] = {
+      {"Ab\fCd", "Ab Cd", "Ab\u2640Cd"},
+      {"Ef\nGh", "Ef Gh", "Ef\u25D9Gh"},
+      {"Ij\rKl", "Ij Kl", "Ij\u266AKl"},
+      {"Mn\x1b"
+       "E",
+       "Mn E", "Mn\u2190E"},
+      {"Op\x7fQ", "Op Q", "Op\u2302Q"},
+      {std::string("Rs\0t", 4), "Rs t", "Rs t"},
+      {"Tab\tX", "Tab X", "Tab\u25CBX"},
+  };
+  std::vector<std::string> stored;
+  for (const Name& n : names) stored.push_back(n.stored);
+
+  ASSERT_EQ(Print(stored, poPlainRoster), PrintResult::Printed);
+  const std::string device = Printed();
+  Utf8Printer spooler;
+  ASSERT_EQ(PrintRosterSheet(spooler, Ask(), stored, kFileName, poPlainRoster, clock_), PrintResult::Printed);
+  const std::string text = spooler.Output();
+
+  for (const std::string& out : {device, text}) {
+    // The only control bytes are the line ends and the one page break.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(out[i]);
+      if (byte == '\r') {
+        EXPECT_EQ(out.substr(i, 2), "\r\n") << "at " << i;
+      } else if (byte == '\n') {
+        EXPECT_EQ(out[i - 1], '\r') << "at " << i;
+      } else if (byte == '\f') {
+        EXPECT_EQ(out.substr(i, 3), "\f\r\n") << "at " << i;
+      } else {
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "byte " << int{byte} << " at " << i;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    const std::string number = "    " + std::to_string(i + 1) + "  ";
+    EXPECT_NE(device.find(number + names[i].on_device + "\r\n"), std::string::npos) << names[i].on_device;
+    EXPECT_NE(text.find(number + names[i].at_spooler + "\r\n"), std::string::npos) << names[i].at_spooler;
+  }
+}
+
+TEST_F(RosterSheetTest, EachQuestionAfterAFailedTryGivesThePrintersReason) {
+  const std::filesystem::path missing = dir_ / "no-such-dir" / "lp";
+  printer_ = host::MakePrinter(missing.string());
+  answers_ = {true, true, false};
+  EXPECT_EQ(Print({"Able, Ann"}, poPlainRoster), PrintResult::Cancelled);
+  const std::string reason = missing.string() + ": No such file or directory";
+  EXPECT_EQ(reasons_, (std::vector<std::string>{"", reason, reason}));
 }
 
 TEST(PrintTextTest, DateTextAndSpaces) {
@@ -235,7 +317,7 @@ TEST(PrintTextTest, DateTextAndSpaces) {
 
 TEST_F(RosterSheetTest, CancelAtTheFirstQuestionPrintsNothing) {
   answers_ = {false};
-  EXPECT_EQ(Print(MakeNames(7), poAttendanceSheet), PrintResult::kCancelled);
+  EXPECT_EQ(Print(MakeNames(7), poAttendanceSheet), PrintResult::Cancelled);
   EXPECT_EQ(questions_, 1);
   EXPECT_FALSE(std::filesystem::exists(out_)) << "the printer is not even opened";
 }
@@ -270,7 +352,7 @@ TEST_F(PrinterQuestionTest, FailedTestLinesLeaveExactlyOneEmptyLineOnTop) {
     questions_ = 0;
     fake_.RefuseNextJobs(c.refused_jobs);
     fake_.FailNextWrites(c.failed_writes, c.partial);
-    ASSERT_EQ(Print(), PrintResult::kPrinted);
+    ASSERT_EQ(Print(), PrintResult::Printed);
     EXPECT_EQ(questions_, 1 + c.refused_jobs + c.failed_writes);
     EXPECT_EQ(fake_.Output(), Sheet());
     EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kCompleted);
@@ -280,7 +362,7 @@ TEST_F(PrinterQuestionTest, FailedTestLinesLeaveExactlyOneEmptyLineOnTop) {
 TEST_F(PrinterQuestionTest, CancelAfterAFailedTestLinePrintsNothingMore) {
   fake_.RefuseNextJobs(1);
   answers_ = {true, false};
-  EXPECT_EQ(Print(), PrintResult::kCancelled);
+  EXPECT_EQ(Print(), PrintResult::Cancelled);
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.Output(), "");
   EXPECT_EQ(fake_.write_calls(), 0);
@@ -290,7 +372,7 @@ TEST_F(PrinterQuestionTest, FailedLineAfterTheTestLineIsRetriedOnOk) {
   // Test line, heading, empty line and cell top row go out; the first name
   // line stops after 7 bytes, twice.
   fake_.FailWritesAfter(4, 2, 7);
-  ASSERT_EQ(Print(), PrintResult::kPrinted);
+  ASSERT_EQ(Print(), PrintResult::Printed);
   EXPECT_EQ(questions_, 3);
   EXPECT_EQ(fake_.Output(), Sheet()) << "the line goes out once, whole";
   EXPECT_EQ(fake_.jobs().size(), 1u);
@@ -299,7 +381,7 @@ TEST_F(PrinterQuestionTest, FailedLineAfterTheTestLineIsRetriedOnOk) {
 TEST_F(PrinterQuestionTest, CancelAfterAFailedLineDropsTheRest) {
   fake_.FailWritesAfter(4, 1, 7);
   answers_ = {true, false};
-  EXPECT_EQ(Print(), PrintResult::kCancelled);
+  EXPECT_EQ(Print(), PrintResult::Cancelled);
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.Output(), Sheet().substr(0, 2 + kHeading.size() + 2 + 2 + kCellTopRow.size() + 2 + 7));
   EXPECT_EQ(fake_.write_calls(), 5) << "nothing is tried after Cancel";
@@ -308,7 +390,7 @@ TEST_F(PrinterQuestionTest, CancelAfterAFailedLineDropsTheRest) {
 
 TEST_F(PrinterQuestionTest, FailedJobEndIsAskedAboutWhileThePrinterKeepsTheJob) {
   fake_.FailNextEnds(1);
-  EXPECT_EQ(Print(), PrintResult::kPrinted);
+  EXPECT_EQ(Print(), PrintResult::Printed);
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kCompleted);
 
@@ -316,15 +398,14 @@ TEST_F(PrinterQuestionTest, FailedJobEndIsAskedAboutWhileThePrinterKeepsTheJob) 
   fake_.FailNextEnds(1);
   questions_ = 0;
   answers_ = {true, false};
-  EXPECT_EQ(Print(), PrintResult::kCancelled);
+  EXPECT_EQ(Print(), PrintResult::Cancelled);
   EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kAborted);
 
   fake_ = host::FakePrinter();
   fake_.FailNextEnds(1, /*keep_job=*/false);
   questions_ = 0;
-  EXPECT_EQ(Print(), PrintResult::kFailed);
+  EXPECT_EQ(Print(), PrintResult::Failed);
   EXPECT_EQ(questions_, 1) << "nothing to try again, so no question";
 }
 
 }  // namespace
-}  // namespace print
