@@ -156,31 +156,37 @@ std::string DamagedFileMessage(int read_count, int stored_count) {
 
 namespace {
 
-// Whether a dialog's name may name a file that exists whole, beyond the
-// eight-character rule.
-enum class ExistingName { Rebuild, KeepWhenPresent };
+// The name `path` gets under `rule`, whole: its last part in `directory`,
+// with the typed extension kept or replaced, and nothing cut.
+std::string WholeName(const std::string& directory, std::string_view path, const ExtensionRule& rule) {
+  SplitName parts = SplitFileName(path);
+  if (parts.name.empty() && parts.extension.empty()) return std::string();
+  return directory + parts.name + (rule.keeps_typed() ? parts.extension : rule.extension());
+}
 
-// Runs a file dialog on the desktop and gives back its rebuilt file name, or
-// the empty string when it ended with a command `accepted` refuses. With
-// KeepWhenPresent, a name that stands whole for a regular file in the
-// dialog's directory (such as a rescue file, NAME.RST.save) is kept as it is.
+// Runs a file dialog on the desktop and gives back the file name it stands
+// for, or the empty string when it ended with a command `accepted` refuses.
+// The name acted on is the one the user chose: an entry picked from the
+// list by its own bytes, a typed name by its UTF-8 form and then its code
+// page 437 form, each taken whole when a regular file of that name (under
+// `rule`) is in the dialog's directory, such as a rescue file NAME.RST.save.
+// Only when none is there is the name rebuilt to 8 and 4 characters.
 template <class Accepted>
 std::string AskForFileName(std::string_view wildcard, std::string_view title, std::string_view label,
-                           std::uint16_t options, Accepted accepted, const ExtensionRule& rule,
-                           ExistingName existing = ExistingName::Rebuild) {
+                           std::uint16_t options, Accepted accepted, const ExtensionRule& rule) {
   if (Desktop == nullptr || Application == nullptr) return std::string();
   std::unique_ptr<TFileDialog> dialog = Application->ValidView(
       std::make_unique<TFileDialog>(wildcard, title, label, options, kRosterFileHistory));
   if (!dialog) return std::string();
   TCommand ending = Desktop->ExecView(dialog.get());
   if (!accepted(ending)) return std::string();
-  const std::string chosen = dialog->GetFileName();
-  if (existing == ExistingName::KeepWhenPresent) {
-    const std::string whole = dialog->Directory() + chosen.substr(chosen.find_last_of('/') + 1);
+  const std::vector<std::string> choices = dialog->FileNameChoices();
+  for (const std::string& choice : choices) {
+    const std::string whole = WholeName(dialog->Directory(), choice, rule);
     struct stat st {};
-    if (::stat(whole.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return whole;
+    if (!whole.empty() && ::stat(whole.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return whole;
   }
-  return RebuildFileName(dialog->Directory(), chosen, rule);
+  return RebuildFileName(dialog->Directory(), choices.front(), rule);
 }
 
 }  // namespace
@@ -189,8 +195,7 @@ std::string AskForRosterFileName(RosterFileDialog which) {
   if (which == RosterFileDialog::Open)
     return AskForFileName(
         "*.RST", "Open a Roster File ( .RST)", "Select a .RST file", fdOpenButton,
-        [](TCommand ending) { return ending != cmCancel; }, ExtensionRule::KeepTyped(),
-        ExistingName::KeepWhenPresent);
+        [](TCommand ending) { return ending != cmCancel; }, ExtensionRule::KeepTyped());
   return AskForFileName(
       "*.RST", "Save Roster", "Roster Name ( 8 char max )", fdOKButton,
       [](TCommand ending) { return ending == cmFileOpen; }, ExtensionRule::Replace(".RST"));

@@ -12,6 +12,7 @@
 #include "tv/label.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
+#include "tv/type_ahead.h"
 
 namespace {
 
@@ -58,6 +59,12 @@ bool HasExtension(std::string_view path) {
   return dot != std::string_view::npos && dot > 0;
 }
 
+// True when something of that name is there (a dangling link counts).
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -72,7 +79,11 @@ TFileInputLine::TFileInputLine(const TRect& bounds, int max_len) : TInputLine(bo
 }
 
 void TFileInputLine::HandleEvent(TEvent& event) {
+  // An edit makes the text typed, even when it ends as it was.
+  const bool edit = event.what == evKeyDown || event.what == evPaste;
+  const std::string before = edit ? Text() : std::string();
   TInputLine::HandleEvent(event);
+  if (edit && Text() != before) has_chosen_ = false;
   if (event.what != evBroadcast || event.message.command != cmFileFocused || (state & sfSelected)) return;
   const auto* entry = static_cast<const TFileEntry*>(event.message.infoPtr);
   if (entry == nullptr) return;
@@ -80,8 +91,25 @@ void TFileInputLine::HandleEvent(TEvent& event) {
   if (entry->kind != TFileEntry::Kind::File) {
     if (auto* dialog = dynamic_cast<TFileDialog*>(Owner())) text += HostNameToDisplay(dialog->WildCard());
   }
-  SetText(text);
+  std::string host = entry->name;
+  if (entry->kind != TFileEntry::Kind::File) {
+    host += "/";
+    if (auto* dialog = dynamic_cast<TFileDialog*>(Owner())) host += dialog->WildCard();
+  }
+  SetChosen(text, host);
   DrawView();
+}
+
+void TFileInputLine::SetChosen(std::string_view shown, std::string_view host) {
+  SetText(shown);
+  chosen_shown_ = Text();
+  chosen_host_ = host;
+  has_chosen_ = true;
+}
+
+const std::string* TFileInputLine::ChosenHostText() const {
+  if (!has_chosen_ || Text() != chosen_shown_) return nullptr;
+  return &chosen_host_;
 }
 
 // --- TFileList ----------------------------------------------------------------
@@ -130,8 +158,30 @@ void TFileList::HandleEvent(TEvent& event) {
       return;
     }
     if (event.keyDown.keyCode == kbSpace) return;
+    const std::uint8_t ch = event.keyDown.charCode();
+    if (event.keyDown.scanCode() == 0 && TTypeAhead::Extends(ch)) {
+      TypeAhead(static_cast<char>(ch));
+      ClearEvent(event);
+      return;
+    }
+    type_ahead_.Reset();
   }
   TListViewer::HandleEvent(event);
+}
+
+void TFileList::TypeAhead(char ch) {
+  auto first_with = [this](const std::string& prefix) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (TTypeAhead::StartsWith(entries_[i].shown, prefix)) return static_cast<int>(i);
+    return -1;
+  };
+  int found = first_with(type_ahead_.Add(ch, TypeAheadClock()()));
+  if (found < 0 && type_ahead_.Prefix().size() > 1) {
+    // No entry goes on with the letters typed: the last one starts anew.
+    type_ahead_.Reset();
+    found = first_with(type_ahead_.Add(ch, TypeAheadClock()()));
+  }
+  if (found >= 0 && found != focused) FocusItemNum(found);
 }
 
 // --- TFileInfoPane ------------------------------------------------------------
@@ -208,7 +258,7 @@ TFileDialog::TFileDialog(std::string_view wildcard, std::string_view dialog_titl
   // list's first entry does not replace the wildcard in it.
   fileName->Select();
   ReadList();
-  fileName->SetText(HostNameToDisplay(wildcard_));
+  fileName->SetChosen(HostNameToDisplay(wildcard_), wildcard_);
 }
 
 void TFileDialog::ReadList() {
@@ -225,28 +275,40 @@ bool TFileDialog::ChangeDirectory(std::string_view path) {
   return true;
 }
 
-std::string TFileDialog::TypedHostName() const {
+std::vector<std::string> TFileDialog::HostNameForms() const {
+  if (const std::string* chosen = fileName->ChosenHostText()) return {*chosen};
   std::string text = Trimmed(fileName->Text());
-  if (text.empty()) return text;
-  const std::string shown_wildcard = HostNameToDisplay(wildcard_);
-  for (const TFileEntry& entry : fileList->Entries()) {
-    if (entry.kind == TFileEntry::Kind::File && text == entry.shown) return entry.name;
-    if (entry.kind != TFileEntry::Kind::File) {
-      if (text == entry.shown) return entry.name + "/";
-      if (text == entry.shown + shown_wildcard) return entry.name + "/" + wildcard_;
-    }
-  }
-  return DisplayToHostName(text);
+  if (text.empty()) return {std::string()};
+  std::vector<std::string> forms = {DisplayToHostName(text)};
+  if (text != forms.front()) forms.push_back(text);
+  return forms;
 }
 
-std::string TFileDialog::GetFileName() const {
-  std::string name = TypedHostName();
+std::string TFileDialog::TypedHostName() const {
+  std::vector<std::string> forms = HostNameForms();
+  for (const std::string& form : forms) {
+    if (form.empty()) continue;
+    const std::string bare = form.front() == '/' ? form : directory_ + form;
+    if (Exists(bare) || Exists(FullPath(form))) return form;
+  }
+  return forms.front();
+}
+
+std::string TFileDialog::FullPath(const std::string& name) const {
   std::string path = !name.empty() && name.front() == '/' ? name : directory_ + name;
   path = std::filesystem::path(path).lexically_normal().string();
   if (path.empty() || path.back() == '/') return path;
   std::string extension = WildcardExtension(wildcard_);
   if (!HasExtension(path)) path += extension;
   return path;
+}
+
+std::string TFileDialog::GetFileName() const { return FullPath(TypedHostName()); }
+
+std::vector<std::string> TFileDialog::FileNameChoices() const {
+  std::vector<std::string> paths;
+  for (const std::string& form : HostNameForms()) paths.push_back(FullPath(form));
+  return paths;
 }
 
 void TFileDialog::HandleEvent(TEvent& event) {
@@ -258,7 +320,7 @@ void TFileDialog::HandleEvent(TEvent& event) {
     const auto* entry = static_cast<const TFileEntry*>(event.message.infoPtr);
     if (entry == nullptr) return;
     if (entry->kind == TFileEntry::Kind::File) {
-      fileName->SetText(entry->shown);
+      fileName->SetChosen(entry->shown, entry->name);
       fileName->DrawView();
       if (state & sfModal) EndModal(cmFileOpen);
     } else {
@@ -288,7 +350,7 @@ bool TFileDialog::Valid(TCommand command) {
       wildcard_ = last;
       ReadList();
     }
-    fileName->SetText(HostNameToDisplay(wildcard_));
+    fileName->SetChosen(HostNameToDisplay(wildcard_), wildcard_);
     fileName->Select();
     DrawView();
     return false;
@@ -301,6 +363,7 @@ std::size_t TFileDialog::DataSize() { return sizeof(std::string); }
 void TFileDialog::GetData(void* rec) { *static_cast<std::string*>(rec) = GetFileName(); }
 
 void TFileDialog::SetData(const void* rec) {
-  fileName->SetText(HostNameToDisplay(*static_cast<const std::string*>(rec)));
+  const auto& path = *static_cast<const std::string*>(rec);
+  fileName->SetChosen(HostNameToDisplay(path), path);
   fileName->DrawView();
 }

@@ -16,8 +16,16 @@
 // the list follows; an empty field ends nothing.
 //
 // File names are kept as the host gives them; the screen shows them in code
-// page 437 where a UTF-8 name can be shown so (see HostNameToDisplay), and a
-// name chosen from the list keeps its real bytes in GetFileName.
+// page 437 where a UTF-8 name can be shown so (see HostNameToDisplay). Two
+// host names can look the same on the screen (a UTF-8 "\xC3\xBC.RST" and a
+// code page 437 "\x81.RST" both show as "\x81.RST"), so a name chosen from
+// the list keeps its own bytes in GetFileName, and a typed name stands for
+// the file its UTF-8 form names, else the file its code page 437 form
+// names, else (nothing there) its UTF-8 form.
+//
+// Letters typed while the list has the focus move to the first entry that
+// starts with the letters typed so far (see TTypeAhead); Alt+letter still
+// presses the buttons.
 //
 // The data record is a std::string holding a host path: SetData puts it in
 // the name field, GetData gives GetFileName().
@@ -31,6 +39,7 @@
 #include "tv/file_list_model.h"
 #include "tv/input_line.h"
 #include "tv/list_viewer.h"
+#include "tv/type_ahead.h"
 
 // Options of TFileDialog: which buttons it has besides Cancel.
 inline constexpr std::uint16_t fdOKButton = 0x0001;    // "O~K~", cmFileOpen
@@ -45,6 +54,18 @@ class TFileInputLine : public TInputLine {
  public:
   TFileInputLine(const TRect& bounds, int max_len);
   void HandleEvent(TEvent& event) override;
+
+  // Shows `shown` and remembers that it stands for the host text `host`
+  // (an entry's own bytes) until the user edits it.
+  void SetChosen(std::string_view shown, std::string_view host);
+  // The host text the field stands for until the text is edited (or set
+  // otherwise), or null.
+  const std::string* ChosenHostText() const;
+
+ private:
+  std::string chosen_shown_;
+  std::string chosen_host_;
+  bool has_chosen_ = false;
 };
 
 // The list of a directory's entries in two columns, with a horizontal
@@ -65,10 +86,16 @@ class TFileList : public TListViewer {
   // Every focus change made by the user ends here: it tells the owner.
   void FocusItemNum(int item) override;
   void SelectItem(int item) override;
+  // Printable characters move to the first entry that starts with the
+  // characters typed so far (they press no button); other keys start the
+  // prefix anew and work as in any list.
   void HandleEvent(TEvent& event) override;
 
  private:
+  void TypeAhead(char ch);
+
   std::vector<TFileEntry> entries_;
+  TTypeAhead type_ahead_;
 };
 
 // Two rows at the bottom of the dialog: the directory and the wildcard,
@@ -99,8 +126,13 @@ class TFileDialog : public TDialog {
 
   // The full host path of the name typed or chosen: made absolute against
   // Directory(), with "." and ".." resolved, and with the wildcard's
-  // extension added when the name has none.
+  // extension added when the name has none. Of the paths FileNameChoices
+  // gives, the first that exists, else the first.
   std::string GetFileName() const;
+  // Every full host path the name field may stand for, most likely first:
+  // one for a name chosen from the list (its own bytes), or for a typed
+  // name its UTF-8 form, then its code page 437 form where that differs.
+  std::vector<std::string> FileNameChoices() const;
   // The directory the list shows, absolute and ending in '/'.
   const std::string& Directory() const { return directory_; }
   const std::string& WildCard() const { return wildcard_; }
@@ -125,9 +157,14 @@ class TFileDialog : public TDialog {
  private:
   // Reads the directory again and shows it.
   void ReadList();
-  // The name field's text, trimmed, as a host name: the real name of a
-  // listed entry shown that way, else the text converted from code page 437.
+  // The host forms of the name field's text, trimmed: the chosen entry's
+  // own text, or the typed text as UTF-8 and then as it is (code page 437).
+  std::vector<std::string> HostNameForms() const;
+  // The one of HostNameForms that names something in the directory (as it
+  // is, or with the wildcard's extension added), else the first.
   std::string TypedHostName() const;
+  // A host name made a full path as GetFileName describes.
+  std::string FullPath(const std::string& host_name) const;
 
   std::string directory_;
   std::string wildcard_;

@@ -103,4 +103,25 @@ TEST_F(RosterCommandTest, DeleteAFileFlow) {
   }
 }
 
+// Of two names that look the same, the one picked goes; a typed name that
+// only the code page 437 file has is that file.
+TEST_F(RosterCommandTest, DeletingALookAlikeNameRemovesTheOneChosen) {
+  const std::string dos = "\x81.RST";
+  const std::string utf8 = "\xC3\xBC.RST";
+  WriteFile(dir.File(dos), "d");
+  WriteFile(dir.File(utf8), "u");
+  terminal.PushKey(kbTab);
+  terminal.PushKey(kbDown);
+  terminal.PushKey(kbEnter);  // the second entry: the UTF-8 name
+  terminal.PushKey(kbEnter);  // OK in the confirmation
+  DeleteAFile("*.RST");
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{dos});
+
+  TypeName("\xC3\xBC");
+  terminal.PushKey(kbEnter);
+  DeleteAFile("*.RST");
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
 }  // namespace

@@ -222,6 +222,46 @@ TEST_F(OpenSaveTest, ARescueFileOpensUnderItsWholeName) {
   EXPECT_EQ(NamesOf(app.StudentList.get()), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
 }
 
+// Two names that look the same on the screen: the roster opened is the one
+// picked from the list, or for a typed name the UTF-8 one first.
+TEST_F(OpenSaveTest, OfTwoLookAlikeNamesTheOneChosenOpens) {
+  const std::string dos = dir.File("\x81.RST");       // code page 437, listed first
+  const std::string utf8 = dir.File("\xC3\xBC.RST");  // UTF-8
+  struct Case {
+    const char* what;
+    int downs;  // in the list, or -1 to type the name
+    bool utf8_there;
+    std::string opened;
+    const char* first_name;
+  };
+  const Case cases[] = {
+      {"the first entry", 0, true, dos, "Dos, Dora"},
+      {"the second entry", 1, true, utf8, "Utf, Ulla"},
+      {"typed, both there", -1, true, utf8, "Utf, Ulla"},
+      {"typed, only the DOS file there", -1, false, dos, "Dos, Dora"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dos, RosterBytes({"Dos, Dora"}));
+    std::filesystem::remove(utf8);
+    if (c.utf8_there) WriteFile(utf8, RosterBytes({"Utf, Ulla"}));
+    app.IsNew = false;
+    if (c.downs < 0) {
+      TypeName("\xC3\xBC");
+    } else {
+      terminal.PushKey(kbTab);
+      terminal.PushKey(kbDown);
+      terminal.PushKey(kbUp);
+      for (int i = 0; i < c.downs; ++i) terminal.PushKey(kbDown);
+      terminal.PushKey(kbEnter);
+    }
+    NewOrOpenRoster(app);
+    ASSERT_NE(app.StudentList, nullptr) << c.what;
+    EXPECT_EQ(app.FileName, c.opened) << c.what;
+    EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{c.first_name}) << c.what;
+    Desktop->Remove(TheRosterWindow());
+  }
+}
+
 TEST_F(OpenSaveTest, AnOlderLayoutFileIsSavedAgainInTheCurrentLayout) {
   std::string older;
   older += "\xF6\x01\x01\x0D";

@@ -20,6 +20,7 @@
 #include "tv/program.h"
 #include "tv/stream/temp_dir.h"
 #include "tv/terminal/memory_terminal.h"
+#include "tv/type_ahead.h"
 
 namespace {
 
@@ -329,6 +330,147 @@ TEST_F(FileDialogTest, TheDataRecordIsAHostPath) {
   dialog.GetData(&data);
   EXPECT_EQ(data, base_ + "M\xC3\xBCller.RST");
   EXPECT_EQ(dialog.DataSize(), sizeof(std::string));
+}
+
+// A UTF-8 "\xC3\xBC.RST" and a code page 437 "\x81.RST" both show as
+// "\x81.RST" (u with diaeresis). The name acted on is the one chosen: from
+// the list by its own bytes, typed by its UTF-8 form first, then its code
+// page 437 form.
+TEST_F(FileDialogTest, LookAlikeNamesStandForTheFileChosen) {
+  const std::string utf8 = "\xC3\xBC.RST";
+  const std::string dos = "\x81.RST";
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::function<void(MemoryTerminal&)> script;
+    std::string field;
+    std::string file_name;
+    std::vector<std::string> choices;
+    std::size_t left = 0;  // script items the dialog did not read
+  };
+  auto pick = [](int downs) {
+    return [downs](MemoryTerminal& t) {
+      t.PushKey(kbTab);
+      t.PushKey(kbDown);
+      t.PushKey(kbUp);
+      for (int i = 0; i < downs; ++i) t.PushKey(kbDown);
+      t.PushKey(kbEnter);
+    };
+  };
+  auto typed = [](MemoryTerminal& t) {
+    t.PushText("\xC3\xBC");  // the key u with diaeresis
+    t.PushKey(kbEnter);
+  };
+  const Case cases[] = {
+      // The list is sorted by bytes: the code page 437 name comes first.
+      {"the first look-alike from the list", {utf8, dos}, pick(0), dos, base_ + dos, {base_ + dos}},
+      {"the second look-alike from the list", {utf8, dos}, pick(1), dos, base_ + utf8, {base_ + utf8}},
+      {"typed, both there: the UTF-8 one",
+       {utf8, dos},
+       typed,
+       "\x81",
+       base_ + utf8,
+       {base_ + utf8, base_ + dos}},
+      {"typed, only the DOS one there", {dos}, typed, "\x81", base_ + dos, {base_ + utf8, base_ + dos}},
+      {"typed, neither there: a new UTF-8 name",
+       {},
+       typed,
+       "\x81",
+       base_ + utf8,
+       {base_ + utf8, base_ + dos}},
+      {"chosen, then edited back to the same text: typed",
+       {utf8, dos},
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbDown);
+         t.PushKey(kbUp);  // the DOS name
+         t.PushKey(kbShiftTab);
+         t.PushKey(kbEnd);
+         t.PushKey(kbBack);
+         t.PushText("T");
+         t.PushKey(kbEnter);
+       },
+       dos,
+       base_ + utf8,
+       {base_ + utf8, base_ + dos}},
+      // Last: the dialog ends at the second press, and its release is left.
+      {"a double click on the second",
+       {utf8, dos},
+       [](MemoryTerminal& t) { t.DoubleClick(5, 8); },
+       dos,
+       base_ + utf8,
+       {base_ + utf8},
+       1},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) std::filesystem::remove(e.path());
+    for (const std::string& f : c.files) Touch(base_ + f);
+    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    c.script(terminal_);
+    ASSERT_EQ(Run(dialog), cmFileOpen) << c.what;
+    EXPECT_EQ(terminal_.ScriptLeft(), c.left) << c.what;
+    EXPECT_EQ(dialog.fileName->Text(), c.field) << c.what;
+    EXPECT_EQ(dialog.GetFileName(), c.file_name) << c.what;
+    EXPECT_EQ(dialog.FileNameChoices(), c.choices) << c.what;
+  }
+}
+
+// Type-ahead in the list, on a clock the test moves.
+std::int64_t fake_now = 0;
+
+TEST_F(FileDialogTest, LettersTypedInTheListMoveToTheFirstEntryStartingWithThem) {
+  for (const char* f :
+       {"APPLE.RST", "banana.rst", "BAND.RST", "CHERRY.RST", "OLIVE.RST", "PERIOD1.RST", "PERIOD2.RST"})
+    Touch(base_ + f);
+  ::mkdir((base_ + "BIN").c_str(), 0755);
+  TMillisecondClock saved = TypeAheadClock();
+  TypeAheadClock() = [] { return fake_now; };
+  struct Key {
+    std::string text;  // typed; empty for `key`
+    TKeyCode key = kbNoKey;
+    std::int64_t pause_ms = 100;  // before the key
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"letters in a run narrow the prefix", {{"b"}, {"a"}, {"n"}, {"d"}}, "BAND.RST"},
+      {"case does not matter", {{"B"}, {"A"}, {"N"}, {"A"}}, "banana.rst"},
+      {"digits go on with the name", {{"p"}, {"e"}, {"r"}, {"i"}, {"o"}, {"d"}, {"2"}}, "PERIOD2.RST"},
+      {"a pause of more than a second starts anew", {{"b"}, {"c", kbNoKey, 1001}}, "CHERRY.RST"},
+      {"a second is not yet a pause", {{"b"}, {"a", kbNoKey, 1000}}, "banana.rst"},
+      {"a key that is not part of a name starts anew", {{"b"}, {"", kbHome}, {"a"}}, "APPLE.RST"},
+      {"a letter no entry goes on with starts anew", {{"b"}, {"c"}}, "CHERRY.RST"},
+      {"directories are entries too", {{"b"}, {"i"}}, "BIN/*.RST"},
+      {"no entry starts so: the focus stays", {{"c"}, {"z"}}, "CHERRY.RST"},
+      {"a hot letter moves, it does not press Open", {{"o"}}, "OLIVE.RST"},
+  };
+  for (const Case& c : cases) {
+    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+    terminal_.PushKey(kbTab);
+    for (const Key& k : c.keys) {
+      terminal_.PushCall([&k] { fake_now += k.pause_ms; });
+      if (k.text.empty())
+        terminal_.PushKey(k.key);
+      else
+        terminal_.PushText(k.text);
+    }
+    std::string field;
+    terminal_.PushCall([&] { field = dialog.fileName->Text(); });
+    terminal_.PushKey(kbEsc);
+    EXPECT_EQ(Run(dialog), cmCancel) << c.what;
+    EXPECT_EQ(field, c.field) << c.what;
+  }
+  // Alt+letter still presses the button.
+  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+  terminal_.PushKey(kbTab);
+  terminal_.PushText("c");
+  terminal_.PushKey(kbAltO);
+  EXPECT_EQ(Run(dialog), cmFileOpen);
+  EXPECT_EQ(dialog.GetFileName(), base_ + "CHERRY.RST");
+  TypeAheadClock() = saved;
 }
 
 }  // namespace
