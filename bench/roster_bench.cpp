@@ -113,9 +113,10 @@ BENCHMARK(BM_OpenAndShowLargestRoster)->Unit(benchmark::kMillisecond);
 // Writing the largest roster as Save does (the free-space check, the file
 // written anew and renamed over the old one); with the data handed to the
 // disk (fsync) as the program does, and without, to tell the disk's share.
-class NoSyncOutput : public FileOutput {
+class NoSyncCalls : public host::FileCalls {
  public:
   int Sync(int) override { return 0; }
+  int SyncDirectory(const std::string&) override { return 0; }
 };
 
 void BM_SaveLargestRoster(benchmark::State& state) {
@@ -124,11 +125,11 @@ void BM_SaveLargestRoster(benchmark::State& state) {
   bench::MemoryApp m(80, 25);
   if (OpenRoster(*m.app, LargestRosterFile()) == nullptr)
     return state.SkipWithError("cannot open the roster");
-  NoSyncOutput no_sync;
-  FileOutput& output = sync ? SystemFileOutput() : no_sync;
+  NoSyncCalls no_sync;
+  host::FileCalls& calls = sync ? host::SystemFileCalls() : no_sync;
   const std::string target = dir.File("SAVED.RST");
   for (auto _ : state) {
-    if (SaveRoster(*m.app, target, false, output) != SaveOutcome::Saved)
+    if (SaveRoster(*m.app, target, false, calls) != SaveOutcome::Saved)
       return state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));

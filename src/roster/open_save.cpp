@@ -22,110 +22,6 @@
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
 
-// --- FileOutput ---------------------------------------------------------------
-
-int FileOutput::Write(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
-int FileOutput::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
-
-int FileOutput::Close(int fd) {
-  // A close interrupted by a signal has still released the descriptor on
-  // this system, so it is not retried.
-  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-}
-
-FileOutput& SystemFileOutput() {
-  static FileOutput output;
-  return output;
-}
-
-// --- Replacing a file ---------------------------------------------------------
-
-namespace {
-
-// The creation mode of a new file: 0666 less the process's umask.
-mode_t CreationMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Flushes a directory's entries (the rename) to the disk. A filesystem that
-// cannot flush a directory (EINVAL) has nothing more to give.
-int SyncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  ::close(fd);
-  return error;
-}
-
-}  // namespace
-
-int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutput& output) {
-  std::string target = path;
-  struct stat link_st {};
-  if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
-  }
-
-  mode_t mode = CreationMode();
-  struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (::access(target.c_str(), W_OK) != 0) return errno;
-    mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-
-  std::size_t slash = target.rfind('/');
-  std::string directory = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = directory + "." + base + ".XXXXXX";
-  std::vector<char> temp_name(temp.begin(), temp.end());
-  temp_name.push_back('\0');
-  int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  temp.assign(temp_name.data());
-
-  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  // The owner can only be kept where the system allows it (the superuser, or
-  // a group the user belongs to); elsewhere the file becomes the user's own,
-  // as any file the user writes anew.
-  if (error == 0 && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed here: the new file stays the user's own.
-    }
-  }
-  if (error == 0) error = output.Write(fd, bytes.data(), bytes.size());
-  if (error == 0) error = output.Sync(fd);
-  int close_error = output.Close(fd);
-  if (error == 0) error = close_error;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return SyncDirectory(directory);
-}
-
 // --- The free-space check -----------------------------------------------------
 
 bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fail_kb) {
@@ -141,6 +37,37 @@ bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fa
 }
 
 // --- Messages -------------------------------------------------------------------
+
+bool MayReplace(const std::string& path, const std::string& own_file) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  struct stat own {};
+  if (!own_file.empty() && ::stat(own_file.c_str(), &own) == 0 && ::stat(path.c_str(), &st) == 0 &&
+      own.st_dev == st.st_dev && own.st_ino == st.st_ino)
+    return true;
+  SplitName split = SplitFileName(path);
+  std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+}
+
+std::string WriteFailureDetail(const host::WriteResult& result) {
+  std::string line;
+  if (result.NotRegularFile()) {
+    line = result.Reason();
+  } else if (result.restoration == host::Restoration::Restored) {
+    line = "The file holds its earlier content.";
+  } else if (result.restoration == host::Restoration::Failed && result.backup.empty()) {
+    line = "Its earlier content could not be put back.";
+  } else if (result.restoration == host::Restoration::Failed) {
+    SplitName backup = SplitFileName(result.backup);
+    line = "Its earlier content is kept in ";
+    line += HostNameToDisplay(backup.name + backup.extension);
+    line += '.';
+  }
+  if (line.empty()) return line;
+  line.insert(line.begin(), '\r');
+  return line;
+}
 
 std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
   return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
@@ -262,15 +189,21 @@ void NewOrOpenRoster(RosterShell& shell) {
 
 // --- Saving ---------------------------------------------------------------------
 
-SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name, FileOutput& output) {
+SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name, host::FileCalls& calls) {
   if (!shell.StudentList) return SaveOutcome::Cancelled;
   if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return SaveOutcome::Cancelled;
-  if (ask_for_name) name = AskForRosterFileName(RosterFileDialog::Save);
+  if (ask_for_name) {
+    do {
+      name = AskForRosterFileName(RosterFileDialog::Save);
+    } while (!name.empty() && !MayReplace(name, shell.FileName));
+  }
   if (name.empty()) return SaveOutcome::Cancelled;
 
-  const int error = WriteRosterFileAt(name, *shell.StudentList, output).error;
-  if (error != 0) {
-    MessageBox(kSaveFailedMessage, mfWarning | mfOKButton);
+  const host::WriteResult result = WriteRosterFileAt(name, *shell.StudentList, calls);
+  if (!result.Ok()) {
+    std::string text = kSaveFailedMessage;
+    text += WriteFailureDetail(result);
+    MessageBox(text, mfWarning | mfOKButton);
     return SaveOutcome::Failed;
   }
   shell.FileName = name;

@@ -4,9 +4,8 @@
 // a new roster window, the Save command, and the free-space check that
 // saving shares with the text export.
 //
-// Saving replaces the roster file whole: the roster is written to a new file
-// in the same directory, flushed to the disk, and renamed over the old one,
-// so that a save that fails half-way leaves the earlier file as it was.
+// Saving replaces the roster file whole or not at all (host::ReplaceFile):
+// a save that fails half-way leaves the earlier file as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,41 +13,22 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_writer.h"
 #include "host/free_space.h"
 #include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/stream/string_collection.h"
 
-// The system calls that put a file's bytes on the disk. The program uses
-// SystemFileOutput(); tests hand in one that fails, to show what a full disk
-// or a failing device does to a save or an export.
-class FileOutput {
- public:
-  virtual ~FileOutput() = default;
-  // Writes all `size` bytes at the descriptor's position (retrying short
-  // writes); 0, or the errno value of the failure.
-  virtual int Write(int fd, const void* data, std::size_t size);
-  // Hands the file's data to the disk (fsync); 0 or an errno value.
-  virtual int Sync(int fd);
-  // Closes the descriptor, which is gone afterwards either way; 0 or an
-  // errno value.
-  virtual int Close(int fd);
-};
-FileOutput& SystemFileOutput();
+// Asks "NAME already exists. Replace it?" (Yes and No) when `path` names an
+// existing file that is not `own_file` (the roster's own file; empty for
+// none). True when there is nothing to ask or the answer is Yes.
+bool MayReplace(const std::string& path, const std::string& own_file);
 
-// Makes `bytes` the whole content of the file `path`, or leaves the file as
-// it was. The bytes go to a new file ".NAME.XXXXXX" in the same directory,
-// which is written, flushed and closed (each result checked) and then
-// renamed over `path`; the directory is flushed last. The new file keeps the
-// permission bits (and, where allowed, the owner) of the file it replaces; a
-// file that does not exist yet is made with the usual mode (0666 less the
-// umask). A symbolic link is followed: the file it points to is replaced.
-// Refused without writing (EACCES) when `path` is a file that may not be
-// written, by its permissions or because it has no write bit at all (a
-// read-only file stays read-only, also for the superuser), and (EISDIR for a
-// directory, EINVAL for anything else) when it is not a regular file. Returns 0, or the errno value of the
-// first step that failed; on failure the new file is removed.
-int ReplaceFileContent(const std::string& path, std::string_view bytes, FileOutput& output);
+// The lines a failed write adds to its message, each after a line break:
+// why a file was refused ("It is not a regular file."), and after a failed
+// write in place whether the old content could be put back. Empty when
+// there is nothing to add.
+std::string WriteFailureDetail(const host::WriteResult& result);
 
 // Checks the free space of the filesystem that holds the current directory
 // before a save or an export. Above `warn_kb` kilobytes it returns true at
@@ -81,12 +61,14 @@ void NewOrOpenRoster(RosterShell& shell);
 // Saves the shell's list to `name`, asking for a name in the save dialog
 // first when `ask_for_name`. Cancelled when there is no list, when the user
 // cancels the free-space warning or the dialog; Failed, after the message
-// "The Save has failed, your file may be damaged.", when the file could not
-// be written, in which case the earlier file is untouched; Saved otherwise.
-// Only a save that wrote the file sets FileName (to the name chosen) and
-// clears IsNew.
+// "The Save has failed, your file may be damaged." (and the detail of
+// WriteFailureDetail), when the file could not be written, in which case the
+// earlier file is untouched; Saved otherwise. A name from the dialog that
+// names another existing file is saved to only after MayReplace; No goes
+// back to the dialog. Only a save that wrote the file sets FileName (to the
+// name chosen) and clears IsNew.
 SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name,
-                       FileOutput& output = SystemFileOutput());
+                       host::FileCalls& calls = host::SystemFileCalls());
 
 // The roster file dialogs: Open ("Open a Roster File ( .RST)", "Select a
 // .RST file", Open and Cancel; any ending but Cancel accepted; the extension

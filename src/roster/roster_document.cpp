@@ -132,28 +132,24 @@ RosterLoadResult LoadRosterFile(const std::string& path) {
 
 // --- Writing ----------------------------------------------------------------------
 
-int RosterSaveResult::Code() const { return host::HostErrorCode(error); }
-
-std::string RosterSaveResult::Reason() const { return error == 0 ? std::string() : std::strerror(error); }
-
 RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollection& names,
-                                   FileOutput& output) {
+                                   host::FileCalls& calls) {
   TMemoryStream bytes;
   WriteRosterFile(bytes, names);
-  RosterSaveResult result;
   if (bytes.Status() != stOk) {
+    RosterSaveResult result;
+    result.step = host::WriteStep::Write;
     result.error = EIO;
     return result;
   }
   const std::span<const std::uint8_t> content = bytes.Bytes();
   // The one place a roster file is written.
-  result.error = ReplaceFileContent(
-      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), output);
-  return result;
+  return host::ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+                           calls);
 }
 
-RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path, FileOutput& output) {
-  RosterSaveResult result = WriteRosterFileAt(path, document.StudentList(), output);
+RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path, host::FileCalls& calls) {
+  RosterSaveResult result = WriteRosterFileAt(path, document.StudentList(), calls);
   if (result.Ok()) document.MarkSaved(path);
   return result;
 }

@@ -14,11 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_writer.h"
 #include "tv/stream/string_collection.h"
-
-// The file-writing calls a save goes through (open_save.h).
-class FileOutput;
-FileOutput& SystemFileOutput();
 
 // The most names a roster takes through Add, and the most characters of a
 // name entered there. Files may hold more of either; they are read as they
@@ -125,26 +122,19 @@ struct RosterLoadResult {
 // RegisterSettingRecord and RegisterObjects).
 RosterLoadResult LoadRosterFile(const std::string& path);
 
-// What writing a roster file came to.
-struct RosterSaveResult {
-  int error = 0;  // the errno value of the step that failed; 0 on success
-
-  bool Ok() const { return error == 0; }
-  // The program's result code for the failure (0 success, 101 disk full,
-  // 150 write-protected, 152 drive not ready, another for the rest).
-  int Code() const;
-  // The system's text for the error; empty on success.
-  std::string Reason() const;
-};
+// What writing a roster file came to: the host's one result of a write
+// (the step that failed, its errno value, the program's result code, and
+// after a failed write in place whether the old bytes went back).
+using RosterSaveResult = host::WriteResult;
 
 // Makes `names` in the roster file format the whole content of the file
-// `path`, or leaves the file as it was (ReplaceFileContent). Touches no
+// `path`, or leaves the file as it was (host::ReplaceFile). Touches no
 // document.
 RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollection& names,
-                                   FileOutput& output = SystemFileOutput());
+                                   host::FileCalls& calls = host::SystemFileCalls());
 
 // Saves the document's names to `path` (WriteRosterFileAt); on success the
 // document is marked saved to `path` (MarkSaved), on failure it is left as
 // it was.
 RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path,
-                                FileOutput& output = SystemFileOutput());
+                                host::FileCalls& calls = host::SystemFileCalls());

@@ -1,40 +1,20 @@
 #include "roster/text_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "host/error_code.h"
 #include "tv/message_box.h"
 
-namespace {
-
-// The buffer of the text file, the size of the roster files' buffer.
-constexpr std::size_t kTextBuffer = 1024;
-
-}  // namespace
-
-int WriteNamesAsText(const std::string& path, const TStringCollection& list, FileOutput& output) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return host::HostErrorCode(errno);
-  std::string buffer;
-  buffer.reserve(kTextBuffer + 258);
-  int error = 0;
+std::string NamesAsText(const TStringCollection& list) {
+  std::string text;
   for (const std::string& name : list) {
-    buffer += name;
-    buffer += "\r\n";
-    if (buffer.size() >= kTextBuffer) {
-      error = output.Write(fd, buffer.data(), buffer.size());
-      buffer.clear();
-      if (error != 0) break;
-    }
+    text += name;
+    text += "\r\n";
   }
-  if (error == 0 && !buffer.empty()) error = output.Write(fd, buffer.data(), buffer.size());
-  if (error == 0) error = output.Sync(fd);
-  int close_error = output.Close(fd);
-  if (error == 0) error = close_error;
-  return host::HostErrorCode(error);
+  return text;
+}
+
+host::WriteResult WriteNamesAsText(const std::string& path, const TStringCollection& list,
+                                   host::FileCalls& calls) {
+  return host::ReplaceFile(path, NamesAsText(list), calls);
 }
 
 std::string_view ExportFailureMessage(int code) {
@@ -50,11 +30,16 @@ std::string_view ExportFailureMessage(int code) {
   }
 }
 
-void SaveRosterAsText(RosterShell& shell, FileOutput& output) {
+void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   if (!shell.StudentList) return;
   if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return;
-  std::string name = AskForTextFileName();
+  std::string name;
+  do {
+    name = AskForTextFileName();
+  } while (!name.empty() && !MayReplace(name, std::string()));
   if (name.empty()) return;
-  int code = WriteNamesAsText(name, *shell.StudentList, output);
-  if (code != host::kHostOk) MessageBox(ExportFailureMessage(code), mfError | mfOKButton);
+  host::WriteResult result = WriteNamesAsText(name, *shell.StudentList, calls);
+  if (!result.Ok())
+    MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),
+               mfError | mfOKButton);
 }

@@ -8,25 +8,28 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_writer.h"
 #include "roster/open_save.h"
 #include "roster/roster_shell.h"
 #include "tv/stream/string_collection.h"
 
-// Writes the names of `list` to the text file `path`, which is made, or
-// emptied and replaced when it exists. The lines go out through a buffer;
-// the writing stops at the first failure, and the last buffer, the flush to
-// the disk and the closing are checked like every write. Returns the host's
-// result code (0 success, 101 disk full, 150 write-protected, 152 drive not
-// ready, another non-zero code for any other failure).
-int WriteNamesAsText(const std::string& path, const TStringCollection& list,
-                     FileOutput& output = SystemFileOutput());
+// The text file's bytes for `list`.
+std::string NamesAsText(const TStringCollection& list);
+
+// Writes the names of `list` to the text file `path` as the roster save
+// writes a roster: the new text replaces an existing file whole or not at
+// all, a read-only file is refused (also for the superuser), and anything but
+// a regular file is refused without waiting for it.
+host::WriteResult WriteNamesAsText(const std::string& path, const TStringCollection& list,
+                                   host::FileCalls& calls = host::SystemFileCalls());
 
 // The Save as Text File command: the free-space check, the export dialog
 // ("Save Roster as Text File", "*.TXT", OK and Cancel), the name rebuilt to
-// the dialog's directory, 8 characters and ".TXT", the writing, and the
-// message for a failure. Does nothing without a list; changes neither the
-// roster nor its file.
-void SaveRosterAsText(RosterShell& shell, FileOutput& output = SystemFileOutput());
+// the dialog's directory, 8 characters and ".TXT", the question before an
+// existing file is replaced (No goes back to the dialog), the writing, and
+// the message for a failure. Does nothing without a list; changes neither
+// the roster nor its file.
+void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls = host::SystemFileCalls());
 
 // The message for a failed export's result code (not 0).
 std::string_view ExportFailureMessage(int code);

@@ -1,5 +1,4 @@
-// Opening and saving rosters: the atomic replacement of the roster file, the
-// free-space check, and the New, Open and Save commands on a memory terminal.
+// Opening and saving rosters: the free-space check, and the New, Open and Save commands on a memory terminal.
 
 #include "roster/open_save.h"
 
@@ -14,83 +13,6 @@
 #include "tv/stream/memory_stream.h"
 
 namespace {
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
-TEST(ReplaceFileContent, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  const std::string path = dir.File("CLASS.RST");
-  WriteFile(path, std::string(100, 'o'));
-  ::chmod(path.c_str(), 0640);
-  ASSERT_EQ(ReplaceFileContent(path, "new", SystemFileOutput()), 0);
-  EXPECT_EQ(ReadFile(path), "new");  // no old bytes behind the shorter content
-  EXPECT_EQ(ModeOf(path), 0640u);
-  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
-
-  // A file that is not there yet (deleted while open, or a first save) is made.
-  ASSERT_EQ(ReplaceFileContent(dir.File("NEW.RST"), "fresh", SystemFileOutput()), 0);
-  EXPECT_EQ(ReadFile(dir.File("NEW.RST")), "fresh");
-
-  // A link is followed: the file it points to gets the content.
-  std::filesystem::create_symlink(path, dir.File("LINK.RST"));
-  ASSERT_EQ(ReplaceFileContent(dir.File("LINK.RST"), "via link", SystemFileOutput()), 0);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("LINK.RST")));
-  EXPECT_EQ(ReadFile(path), "via link");
-}
-
-TEST(ReplaceFileContent, AFailureLeavesTheEarlierFileExactlyAsItWas) {
-  TempDir dir;
-  const std::string path = dir.File("CLASS.RST");
-  const std::string old_content(3000, 'o');
-  struct Case {
-    const char* what;
-    FailingOutput output;
-    int error;
-  };
-  Case cases[] = {
-      {"write half-way", FailingOutput(FailingOutput::Step::Write, ENOSPC, 1000), ENOSPC},
-      {"nothing written", FailingOutput(FailingOutput::Step::Write, EIO), EIO},
-      {"flush", FailingOutput(FailingOutput::Step::Sync, EIO), EIO},
-      {"close", FailingOutput(FailingOutput::Step::Close, EDQUOT), EDQUOT},
-  };
-  for (Case& c : cases) {
-    WriteFile(path, old_content);
-    EXPECT_EQ(ReplaceFileContent(path, std::string(2000, 'n'), c.output), c.error) << c.what;
-    EXPECT_EQ(ReadFile(path), old_content) << c.what;
-    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"}) << c.what;
-  }
-}
-
-TEST(ReplaceFileContent, RefusesFilesThatMayNotBeWritten) {
-  TempDir dir;
-  const std::string path = dir.File("LOCKED.RST");
-  WriteFile(path, "old");
-  ::chmod(path.c_str(), 0444);  // read-only, for the superuser too
-  EXPECT_EQ(ReplaceFileContent(path, "new", SystemFileOutput()), EACCES);
-  EXPECT_EQ(ReadFile(path), "old");
-  EXPECT_EQ(ModeOf(path), 0444u);
-
-  std::filesystem::create_directory(dir.File("ADIR.RST"));
-  EXPECT_EQ(ReplaceFileContent(dir.File("ADIR.RST"), "new", SystemFileOutput()), EISDIR);
-  EXPECT_EQ(ReplaceFileContent(dir.File("no-such-dir/X.RST"), "new", SystemFileOutput()), ENOENT);
-  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ADIR.RST", "LOCKED.RST"}));
-}
-
-TEST(ReplaceFileContent, OnAFullFilesystemTheEarlierFileStays) {
-  SmallTmpfs fs(64);
-  if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
-  const std::string path = fs.File("CLASS.RST");
-  const std::string old_content(3000, 'o');
-  WriteFile(path, old_content);
-  fs.Fill();
-  EXPECT_EQ(ReplaceFileContent(path, std::string(8000, 'n'), SystemFileOutput()), ENOSPC);
-  EXPECT_EQ(ReadFile(path), old_content);
-  EXPECT_EQ(FilesIn(fs.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
-}
 
 // The bytes of a roster file in the current layout.
 std::string RosterBytes(std::initializer_list<const char*> names, int limit = 45, int delta = 15) {
@@ -414,8 +336,8 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
   ASSERT_NE(window, nullptr);
   window->Modified = true;
   app.StudentList->Insert("Baker, Bo");
-  FailingOutput full(FailingOutput::Step::Write, ENOSPC, 10);
-  app.output = &full;
+  FailingFileCalls full(host::WriteStep::Write, EIO);
+  app.calls = &full;
   std::string screen;
   terminal.PushKey(kbAltS);  // the window's Save button
   Snap(screen);
@@ -428,7 +350,7 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
 
   // The same save that succeeds clears the mark through cmRosterSaved.
-  app.output = &SystemFileOutput();
+  app.calls = &host::SystemFileCalls();
   terminal.PushKey(kbAltS);
   RunLoop();
   EXPECT_EQ(app.last_outcome, SaveOutcome::Saved);

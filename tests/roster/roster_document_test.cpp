@@ -127,7 +127,7 @@ TEST_F(RosterFileIoTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {
   ASSERT_NE(loaded.document, nullptr);
   RosterDocument& document = *loaded.document;
   document.AddName("Baker, Bo");
-  FailingOutput full(FailingOutput::Step::Write, ENOSPC, 10);
+  FailingFileCalls full(host::WriteStep::Write, ENOSPC);
   const RosterSaveResult result = SaveRosterFile(document, dir.File("OTHER.RST"), full);
   EXPECT_FALSE(result.Ok());
   EXPECT_EQ(result.error, ENOSPC);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/failing_file_calls.h"
 #include "host/fake_printer.h"
 #include "host/fake_services.h"
 #include "resources/commands.h"
@@ -47,35 +48,6 @@ class CurrentDirectoryGuard {
 
  private:
   std::filesystem::path saved_;
-};
-
-// A file output whose writes fail with `error` once `good_bytes` bytes went
-// out (writing the bytes up to that point), or whose flush or close fails.
-class FailingOutput : public FileOutput {
- public:
-  enum class Step { Write, Sync, Close };
-  FailingOutput(Step step, int error, std::size_t good_bytes = 0)
-      : step_(step), error_(error), good_(good_bytes) {}
-
-  int Write(int fd, const void* data, std::size_t size) override {
-    if (step_ != Step::Write) return FileOutput::Write(fd, data, size);
-    std::size_t room = good_ > written_ ? good_ - written_ : 0;
-    std::size_t now = std::min(room, size);
-    if (now > 0 && FileOutput::Write(fd, data, now) != 0) return EIO;
-    written_ += now;
-    return now == size ? 0 : error_;
-  }
-  int Sync(int fd) override { return step_ == Step::Sync ? error_ : FileOutput::Sync(fd); }
-  int Close(int fd) override {
-    int result = FileOutput::Close(fd);
-    return step_ == Step::Close ? error_ : result;
-  }
-
- private:
-  Step step_;
-  int error_;
-  std::size_t good_;
-  std::size_t written_ = 0;
 };
 
 // A tmpfs of `kilobytes` mounted on a temporary directory, where the test may
@@ -148,7 +120,7 @@ class FakeRosterApp : public TApplication, public RosterShell {
 
   SaveOutcome SaveRoster(std::string name, bool ask_for_name) override {
     ++saves;
-    last_outcome = ::SaveRoster(*this, std::move(name), ask_for_name, *output);
+    last_outcome = ::SaveRoster(*this, std::move(name), ask_for_name, *calls);
     return last_outcome;
   }
   void UpdateCommands() override { ++command_updates; }
@@ -167,7 +139,7 @@ class FakeRosterApp : public TApplication, public RosterShell {
   host::FakeFreeSpace free_space{std::uint64_t{1} << 30};
   host::FixedClock clock{host::CalendarDate{2024, 9, 2}};
   host::FakePrinter printer;
-  FileOutput* output = &SystemFileOutput();
+  host::FileCalls* calls = &host::SystemFileCalls();
   int saves = 0;
   int command_updates = 0;
   SaveOutcome last_outcome = SaveOutcome::Cancelled;

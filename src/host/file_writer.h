@@ -1,0 +1,147 @@
+#pragma once
+
+// The one way the program writes a file. Three ways to put bytes in a file,
+// one result type for all of them, and one set of system calls underneath
+// that a test can make fail at any step:
+//
+// - ReplaceFile makes given bytes the whole content of a file, or leaves the
+//   file as it was. It writes a new file beside the old one and renames it
+//   over, unless that would change the file's identity (its owner, its group,
+//   its hard links) or cannot be done (no room for a second copy, a directory
+//   the user may not write, a shared sticky directory); then it writes in
+//   place with a backup (WriteInPlace).
+// - CreateNewFile makes a file that does not exist yet, exclusively: never
+//   over a file, never through a link.
+// - WriteInPlace rewrites an existing file's content through the file
+//   itself, keeping a copy of the old bytes and putting them back when any
+//   step fails.
+//
+// Every call makes the file's bytes reach the disk before it reports
+// success. Only regular files are written: a directory, a named pipe or a
+// device is refused before anything is opened for writing, and nothing is
+// opened in a way that could wait for another program.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The steps of writing a file. A failure names the step it happened at; a
+// test fails a chosen one.
+enum class WriteStep {
+  None,           // nothing failed
+  Check,          // the file is not a regular file, or may not be written
+  Open,           // opening an existing file
+  Create,         // making a new file (the file itself, a temporary file, a backup)
+  Read,           // reading the old bytes before writing in place
+  Write,          // writing the bytes
+  Truncate,       // cutting the file to its new length
+  Sync,           // flushing the file to the disk
+  Close,          // closing the file
+  Rename,         // putting the new file in the old one's place
+  SyncDirectory,  // flushing the directory's entries to the disk
+  Restore,        // writing the old bytes back after a failed write in place
+};
+
+// After a failed write in place: whether the file holds its old bytes again.
+enum class Restoration {
+  NotNeeded,  // the file was not touched
+  Restored,   // the old bytes were written back and flushed
+  Failed,     // the old bytes could not be written back (see WriteResult::backup)
+};
+
+// What a write came to.
+struct WriteResult {
+  WriteStep step = WriteStep::None;  // the step that failed, None on success
+  int error = 0;                     // that step's errno value, 0 on success
+  Restoration restoration = Restoration::NotNeeded;
+  // When the old bytes could not be written back: the file beside the roster
+  // that still holds them, or empty when they were only kept in memory.
+  std::string backup;
+
+  bool Ok() const { return error == 0; }
+  // The program's result code for the failure (see error_code.h): 0 on
+  // success.
+  int Code() const;
+  // True when the file was refused because it is not a regular file.
+  bool NotRegularFile() const;
+  // One sentence for a message box telling why the write failed: "It is not
+  // a regular file." or the system's text for the error; empty on success.
+  std::string Reason() const;
+};
+
+// The system calls the writer makes, one virtual function per step, so that
+// a test can make any of them fail. Each returns 0 or an errno value.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  // open(2) of an existing file (WriteStep::Open), or with O_CREAT of a new
+  // one (WriteStep::Create); O_CLOEXEC is added. `fd` is set on success.
+  virtual int Open(const std::string& path, int flags, mode_t mode, int& fd);
+  // mkostemp(3) on `pattern`, which ends in "XXXXXX" and is replaced by the
+  // name made (WriteStep::Create).
+  virtual int MakeTemporary(std::string& pattern, int& fd);
+  // Reads the whole file from its start into `bytes` (WriteStep::Read).
+  virtual int ReadAll(int fd, std::string& bytes);
+  // Writes all of `bytes` at the descriptor's position; a short write goes on
+  // with the rest, an interrupted one is retried a few times only
+  // (WriteStep::Write).
+  virtual int Write(int fd, std::string_view bytes);
+  virtual int Truncate(int fd, off_t length);  // WriteStep::Truncate
+  virtual int Sync(int fd);                    // WriteStep::Sync
+  // Closes the descriptor, which is gone afterwards either way
+  // (WriteStep::Close).
+  virtual int Close(int fd);
+  virtual int Rename(const std::string& from, const std::string& to);  // WriteStep::Rename
+  // Flushes a directory's entries. A directory that cannot be opened for
+  // reading (mode 0311: the user may write and search it but not list it)
+  // or that the filesystem cannot flush has nothing more to give: 0
+  // (WriteStep::SyncDirectory).
+  virtual int SyncDirectory(const std::string& directory);
+  // Writes `old_bytes` back from the file's start, cuts the file to their
+  // length and flushes it (WriteStep::Restore).
+  virtual int WriteBack(int fd, std::string_view old_bytes);
+  // Removes a file the writer made and no longer needs; never fails a write.
+  virtual void Remove(const std::string& path);
+};
+
+// The real system calls.
+FileCalls& SystemFileCalls();
+
+// Makes `bytes` the whole content of the file `path`, or leaves it as it
+// was. A symbolic link is followed: the file it points to is written. A new
+// file is made with 0666 less the umask; an existing one keeps its
+// permission bits, owner, group and hard links. Refused without writing
+// (step Check) when `path` is not a regular file, or is a file that may not
+// be written by its permissions or because it has no write bit at all (a
+// read-only file stays read-only, also for the superuser: EACCES).
+//
+// The bytes go to a temporary file ".NAME.XXXXXX" beside the file (its name
+// shortened to fit the system's name limit), which is written, flushed,
+// closed and renamed over the file; the directory is flushed last. Where the
+// rename would make the file someone else's, split its hard links, or cannot
+// be done, the file is written in place instead (WriteInPlace). On failure
+// no temporary file is left behind.
+WriteResult ReplaceFile(const std::string& path, std::string_view bytes,
+                        FileCalls& calls = SystemFileCalls());
+
+// Makes the file `path` with `bytes` and the permission bits `mode` (less
+// the umask), exclusively: fails with EEXIST (step Create) when any file or
+// link of that name exists. The file and its directory are flushed; on any
+// failure the file is removed again.
+WriteResult CreateNewFile(const std::string& path, std::string_view bytes, mode_t mode,
+                          FileCalls& calls = SystemFileCalls());
+
+// Rewrites the existing regular file `path` in place: its old bytes are kept
+// (in a backup file beside it where the directory allows, and in memory),
+// then the new bytes are written from the start, the file is cut to their
+// length and flushed. On any failure the old bytes are written back, and the
+// result tells whether that worked; the backup is removed unless it is the
+// only place left that holds them. The file keeps its permission bits,
+// owner, group and links.
+WriteResult WriteInPlace(const std::string& path, std::string_view bytes,
+                         FileCalls& calls = SystemFileCalls());
+
+}  // namespace host

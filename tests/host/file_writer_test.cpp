@@ -1,0 +1,366 @@
+// The one way to write a file: replacing whole, creating exclusively and
+// writing in place, on real files, with every step made to fail, as other
+// users, and on a real full filesystem.
+
+#include "host/file_writer.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/error_code.h"
+#include "host/failing_file_calls.h"
+#include "tv/stream/temp_dir.h"
+
+namespace host {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st;
+}
+
+// Runs `body` in a child process under another user and group (the
+// superuser only); the child's exit code, 0 when every check in it held.
+int RunAs(uid_t uid, gid_t gid, const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+      ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
+constexpr uid_t kThirdUser = 1;  // daemon: owns the file the other user saves
+constexpr gid_t kThirdGroup = 1;
+
+TEST(ReplaceFile, ReplacesWholeKeepingModeFollowingLinksAndFittingLongNames) {
+  TempDir dir;
+  const std::string path = dir.File("CLASS.RST");
+  WriteFile(path, std::string(100, 'o'));
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(ReplaceFile(path, "new").Ok());
+  EXPECT_EQ(ReadFile(path), "new");  // no old bytes behind the shorter content
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
+
+  ASSERT_TRUE(ReplaceFile(dir.File("NEW.RST"), "fresh").Ok());
+  EXPECT_EQ(ReadFile(dir.File("NEW.RST")), "fresh");
+
+  std::filesystem::create_symlink(path, dir.File("LINK.RST"));
+  ASSERT_TRUE(ReplaceFile(dir.File("LINK.RST"), "via link").Ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("LINK.RST")));
+  EXPECT_EQ(ReadFile(path), "via link");
+
+  // The temporary file's name is cut to the system's limit on names.
+  const std::string long_name = dir.File(std::string(246, 'L') + ".RST");
+  WriteFile(long_name, "old");
+  WriteResult result = ReplaceFile(long_name, "long");
+  EXPECT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_EQ(ReadFile(long_name), "long");
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
+}
+
+TEST(ReplaceFile, RefusesWhatIsNotAWritableRegularFileWithoutWaiting) {
+  TempDir dir;
+  const std::string locked = dir.File("LOCKED.RST");
+  WriteFile(locked, "old");
+  ::chmod(locked.c_str(), 0444);  // read-only, for the superuser too
+  WriteResult result = ReplaceFile(locked, "new");
+  EXPECT_EQ(result.step, WriteStep::Check);
+  EXPECT_EQ(result.error, EACCES);
+  EXPECT_EQ(ReadFile(locked), "old");
+  EXPECT_EQ(WriteInPlace(locked, "new").error, EACCES);
+  EXPECT_EQ(ReadFile(locked), "old");
+
+  // A named pipe with no reader would block an ordinary open for writing.
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.TXT").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir.File("ADIR.RST"));
+  for (const char* name : {"PIPE.TXT", "ADIR.RST"}) {
+    for (WriteResult refused : {ReplaceFile(dir.File(name), "new"), WriteInPlace(dir.File(name), "new")}) {
+      EXPECT_TRUE(refused.NotRegularFile()) << name;
+      EXPECT_EQ(refused.Reason(), "It is not a regular file.");
+      EXPECT_NE(refused.Code(), kHostOk);
+    }
+  }
+  EXPECT_EQ(ReplaceFile(dir.File("no-such-dir/X.RST"), "new").Code(), kHostFileNotFound);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"ADIR.RST", "LOCKED.RST", "PIPE.TXT"}));
+}
+
+// Every step of a save made to fail, every time it comes. Where the copy
+// beside the file has no room (ENOSPC) the file is written in place, and a
+// failure there puts the old bytes back.
+TEST(ReplaceFile, EveryFailingStepLeavesTheEarlierFileAndNoOtherFile) {
+  TempDir dir;
+  const std::string path = dir.File("CLASS.RST");
+  const std::string old_content(3000, 'o');
+  const std::string new_content(2000, 'n');
+  enum class Then { Kept, Restored, WrittenInPlace, Renamed };
+  struct Case {
+    WriteStep step;
+    int error;
+    std::size_t good_bytes;
+    Then then;
+  };
+  const Case cases[] = {
+      {WriteStep::Create, EIO, 0, Then::Kept},
+      {WriteStep::Create, ENOSPC, 0, Then::WrittenInPlace},  // no inode for a second file
+      {WriteStep::Write, EIO, 0, Then::Kept},
+      {WriteStep::Write, ENOSPC, 0, Then::Restored},
+      {WriteStep::Write, EIO, 1000, Then::Kept},  // a short write, then the failure
+      {WriteStep::Write, ENOSPC, 1000, Then::Restored},
+      {WriteStep::Sync, EIO, 0, Then::Kept},
+      {WriteStep::Sync, ENOSPC, 0, Then::Restored},
+      {WriteStep::Close, EIO, 0, Then::Kept},
+      {WriteStep::Close, ENOSPC, 0, Then::Restored},
+      {WriteStep::Rename, EIO, 0, Then::Kept},
+      {WriteStep::Rename, EPERM, 0, Then::WrittenInPlace},  // a shared sticky directory
+      // The rename has happened when the directory's flush fails: the file
+      // is new and whole, and the failure is still reported.
+      {WriteStep::SyncDirectory, EIO, 0, Then::Renamed},
+      {WriteStep::SyncDirectory, ENOSPC, 0, Then::Renamed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << " errno " << c.error
+                                    << " after " << c.good_bytes);
+    WriteFile(path, old_content);
+    FailingFileCalls calls(c.step, c.error);
+    calls.AfterBytes(c.good_bytes);
+    WriteResult result = ReplaceFile(path, new_content, calls);
+    EXPECT_GT(calls.Failures(), 0);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
+    switch (c.then) {
+      case Then::Kept:
+      case Then::Restored:
+        EXPECT_EQ(result.step, c.step);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.Code(), HostErrorCode(c.error));
+        EXPECT_EQ(ReadFile(path), old_content);
+        EXPECT_EQ(result.restoration, c.then == Then::Kept ? Restoration::NotNeeded : Restoration::Restored);
+        break;
+      case Then::WrittenInPlace:
+        EXPECT_TRUE(result.Ok()) << result.Reason();
+        EXPECT_EQ(ReadFile(path), new_content);
+        break;
+      case Then::Renamed:
+        EXPECT_EQ(result.step, WriteStep::SyncDirectory);
+        EXPECT_EQ(ReadFile(path), new_content);
+        break;
+    }
+  }
+}
+
+TEST(WriteInPlace, AFailureHalfWayPutsTheOldBytesBackAndSaysWhetherItCould) {
+  TempDir dir;
+  const std::string path = dir.File("CLASS.RST");
+  const std::string old_content(3000, 'o');
+  struct Case {
+    WriteStep step;
+    std::size_t good_bytes;  // for a failing write: what reached the file first
+    Restoration restoration;
+  };
+  const Case cases[] = {
+      {WriteStep::Write, 3000 + 1500, Restoration::Restored},  // the backup, then half the new bytes
+      {WriteStep::Truncate, 0, Restoration::Restored},        {WriteStep::Sync, 0, Restoration::Restored},
+      {WriteStep::Close, 0, Restoration::Restored},           {WriteStep::Read, 0, Restoration::NotNeeded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    WriteFile(path, old_content);
+    FailingFileCalls calls(c.step, EIO);
+    calls.AfterBytes(c.good_bytes);
+    WriteResult result = WriteInPlace(path, std::string(5000, 'n'), calls);
+    EXPECT_EQ(result.step, c.step);
+    EXPECT_EQ(result.restoration, c.restoration);
+    EXPECT_EQ(ReadFile(path), old_content);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
+  }
+
+  // When the old bytes cannot go back, the backup beside the file keeps
+  // them, and the result names it.
+  WriteFile(path, old_content);
+  struct Both : FailingFileCalls {
+    using FailingFileCalls::FailingFileCalls;
+    int Truncate(int, off_t) override { return ENOSPC; }
+  } both(WriteStep::Restore, EIO);
+  WriteResult result = WriteInPlace(path, "short", both);
+  EXPECT_EQ(result.step, WriteStep::Truncate);
+  EXPECT_EQ(result.restoration, Restoration::Failed);
+  ASSERT_FALSE(result.backup.empty());
+  EXPECT_EQ(ReadFile(result.backup), old_content);
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+}
+
+TEST(ReplaceFile, AHardLinkedFileIsWrittenInPlaceAndKeepsItsLinks) {
+  TempDir dir;
+  const std::string path = dir.File("CLASS.RST");
+  WriteFile(path, "old content");
+  std::filesystem::create_hard_link(path, dir.File("OTHER.RST"));
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_TRUE(ReplaceFile(path, "new").Ok());
+  EXPECT_EQ(ReadFile(dir.File("OTHER.RST")), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(StatOf(path).st_nlink, 2u);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"CLASS.RST", "OTHER.RST"}));
+}
+
+// A file another user owns and lets others write, saved by a user who may
+// not give files away: the file stays its owner's, with its bits and inode.
+// The same in a shared sticky directory (where the rename is refused), in a
+// directory the user may not write, and in one the user may write but not
+// list (where the directory cannot be flushed: the save still counts).
+TEST(ReplaceFile, AnotherUsersFileKeepsItsOwnerInEveryKindOfDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as other users";
+  struct Case {
+    const char* what;
+    mode_t directory_mode;
+    bool foreign_file;
+  };
+  const Case cases[] = {
+      {"an open directory", 0777, true},
+      {"a sticky shared directory", 01777, true},
+      {"a directory the user may not write", 0755, true},
+      {"a directory the user may write but not list", 0311, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::filesystem::path sub = dir.Path() / "shared";
+    std::filesystem::create_directory(sub);
+    const std::string path = (sub / "CLASS.RST").string();
+    WriteFile(path, "old content of the class");
+    uid_t owner = c.foreign_file ? kThirdUser : kOtherUser;
+    gid_t group = c.foreign_file ? kThirdGroup : kOtherGroup;
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664 | (c.foreign_file ? 0002 : 0)), 0);
+    ASSERT_EQ(::chown(sub.c_str(), c.foreign_file ? kThirdUser : kOtherUser, kThirdGroup), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), c.directory_mode), 0);
+    const ino_t inode = StatOf(path).st_ino;
+    EXPECT_EQ(RunAs(kOtherUser, kOtherGroup,
+                    [&] {
+                      WriteResult result = ReplaceFile(path, "new");
+                      return result.Ok() ? 0 : 10 + static_cast<int>(result.step);
+                    }),
+              0);
+    EXPECT_EQ(ReadFile(path), "new");
+    struct stat st = StatOf(path);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0664u | (c.foreign_file ? 0002u : 0u));
+    if (c.foreign_file) {
+      EXPECT_EQ(st.st_ino, inode);
+    }
+    ::chmod(sub.c_str(), 0755);
+    EXPECT_EQ(FilesIn(sub), std::vector<std::string>{"CLASS.RST"});
+  }
+}
+
+TEST(CreateNewFile, MakesOnlyNewFilesAndRemovesAFailedOne) {
+  TempDir dir;
+  const std::string path = dir.File("CLASS.RST.save");
+  ASSERT_TRUE(CreateNewFile(path, "rescued", 0600).Ok());
+  EXPECT_EQ(ReadFile(path), "rescued");
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+
+  WriteResult taken = CreateNewFile(path, "again", 0600);
+  EXPECT_EQ(taken.step, WriteStep::Create);
+  EXPECT_EQ(taken.error, EEXIST);
+  EXPECT_EQ(ReadFile(path), "rescued");
+  // A link planted under the name is not followed.
+  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("PLANTED.save"));
+  EXPECT_EQ(CreateNewFile(dir.File("PLANTED.save"), "names", 0600).error, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
+
+  for (WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Close, WriteStep::SyncDirectory}) {
+    FailingFileCalls calls(step, ENOSPC);
+    WriteResult result = CreateNewFile(dir.File("NEW.save"), "names", 0600, calls);
+    EXPECT_EQ(result.step, step);
+    EXPECT_EQ(result.Code(), kHostDiskFull);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("NEW.save"))) << static_cast<int>(step);
+  }
+}
+
+// A tmpfs of a few pages filled to the last byte, in the test's own mount
+// namespace where it may make one; skipped where it may not.
+class FullTmpfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
+  }
+  void Fill() {
+    int fd = ::open(File(".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullTmpfs, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
+  const std::string path = File("CLASS.RST");
+  const std::string old_content(3000, 'o');
+  WriteFile(path, old_content);
+  Fill();
+  // Longer than the old file's room: the old bytes stay.
+  WriteResult result = ReplaceFile(path, std::string(8000, 'n'));
+  EXPECT_EQ(result.Code(), kHostDiskFull);
+  EXPECT_NE(result.restoration, Restoration::Failed);
+  EXPECT_EQ(ReadFile(path), old_content);
+  // No room for a second copy, but the new bytes fit where the old ones were.
+  result = ReplaceFile(path, std::string(2000, 'n'));
+  EXPECT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_EQ(ReadFile(path), std::string(2000, 'n'));
+  EXPECT_EQ(FilesIn(dir_.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
+}
+
+}  // namespace
+}  // namespace host
