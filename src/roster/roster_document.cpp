@@ -144,8 +144,8 @@ RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollect
   }
   const std::span<const std::uint8_t> content = bytes.Bytes();
   // The one place a roster file is written.
-  return host::ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
-                           calls);
+  return host::ReplaceFile(
+      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), calls);
 }
 
 RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path, host::FileCalls& calls) {
