@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
 
 #include <utility>
 
@@ -31,6 +32,10 @@ struct CupsLibrary {
   decltype(&cupsFreeDestInfo) FreeDestInfo = nullptr;
   decltype(&cupsFreeDests) FreeDests = nullptr;
   decltype(&cupsLastErrorString) LastErrorString = nullptr;
+  decltype(&cupsServer) Server = nullptr;
+  decltype(&ippPort) Port = nullptr;
+  decltype(&httpConnect2) Connect = nullptr;
+  decltype(&httpClose) Close = nullptr;
   std::string error;  // why it could not be loaded; empty once loaded
 };
 
@@ -58,11 +63,25 @@ const CupsLibrary& Cups() {
                        Bind(handle, "cupsCancelDestJob", l.CancelDestJob) &&
                        Bind(handle, "cupsFreeDestInfo", l.FreeDestInfo) &&
                        Bind(handle, "cupsFreeDests", l.FreeDests) &&
-                       Bind(handle, "cupsLastErrorString", l.LastErrorString);
+                       Bind(handle, "cupsLastErrorString", l.LastErrorString) &&
+                       Bind(handle, "cupsServer", l.Server) && Bind(handle, "ippPort", l.Port) &&
+                       Bind(handle, "httpConnect2", l.Connect) && Bind(handle, "httpClose", l.Close);
     if (!bound) l = CupsLibrary{.error = "the print spooler's library lacks the destination calls"};
     return l;
   }();
   return library;
+}
+
+// Whether the configured print server answers at all. Looking up a
+// destination on a server that is not there reports only that the
+// destination does not exist, which would send the user looking for the
+// wrong fault.
+bool ServerAnswers(const CupsLibrary& cups) {
+  http_t* http = cups.Connect(cups.Server(), cups.Port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              3000, nullptr);
+  if (http == nullptr) return false;
+  cups.Close(http);
+  return true;
 }
 
 }  // namespace
@@ -132,21 +151,24 @@ bool CupsPrinter::CreateJob() {
   const char* name = destination_.empty() ? nullptr : destination_.c_str();
   job->dest = cups.GetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
   if (job->dest == nullptr) {
-    NoteError(destination_.empty() ? std::string("no default destination")
-                                   : "no destination " + destination_);
+    if (!ServerAnswers(cups)) {
+      last_error_ = std::string("the print server ") + cups.Server() + " cannot be reached";
+    } else {
+      NoteError(destination_);
+    }
     ReleaseJob();
     return false;
   }
   job->info = cups.CopyDestInfo(job->http, job->dest);
   if (job->info == nullptr) {
-    NoteError("no information on " + std::string(job->dest->name));
+    NoteError(job->dest->name);
     ReleaseJob();
     return false;
   }
   const ipp_status_t status =
       cups.CreateDestJob(job->http, job->dest, job->info, &job->job_id, title_.c_str(), 0, nullptr);
   if (!IppSucceeded(status) || job->job_id <= 0) {
-    NoteError("job refused by " + std::string(job->dest->name));
+    NoteError(job->dest->name);
     ReleaseJob();
     return false;
   }
@@ -160,19 +182,19 @@ bool CupsPrinter::SendDocument() {
   SpoolerJob& c = *job_;
   if (cups.StartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
                              1) != HTTP_STATUS_CONTINUE) {
-    NoteError("document refused by " + std::string(c.dest->name));
+    NoteError(c.dest->name);
     return false;
   }
   if (!bytes_.empty() &&
       cups.WriteRequestData(c.http, bytes_.data(), bytes_.size()) != HTTP_STATUS_CONTINUE) {
-    NoteError("sending to " + std::string(c.dest->name));
+    NoteError(c.dest->name);
     // The request must still be ended before the connection can be used to
     // cancel the job.
     cups.FinishDestDocument(c.http, c.dest, c.info);
     return false;
   }
   if (!IppSucceeded(cups.FinishDestDocument(c.http, c.dest, c.info))) {
-    NoteError("document not taken by " + std::string(c.dest->name));
+    NoteError(c.dest->name);
     return false;
   }
   return true;
@@ -192,6 +214,10 @@ void CupsPrinter::ReleaseJob() {
   job_.reset();
 }
 
-void CupsPrinter::NoteError(const std::string& what) { last_error_ = what + ": " + Cups().LastErrorString(); }
+void CupsPrinter::NoteError(const std::string& destination) {
+  const char* why = Cups().LastErrorString();
+  std::string text = why != nullptr && *why != '\0' ? why : "the print spooler gave no reason";
+  last_error_ = destination.empty() ? text : destination + ": " + text;
+}
 
 }  // namespace host

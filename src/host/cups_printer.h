@@ -46,7 +46,9 @@ class CupsPrinter final : public Printer {
   bool SendDocument();
   void CancelJob();
   void ReleaseJob();
-  void NoteError(const std::string& what);
+  // Notes the spooler's words for its last failure, after the name of the
+  // destination it concerns (none for the default destination).
+  void NoteError(const std::string& destination);
 
   std::string destination_;
   std::string title_;

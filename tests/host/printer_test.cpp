@@ -264,7 +264,8 @@ TEST(CupsPrinterTest, UnknownDestinationFailsTheTestJob) {
   CupsPrinter printer("rollkit-no-such-queue");
   EXPECT_FALSE(printer.BeginJob("t"));
   EXPECT_FALSE(printer.JobOpen());
-  EXPECT_FALSE(printer.LastError().empty());
+  EXPECT_EQ(printer.LastError(), "the print server /nonexistent/rollkit-cups.sock cannot be reached")
+      << "not that the destination does not exist";
   EXPECT_EQ(printer.Write("x"), 0u);
   EXPECT_FALSE(printer.EndJob());
   unsetenv("CUPS_SERVER");

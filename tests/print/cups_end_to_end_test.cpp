@@ -228,7 +228,9 @@ TEST_F(CupsEndToEndTest, TestLineFailsForAMissingOrRefusingDestination) {
                   host::FixedClock(host::CalendarDate{})),
               PrintResult::Cancelled);
     EXPECT_EQ(questions, 2) << "asked, refused, asked again and cancelled";
-    EXPECT_FALSE(printer->LastError().empty());
+    // The spooler's own words, after the destination's name.
+    EXPECT_EQ(printer->LastError().rfind(std::string(destination) + ": ", 0), 0u) << printer->LastError();
+    EXPECT_GT(printer->LastError().size(), std::string(destination).size() + 2) << printer->LastError();
   }
 }
 
