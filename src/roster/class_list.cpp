@@ -1,0 +1,203 @@
+#include "roster/class_list.h"
+
+#include <csv.h>
+
+#include <new>
+#include <optional>
+
+#include "text/cp437.h"
+#include "text/to_utf8.h"
+
+namespace {
+
+// The offset of the first byte that does not belong to valid UTF-8, or
+// nothing when all of `bytes` is valid.
+std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    text::Utf8Step step = text::DecodeUtf8(bytes.substr(at));
+    if (step.status != text::Utf8Step::Status::Ok) return at;
+    at += step.length;
+  }
+  return std::nullopt;
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
+}
+
+DecodedClassList Failure(std::string reason) { return DecodedClassList{std::string(), std::move(reason)}; }
+
+DecodedClassList Converted(text::SourceEncoding encoding, std::string_view bytes, std::size_t offset,
+                           std::string_view what) {
+  text::Utf8Conversion converted = text::ConvertToUtf8(encoding, bytes);
+  if (converted.unsupported) return Failure("the system cannot read " + std::string(what) + " text");
+  if (converted.bad_byte) {
+    return Failure("not " + std::string(what) + " text: byte " +
+                   std::to_string(*converted.bad_byte + offset) + " is not part of a character");
+  }
+  return DecodedClassList{std::move(converted.utf8), std::string()};
+}
+
+}  // namespace
+
+DecodedClassList DecodeClassListBytes(std::string_view bytes) {
+  DecodedClassList result;
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    bytes.remove_prefix(3);
+    if (std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
+      return Failure("not UTF-8 text: byte " + std::to_string(*bad + 3) + " is not part of a character");
+    }
+    result.utf8.assign(bytes);
+  } else if (StartsWith(bytes, "\xFF\xFE")) {
+    result = Converted(text::SourceEncoding::Utf16Le, bytes.substr(2), 2, "UTF-16");
+  } else if (StartsWith(bytes, "\xFE\xFF")) {
+    result = Converted(text::SourceEncoding::Utf16Be, bytes.substr(2), 2, "UTF-16");
+  } else if (!FirstInvalidUtf8(bytes)) {
+    result.utf8.assign(bytes);
+  } else {
+    result = Converted(text::SourceEncoding::Windows1252, bytes, 0, "UTF-8 or Windows-1252");
+  }
+  if (!result.Ok()) return result;
+  // No text file holds a zero byte (or, decoded from UTF-16, a zero
+  // character): the file is a program, an image or a roster file.
+  if (result.utf8.find('\0') != std::string::npos) return Failure("not a text file: it holds binary data");
+  return result;
+}
+
+namespace {
+
+// The column a header cell names.
+enum class Column { None, Last, First, Whole };
+
+Column ColumnNamed(std::string_view cell) {
+  std::string key;
+  for (char c : cell) {
+    if (c == ' ' || c == '_' || c == '\t') continue;
+    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (key == "lastname" || key == "surname" || key == "familyname") return Column::Last;
+  if (key == "firstname" || key == "givenname") return Column::First;
+  if (key == "name") return Column::Whole;
+  return Column::None;
+}
+
+std::string_view TrimmedField(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The rows of the parse as they arrive from the CSV parser, built into names.
+class NameBuilder {
+ public:
+  void AddField(const char* data, std::size_t size) {
+    std::string field(data, size);
+    for (char& c : field) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    row_.push_back(std::move(field));
+  }
+
+  void EndRow() {
+    if (first_row_) {
+      first_row_ = false;
+      if (TakeHeader()) {
+        row_.clear();
+        return;
+      }
+    }
+    std::string_view last = Field(last_);
+    std::string_view first = Field(first_);
+    std::string name;
+    if (whole_ >= 0 && last_ < 0 && first_ < 0) {
+      name.assign(Field(whole_));
+    } else if (!last.empty() && !first.empty()) {
+      name.reserve(last.size() + 2 + first.size());
+      name.append(last).append(", ").append(first);
+    } else {
+      name.assign(last.empty() ? first : last);
+    }
+    if (!name.empty()) names_.push_back(std::move(name));
+    row_.clear();
+  }
+
+  std::vector<std::string> TakeNames() { return std::move(names_); }
+
+ private:
+  // Reads the first row as a header when one of its cells names a column;
+  // the columns it names are then the ones names are built from.
+  bool TakeHeader() {
+    int last = -1, first = -1, whole = -1;
+    for (int i = 0; i < static_cast<int>(row_.size()); ++i) {
+      Column column = ColumnNamed(TrimmedField(row_[i]));
+      if (column == Column::Last && last < 0) last = i;
+      if (column == Column::First && first < 0) first = i;
+      if (column == Column::Whole && whole < 0) whole = i;
+    }
+    if (last < 0 && first < 0 && whole < 0) return false;
+    last_ = last;
+    first_ = first;
+    whole_ = whole;
+    return true;
+  }
+
+  std::string_view Field(int index) const {
+    if (index < 0 || index >= static_cast<int>(row_.size())) return {};
+    return TrimmedField(row_[index]);
+  }
+
+  std::vector<std::string> row_;
+  std::vector<std::string> names_;
+  bool first_row_ = true;
+  // Without a header: the first column is the last name, the second the
+  // first name.
+  int last_ = 0;
+  int first_ = 1;
+  int whole_ = -1;
+};
+
+void OnField(void* data, std::size_t size, void* builder) {
+  static_cast<NameBuilder*>(builder)->AddField(static_cast<const char*>(data), size);
+}
+
+void OnRowEnd(int, void* builder) { static_cast<NameBuilder*>(builder)->EndRow(); }
+
+// TAB when the first line that holds anything holds a TAB, else a comma.
+unsigned char SeparatorOf(std::string_view text) {
+  std::size_t start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return CSV_COMMA;
+  std::size_t end = text.find_first_of("\r\n", start);
+  std::string_view line =
+      text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return line.find('\t') != std::string_view::npos ? CSV_TAB : CSV_COMMA;
+}
+
+// The parser's blanks: spaces only. A TAB stays part of a field (it is the
+// separator or is made a space later), so that a TAB-separated row with an
+// empty first column keeps its columns.
+int IsSpace(unsigned char c) { return c == CSV_SPACE; }
+
+}  // namespace
+
+std::vector<std::string> ReadClassListNames(std::string_view utf8) {
+  NameBuilder builder;
+  csv_parser parser;
+  // Not strict: a stray quote inside an unquoted field (O"Neil) is kept as a
+  // character instead of failing the file, as spreadsheets read such rows.
+  if (csv_init(&parser, 0) != 0) throw std::bad_alloc();
+  csv_set_delim(&parser, SeparatorOf(utf8));
+  csv_set_space_func(&parser, IsSpace);
+  std::size_t parsed = csv_parse(&parser, utf8.data(), utf8.size(), OnField, OnRowEnd, &builder);
+  bool failed = parsed != utf8.size();
+  csv_fini(&parser, OnField, OnRowEnd, &builder);
+  csv_free(&parser);
+  // Without strict mode the parser fails only when it runs out of memory.
+  if (failed) throw std::bad_alloc();
+  return builder.TakeNames();
+}

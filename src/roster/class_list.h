@@ -1,0 +1,55 @@
+#pragma once
+
+// Class lists from other programs: the text and CSV files a school's system
+// or a spreadsheet writes, read into names of the "Last, First" form.
+//
+// Reading goes in two steps. DecodeClassListBytes turns the file's bytes into
+// UTF-8 text, whatever encoding the program that wrote them used; then
+// ReadClassListNames splits that text into rows and columns and builds one
+// name per row. Adding the names to a roster (the Add rules: trimmed, code
+// page 437, 30 characters, no duplicates, at most 100 names) is the roster's
+// own step, AddStudentName.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The file's bytes as UTF-8 text, or the reason they are not a text file.
+struct DecodedClassList {
+  std::string utf8;
+  // Empty when the bytes were decoded; else one phrase for the failure
+  // ("not a text file: it holds binary data"), without a final full stop.
+  std::string error;
+  bool Ok() const { return error.empty(); }
+};
+
+// Decodes a class list file. The encoding is told by the bytes:
+// - a UTF-8 byte-order mark: UTF-8 (the mark is dropped);
+// - a UTF-16 byte-order mark (FF FE or FE FF): UTF-16, little- or big-endian,
+//   as a spreadsheet's "Unicode text" is;
+// - bytes that are valid UTF-8 throughout: UTF-8;
+// - anything else: Windows-1252, the code page of most older exports.
+// The conversions are glibc's iconv. Bytes that are not text in the encoding
+// found (a zero byte, a UTF-16 half character, a byte Windows-1252 leaves
+// undefined) fail the whole file: a binary file is never read as names.
+// Empty input decodes to empty text.
+DecodedClassList DecodeClassListBytes(std::string_view bytes);
+
+// The names of a class list, one per row, in the order of the file, as
+// UTF-8 text with the outer blanks trimmed; rows that give no name (empty
+// lines, rows of empty fields) are left out.
+//
+// The rows are lines (LF, CR LF or CR); a row's columns are separated by TAB
+// when the first non-empty line holds one, else by commas, with RFC 4180
+// quoting ("Smith, Jr." is one field, "" inside quotes a quote). A line
+// without a separator is one column: a plain list, one name a line.
+//
+// When the first row names its columns (a header), the name is built from
+// the columns it names: "Last name", "Surname" or "Family name" and "First
+// name" or "Given name" give "Last, First"; a single "Name" column gives the
+// name as it stands. Case, spaces and underscores in the header do not
+// matter ("LAST_NAME", "lastname"). Without a header, the first column is
+// the last name and the second the first name. A row with only one of the
+// two gives that one alone. Control characters inside a field (a line break
+// in a quoted field) become spaces.
+std::vector<std::string> ReadClassListNames(std::string_view utf8);
