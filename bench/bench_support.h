@@ -1,8 +1,9 @@
 #pragma once
 
-// What the program's benchmarks share: a temporary directory, roster names
-// and roster files written by the program's own writer, and the application
-// on a memory terminal with its real forms and fake host services.
+// What the program's benchmarks share: roster names and roster files written
+// by the program's own writer, and the application on a memory terminal with
+// its real forms and fake host services. Temporary directories come from the
+// tests' TempDir.
 
 #include <unistd.h>
 
@@ -15,37 +16,17 @@
 #include <vector>
 
 #include "app/roster_app.h"
-#include "host/fake_printer.h"
-#include "host/fake_services.h"
 #include "resources/forms.h"
 #include "roster/roster_file.h"
+#include "support/fake_printer.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
 #include "tv/stream/resource_file.h"
 #include "tv/terminal/memory_terminal.h"
 
 namespace bench {
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/rollkit-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Makes `dir` the current directory while it lives.
 class InDirectory {

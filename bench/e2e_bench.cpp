@@ -222,14 +222,14 @@ class PtyProgram {
 class ChildDir {
  public:
   ChildDir() { bench::WriteRoster(dir_.File("CLASS.RST"), *bench::NameList(bench::Names(100))); }
-  const std::string& Path() const { return dir_.Path(); }
+  std::string Path() const { return dir_.Path().string(); }
   std::vector<std::string> Env() const {
-    return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_.Path(),
+    return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_.Path().string(),
             "ROLLKIT_PRINTER=" + dir_.File("printer.out")};
   }
 
  private:
-  bench::TempDir dir_;
+  TempDir dir_;
 };
 
 // The keys as an xterm sends them.
@@ -362,7 +362,7 @@ BENCHMARK(BM_E2E_FirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 // The cells one Down changes in the 100-name list, counted in the process.
 double FocusMoveCells() {
-  bench::TempDir dir;
+  TempDir dir;
   bench::InDirectory here(dir.Path());
   bench::WriteRoster(dir.File("CLASS.RST"), *bench::NameList(bench::Names(100)));
   MemoryTerminal term(80, 25);

@@ -38,7 +38,7 @@ RosterWindow* OpenRoster(RosterApp& app, const std::string& path) {
 
 // The largest roster, written once per run of the benchmark program.
 const std::string& LargestRosterFile() {
-  static bench::TempDir dir;
+  static TempDir dir;
   static const std::string path = [] {
     const std::string p = dir.File("LARGEST.RST");
     bench::WriteRoster(p, *bench::NameList(bench::Names(kLargestCount, kLongestName)));
@@ -48,7 +48,7 @@ const std::string& LargestRosterFile() {
 }
 
 const std::string& HundredNamesFile() {
-  static bench::TempDir dir;
+  static TempDir dir;
   static const std::string path = [] {
     const std::string p = dir.File("CLASS.RST");
     bench::WriteRoster(p, *bench::NameList(bench::Names(100)));
@@ -121,7 +121,7 @@ class NoSyncCalls : public host::FileCalls {
 
 void BM_SaveLargestRoster(benchmark::State& state) {
   const bool sync = state.range(0) != 0;
-  bench::TempDir dir;
+  TempDir dir;
   bench::MemoryApp m(80, 25);
   if (OpenRoster(*m.app, LargestRosterFile()) == nullptr)
     return state.SkipWithError("cannot open the roster");

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/roster_app.h"
-#include "host/fake_printer.h"
-#include "host/fake_services.h"
 #include "resources/forms.h"
+#include "support/fake_printer.h"
+#include "support/fake_services.h"
 #include "tv/stream/memory_stream.h"
 #include "tv/stream/resource_file.h"
 #include "tv/terminal/memory_terminal.h"

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 std::string BuildDir() { return ROLLKIT_BUILD_DIR; }
@@ -45,16 +47,11 @@ Outcome RunCommand(const std::string& command, const std::string& dir) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rollkit-program-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     program_ = BuildDir() + "/rollkit";
     ASSERT_EQ(access(program_.c_str(), X_OK), 0) << "no program at " << program_;
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  TempDir temp_{"rollkit-program"};
+  std::string dir_ = temp_.Path().string();
   std::string program_;
 };
 

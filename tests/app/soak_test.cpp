@@ -34,6 +34,7 @@
 #include "app_fixture.h"
 #include "host/file_printer.h"
 #include "resources/commands.h"
+#include "support/temp_dir.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
 #include "tv/history.h"
@@ -116,10 +117,7 @@ class CrashNote {
 // every write inside ROOT.
 class Sandbox {
  public:
-  Sandbox() {
-    char pattern[] = "/tmp/rollkit-soak-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = fs::canonical(pattern);
+  Sandbox() : root_(temp_.Path()) {
     fs::create_directories(root_ / "zone" / "work");
     old_cwd_ = fs::current_path();
     fs::current_path(root_ / "zone" / "work");
@@ -127,7 +125,6 @@ class Sandbox {
   ~Sandbox() {
     std::error_code ignored;
     fs::current_path(old_cwd_, ignored);
-    fs::remove_all(root_, ignored);
   }
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -142,6 +139,7 @@ class Sandbox {
   }
 
  private:
+  TempDir temp_{"rollkit-soak"};
   fs::path root_;
   fs::path old_cwd_;
 };

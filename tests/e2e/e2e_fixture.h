@@ -32,10 +32,10 @@
 #include "e2e/tmux_session.h"
 #include "resources/setting_record.h"
 #include "roster/roster_file.h"
+#include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/string_collection.h"
-#include "tv/stream/temp_dir.h"
 
 namespace e2e {
 

@@ -24,7 +24,7 @@
 
 #include "host/error_code.h"
 #include "host/failing_file_calls.h"
-#include "tv/stream/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace host {
 namespace {

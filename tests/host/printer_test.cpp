@@ -18,6 +18,7 @@
 #include "host/cups_printer.h"
 #include "host/file_printer.h"
 #include "host/printer_environment.h"
+#include "support/temp_dir.h"
 #include "text/cp437.h"
 
 namespace host {
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 
 class FilePrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("rollkit-host-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -41,7 +35,8 @@ class FilePrinterTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path dir_;
+  TempDir temp_{"rollkit-host"};
+  fs::path dir_ = temp_.Path();
 };
 
 TEST_F(FilePrinterTest, EachJobAppendsItsBytesUntranslated) {
@@ -88,7 +83,6 @@ TEST_F(FilePrinterTest, ReportsPathsItCannotOpenOrWrite) {
 class PipePrinterTest : public FilePrinterTest {
  protected:
   void SetUp() override {
-    FilePrinterTest::SetUp();
     pipe_ = dir_ / "printer.fifo";
     ASSERT_EQ(mkfifo(pipe_.c_str(), 0600), 0);
     // The default action, under which a write to a pipe without a reader
@@ -99,7 +93,6 @@ class PipePrinterTest : public FilePrinterTest {
   void TearDown() override {
     if (reader_ >= 0) close(reader_);
     signal(SIGPIPE, previous_);
-    FilePrinterTest::TearDown();
   }
   void OpenReader() {
     reader_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

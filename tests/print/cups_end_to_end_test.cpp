@@ -15,17 +15,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/cp437_text.h"
-#include "host/fake_printer.h"
-#include "host/fake_services.h"
 #include "host/printer_environment.h"
 #include "print/print_option.h"
 #include "print/roster_sheet.h"
+#include "support/fake_printer.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -92,9 +94,8 @@ class CupsEndToEndTest : public ::testing::Test {
       GTEST_SKIP() << "cupsd, lpadmin or cups-exec is not installed";
     }
 
-    char pattern[] = "/tmp/rollkit-cups-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    temp_.emplace("rollkit-cups");
+    dir_ = temp_->Path();
     // Run as root, cupsd starts its filters as an unprivileged user, which
     // must reach the filter and the spooled files below this directory.
     fs::permissions(dir_, fs::perms(0755));
@@ -162,7 +163,6 @@ class CupsEndToEndTest : public ::testing::Test {
       int status = 0;
       waitpid(cupsd_pid_, &status, 0);
     }
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // The end of the spooler's log, for a failure message.
@@ -171,6 +171,8 @@ class CupsEndToEndTest : public ::testing::Test {
     return log.size() > 3000 ? log.substr(log.size() - 3000) : log;
   }
 
+  // Made once the spooler's programs are known to be there.
+  std::optional<TempDir> temp_;
   fs::path dir_;
   fs::path socket_;
   fs::path out_;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_printer.h"
 #include "print/maker.h"
 #include "print_fixture.h"
+#include "support/fake_printer.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_services.h"
 #include "host/printer_environment.h"
 #include "print/printer_session.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
 
 // A printer chosen through ROLLKIT_PRINTER, on a file in a private
 // temporary directory, with a clock that stands on Friday, 3 March 2023,
@@ -22,16 +23,11 @@
 class PrintFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("rollkit-print-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     out_ = dir_ / "printer.out";
     setenv(host::kPrinterVariable, out_.c_str(), 1);
     printer_ = host::MakePrinterFromEnvironment();
     unsetenv(host::kPrinterVariable);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // The printer question: answers from answers_, front first; the reason
   // each question showed goes to reasons_.
@@ -53,7 +49,8 @@ class PrintFixture : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path dir_;
+  TempDir temp_{"rollkit-print"};
+  std::filesystem::path dir_ = temp_.Path();
   std::filesystem::path out_;
   std::unique_ptr<host::Printer> printer_;
   host::FixedClock clock_{host::CalendarDate{2023, 3, 3, 5}};

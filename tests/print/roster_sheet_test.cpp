@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/fake_printer.h"
 #include "print/print_option.h"
 #include "print/print_text.h"
 #include "print/printer_session.h"
 #include "print_fixture.h"
+#include "support/fake_printer.h"
 
 namespace {
 

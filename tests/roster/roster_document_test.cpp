@@ -10,7 +10,7 @@
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
 #include "roster/roster_fixture.h"
-#include "tv/stream/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

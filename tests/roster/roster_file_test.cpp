@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "resources/setting_record.h"
+#include "support/temp_dir.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
-#include "tv/stream/temp_dir.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "host/failing_file_calls.h"
-#include "host/fake_printer.h"
-#include "host/fake_services.h"
 #include "resources/commands.h"
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
 #include "roster/roster_shell.h"
+#include "support/fake_printer.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/stream/string_collection.h"
-#include "tv/stream/temp_dir.h"
 #include "tv/terminal/memory_terminal.h"
 
 // Makes `path` the current directory until the end of the scope.

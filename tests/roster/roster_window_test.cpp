@@ -1,18 +1,19 @@
 // The roster window on the memory terminal: its look, the name entry and its
 // automatic series, deletion, greying, and the close question.
 
+#include "roster/roster_window.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/fake_printer.h"
-#include "host/fake_services.h"
 #include "resources/commands.h"
 #include "roster/roster_commands.h"
 #include "roster/roster_shell.h"
-#include "roster/roster_window.h"
+#include "support/fake_printer.h"
+#include "support/fake_services.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/terminal/memory_terminal.h"
@@ -88,7 +89,8 @@ struct Fixture {
 
 std::vector<std::string> Numbered(int n) {
   std::vector<std::string> names;
-  for (int i = 0; i < n; ++i) names.push_back("Name" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
+  for (int i = 0; i < n; ++i)
+    names.push_back("Name" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
   return names;
 }
 
@@ -130,8 +132,10 @@ TEST(RosterWindow, LookWithNoNamesAndWithANameInEachColumn) {
   g.app.Flush();
   // Filled top to bottom, then left to right: 57 names show, the 58th is
   // below the fold.
-  EXPECT_EQ(g.term.Row(4), "░║ Name000                │ Name019                │ Name038                  ▒░");
-  EXPECT_EQ(g.term.Row(22), "░║ Name018                │ Name037                │ Name056                  ▼░");
+  EXPECT_EQ(g.term.Row(4),
+            "░║ Name000                │ Name019                │ Name038                  ▒░");
+  EXPECT_EQ(g.term.Row(22),
+            "░║ Name018                │ Name037                │ Name056                  ▼░");
   EXPECT_EQ(g.term.Dump().find("Name057"), std::string::npos);
 }
 
@@ -141,7 +145,7 @@ TEST(RosterWindow, ANewRosterAsksForNamesUntilCancelled) {
   f.Type("Zimmer, Zoe");
   f.Type("de Vries, Dirk");
   f.Type("Able, Ann");
-  f.Type("Able, Ann");  // a duplicate: not added, still a confirmed entry
+  f.Type("Able, Ann");    // a duplicate: not added, still a confirmed entry
   f.term.PushKey(kbEsc);  // ends the series
   f.Run();
   // Sorted by character codes: upper case before lower case.
@@ -182,11 +186,14 @@ TEST(RosterWindow, EditsAndDeletions) {
     Fixture f;
     f.Open(start, false);
     for (TKeyCode k : c.keys) f.term.PushKey(k);
-    if (!c.typed.empty()) f.Type(c.typed);
-    else if (c.keys.back() == kbBack) f.term.PushKey(kbEnter);
+    if (!c.typed.empty())
+      f.Type(c.typed);
+    else if (c.keys.back() == kbBack)
+      f.term.PushKey(kbEnter);
     f.Run();
     EXPECT_EQ(f.Names(), c.expected);
-    EXPECT_EQ(f.window->Modified, c.expected != start || std::string(c.name).find("existing") != std::string::npos);
+    EXPECT_EQ(f.window->Modified,
+              c.expected != start || std::string(c.name).find("existing") != std::string::npos);
   }
 }
 

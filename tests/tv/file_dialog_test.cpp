@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tv/desktop.h"
 #include "tv/file_list_model.h"
 #include "tv/program.h"
-#include "tv/stream/temp_dir.h"
 #include "tv/terminal/memory_terminal.h"
 #include "tv/type_ahead.h"
 

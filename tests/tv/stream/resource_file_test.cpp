@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
 #include "tv/stream/string_collection.h"
-#include "tv/stream/temp_dir.h"
 
 namespace {
 

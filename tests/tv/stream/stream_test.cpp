@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
-#include "tv/stream/temp_dir.h"
 
 namespace {
 

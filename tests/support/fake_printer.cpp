@@ -1,4 +1,4 @@
-#include "host/fake_printer.h"
+#include "support/fake_printer.h"
 
 #include <algorithm>
 
