@@ -32,7 +32,7 @@ void DeleteAFile(std::string wildcard) {
     auto dialog = std::make_unique<TFileDialog>(wildcard, "Select a file to delete", "File ~N~ame",
                                                 fdOKButton, kRosterFileHistory);
     if (Application->ExecuteDialog(std::move(dialog), &name) == cmCancel) return;
-    std::string shown = HostNameToDisplay(name);
+    std::string shown = PathForMessage(name);
     if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKButton | mfCancelButton) != cmOK)
       return;
     int code = RemoveWritableFile(name);

@@ -75,6 +75,12 @@ std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
 
 std::string DamagedFileMessage(int read_count, int stored_count) {
   if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
+  // Every name was read, and only what follows the list is missing.
+  if (read_count >= stored_count)
+    return stored_count == 1
+               ? std::string("This roster file is damaged: its end is missing, but its one name was read.")
+               : "This roster file is damaged: its end is missing, but all of its " +
+                     std::to_string(stored_count) + " names were read.";
   return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
          std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
 }
@@ -141,11 +147,11 @@ bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path)
   switch (result.outcome) {
     case RosterLoadOutcome::Unreadable:
     case RosterLoadOutcome::WrongType:
-      MessageBox(result.Message(HostNameToDisplay(path)), mfError | mfOKButton);
+      MessageBox(result.Message(PathForMessage(path)), mfError | mfOKButton);
       path.clear();
       return false;
     case RosterLoadOutcome::Damaged:
-      MessageBox(result.Message(HostNameToDisplay(path)), mfWarning | mfOKButton);
+      MessageBox(result.Message(PathForMessage(path)), mfWarning | mfOKButton);
       break;
     case RosterLoadOutcome::NoList:
       // A header and no list: the file counts as opened, but there is nothing

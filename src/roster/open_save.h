@@ -95,7 +95,9 @@ inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may
 std::string CannotOpenMessage(std::string_view path, std::string_view reason);
 // "This roster file is damaged: " + read + " of its " + stored + " names
 // could be read." (or, when the file ends before telling how many names it
-// holds, "...damaged: none of its names could be read.").
+// holds, "...damaged: none of its names could be read."; when every name was
+// read and only the end is missing, "...damaged: its end is missing, but all
+// of its " + stored + " names were read.").
 std::string DamagedFileMessage(int read_count, int stored_count);
 
 // The history list that all the roster file dialogs share.

@@ -139,6 +139,26 @@ std::string DisplayToHostName(std::string_view shown) {
   return host;
 }
 
+std::string ShortenedPath(std::string_view shown_path, std::size_t width) {
+  static constexpr std::string_view kGap = "...";
+  if (shown_path.size() <= width) return std::string(shown_path);
+  const std::size_t slash = shown_path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(shown_path);
+  const std::string_view name = shown_path.substr(slash + 1);
+  const std::string_view directory = shown_path.substr(0, slash + 1);  // ends in '/'
+  const std::size_t used = kGap.size() + name.size();
+  // At least the '/' before the name stays, so that the name reads as one.
+  const std::size_t room = used < width ? std::max<std::size_t>(width - used, 1) : 1;
+  std::size_t start = directory.size() - std::min(room, directory.size());
+  const std::size_t boundary = directory.find('/', start);
+  if (boundary != std::string_view::npos && boundary + 1 < directory.size()) start = boundary;
+  return std::string(kGap) + std::string(directory.substr(start)) + std::string(name);
+}
+
+std::string PathForMessage(std::string_view host_path) {
+  return ShortenedPath(HostNameToDisplay(host_path), kMessagePathWidth);
+}
+
 std::string NormalDirectory(std::string_view path, std::string_view base) {
   std::filesystem::path joined = std::filesystem::path(std::string(base)) / std::string(path);
   std::string normal = joined.lexically_normal().string();

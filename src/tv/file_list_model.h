@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tv/message_box.h"
+
 // True when `name` matches `pattern`: '*' stands for any run of characters,
 // '?' for one character, every other character for itself with ASCII
 // letters matched without regard to case (roster files often come from
@@ -48,6 +50,23 @@ std::string HostNameToDisplay(std::string_view host_name);
 // Text typed on the screen (code page 437) as a host file name: ASCII stays,
 // other characters become UTF-8.
 std::string DisplayToHostName(std::string_view shown);
+
+// A path as the screen shows it (code page 437, one byte a cell), at most
+// `width` cells long where that can be: the file's own name (after the last
+// '/') always stays whole, and when the whole path is wider, the front of
+// its directory part gives way to "..." ("/home/ann/classes/2026/A.RST" in
+// 20 cells: ".../2026/A.RST"). The directory is cut at a '/' where one
+// falls within the room left, else inside a directory's name.
+std::string ShortenedPath(std::string_view shown_path, std::size_t width);
+
+// The most cells a path takes in the text of a message box: three of its
+// lines (the box's width less the text's margin of three cells each side).
+// A name longer than that is still shown whole.
+inline constexpr std::size_t kMessagePathWidth = 3 * (kMessageBoxWidth - 6);
+
+// A host path as a message box names it: shown in code page 437 and
+// shortened to kMessagePathWidth.
+std::string PathForMessage(std::string_view host_path);
 
 // The directory of a path made absolute against `base` (an absolute
 // directory ending in '/'), with "." and ".." resolved and a '/' at the end.

@@ -8,6 +8,7 @@
 
 #include "host/error_code.h"
 #include "roster/roster_fixture.h"
+#include "tv/file_list_model.h"
 
 namespace {
 
@@ -122,6 +123,37 @@ TEST_F(RosterCommandTest, DeletingALookAlikeNameRemovesTheOneChosen) {
   DeleteAFile("*.RST");
   EXPECT_EQ(terminal.ScriptLeft(), 0u);
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+// Under a 700-character directory the messages still name the file whole.
+TEST_F(RosterCommandTest, MessagesShortenALongDirectoryAndKeepTheName) {
+  std::filesystem::path deep = dir.Path();
+  for (int i = 0; i < 7; ++i) deep /= std::string(99, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 700u);
+  CurrentDirectoryGuard in_deep(deep);
+  const std::string name = "A_NAME_OF_FORTY_CHARACTERS_OR_SO_HERE.RST";
+  WriteFile((deep / name).string(), "x");
+  // The directory's end that fits beside the name in three lines of the box.
+  const std::string shown = "..." + std::string(kMessagePathWidth - 4 - name.size(), 'g') + "/" + name;
+
+  std::string confirm;
+  TypeName(name);
+  Snap(confirm);
+  terminal.PushKey(kbEsc);
+  DeleteAFile("*.RST");
+  EXPECT_TRUE(Shows(confirm, "Permanently remove " + shown + "?")) << confirm;
+  EXPECT_TRUE(Shows(confirm, "OK")) << confirm;  // the box fits with its buttons
+
+  std::string missing;
+  TypeName("GONE");
+  terminal.PushKey(kbEnter);
+  Snap(missing);
+  terminal.PushKey(kbEsc);
+  terminal.PushKey(kbEsc);
+  DeleteAFile("*.RST");
+  EXPECT_TRUE(Shows(missing, "/GONE.RST does not exist.")) << missing;
+  EXPECT_TRUE(Shows(missing, "The file ...")) << missing;
 }
 
 }  // namespace

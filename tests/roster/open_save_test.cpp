@@ -259,19 +259,40 @@ TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
 }
 
 TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
-  std::string bytes = RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"});
-  WriteFile(dir.File("CUT.RST"), bytes.substr(0, 40));  // ends inside the second name
-  app.IsNew = false;
-  std::string screen;
-  TypeName("CUT.RST");
-  Snap(screen);
-  terminal.PushKey(kbEnter);
-  NewOrOpenRoster(app);
-  EXPECT_TRUE(Shows(screen, "This roster file is damaged: 1 of its 3 names could be read.")) << screen;
-  EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{"Able, Ann"});
-  EXPECT_NE(TheRosterWindow(), nullptr);
+  const std::string bytes = RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"});
+  struct Case {
+    const char* what;
+    std::size_t length;
+    std::string message;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"ends inside the second name",
+       40,
+       "This roster file is damaged: 1 of its 3 names could be read.",
+       {"Able, Ann"}},
+      {"lacks only its last byte",
+       bytes.size() - 1,
+       "This roster file is damaged: its end is missing, but all of its 3 names were read.",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy"}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.File("CUT.RST"), bytes.substr(0, c.length));
+    app.IsNew = false;
+    std::string screen;
+    TypeName("CUT.RST");
+    Snap(screen);
+    terminal.PushKey(kbEnter);
+    NewOrOpenRoster(app);
+    EXPECT_TRUE(Shows(screen, c.message)) << c.what << "\n" << screen;
+    EXPECT_EQ(NamesOf(app.StudentList.get()), c.names) << c.what;
+    ASSERT_NE(TheRosterWindow(), nullptr) << c.what;
+    Desktop->Remove(TheRosterWindow());
+  }
   EXPECT_EQ(DamagedFileMessage(0, 0), "This roster file is damaged: none of its names could be read.");
   EXPECT_EQ(DamagedFileMessage(0, 1), "This roster file is damaged: 0 of its 1 name could be read.");
+  EXPECT_EQ(DamagedFileMessage(1, 1),
+            "This roster file is damaged: its end is missing, but its one name was read.");
 }
 
 TEST_F(OpenSaveTest, AHeaderWithoutAListOpensNoWindowAndSaysNothing) {

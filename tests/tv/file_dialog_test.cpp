@@ -107,6 +107,33 @@ TEST(FileListModel, DirectoriesAreMadeAbsoluteAndNormal) {
   EXPECT_EQ(NormalDirectory("", "/a/b/"), "/a/b/");
 }
 
+TEST(FileListModel, LongPathsKeepTheNameWholeAndShortenTheDirectory) {
+  struct Case {
+    const char* path;
+    std::size_t width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/ann/A.RST", 20, "/home/ann/A.RST"},              // fits
+      {"/home/ann/classes/2026/A.RST", 20, ".../2026/A.RST"},  // cut at a '/'
+      {"/home/ann/classes/2026/A.RST", 17, ".../2026/A.RST"},  //
+      {"/home/ann/classes/2026/A.RST", 13, "...2026/A.RST"},   // no '/' within the room
+      {"/home/ann/classes/2026/A.RST", 8, ".../A.RST"},        // no room: the '/' before the name
+      {"/averyveryverylongdirectory/A.RST", 20, "...ngdirectory/A.RST"},
+      {"/x/A_NAME_LONGER_THAN_THE_ROOM.RST", 10, ".../A_NAME_LONGER_THAN_THE_ROOM.RST"},
+      {"NAME_ALONE_AND_LONG.RST", 5, "NAME_ALONE_AND_LONG.RST"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenedPath(c.path, c.width), c.shown) << c.path << " " << c.width;
+
+  // A 700-character path in a message box: three lines at most, the name whole.
+  std::string deep;
+  for (int i = 0; i < 7; ++i) deep += "/" + std::string(99, static_cast<char>('a' + i));
+  const std::string message = PathForMessage(deep + "/M\xC3\xBCller.RST");
+  EXPECT_LE(message.size(), kMessagePathWidth);
+  EXPECT_EQ(message.substr(0, 3), "...");
+  EXPECT_EQ(message.substr(message.size() - 10), "M\x81ller.RST");
+}
+
 // A program with only a desktop, the current directory moved into a
 // temporary one with a few files.
 class FileDialogTest : public ::testing::Test {
