@@ -21,7 +21,8 @@ bool SameEvents(const std::vector<TEvent>& a, const std::vector<TEvent>& b) {
     if (a[i].what != b[i].what || a[i].keyDown.keyCode != b[i].keyDown.keyCode ||
         a[i].keyDown.controlKeyState != b[i].keyDown.controlKeyState ||
         !(a[i].mouse.where == b[i].mouse.where) || a[i].mouse.buttons != b[i].mouse.buttons ||
-        a[i].mouse.eventFlags != b[i].mouse.eventFlags || a[i].mouse.wheel != b[i].mouse.wheel) {
+        a[i].mouse.eventFlags != b[i].mouse.eventFlags || a[i].mouse.wheel != b[i].mouse.wheel ||
+        a[i].paste.Text() != b[i].paste.Text()) {
       return false;
     }
   }
@@ -58,8 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const TEvent& e : whole_events) {
     const bool known = e.what == evKeyDown || e.what == evMouseDown || e.what == evMouseUp ||
-                       e.what == evMouseMove || e.what == evMouseWheel;
+                       e.what == evMouseMove || e.what == evMouseWheel || e.what == evPaste;
     if (!known) std::abort();
+    // A paste's text holds no control byte but TAB, CR and LF.
+    for (const char c : e.paste.Text()) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if ((b < 0x20 && c != '\t' && c != '\r' && c != '\n') || b == 0x7F) std::abort();
+    }
     if (e.what == evKeyDown && e.keyDown.keyCode == kbNoKey) std::abort();
     if ((e.what & evMouse) != 0 && (e.mouse.where.x < 0 || e.mouse.where.y < 0)) std::abort();
   }

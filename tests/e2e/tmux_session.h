@@ -147,6 +147,13 @@ class TmuxSession {
   // Types `text` as it stands: every character is a key, none is a key name.
   void Text(std::string_view text) { Tmux({"send-keys", "-t", kSession, "-l", std::string(text)}); }
 
+  // Pastes `text` as a terminal pastes it: line ends become CR, and the
+  // text is marked as a bracketed paste where the program asked for that.
+  void Paste(std::string_view text) {
+    Tmux({"set-buffer", "-b", "rollkit-paste", "--", std::string(text)});
+    Tmux({"paste-buffer", "-p", "-d", "-b", "rollkit-paste", "-t", kSession});
+  }
+
   // Presses keys given by tmux's names: "Enter", "Escape", "F2", "M-x", "Down".
   void Keys(std::initializer_list<std::string_view> keys) {
     std::vector<std::string> args = {"send-keys", "-t", kSession};

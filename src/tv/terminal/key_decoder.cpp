@@ -1,5 +1,6 @@
 #include "tv/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "text/cp437.h"
@@ -12,6 +13,9 @@ constexpr char kEsc = '\x1B';
 // so a stream of parameter bytes cannot make the decoder hold without end.
 constexpr std::size_t kMaxCsiLength = 40;
 constexpr std::size_t kMaxSequenceLength = 32;
+
+// What ends a bracketed paste.
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 TEvent Key(TKeyCode code, std::uint16_t shift = 0) { return TEvent::Key(code, shift); }
 
@@ -176,13 +180,26 @@ void TKeyDecoder::AddSequence(std::string_view bytes, TKeyCode code, std::uint16
 
 void TKeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<TEvent>& out) {
   pending_.append(bytes);
+  if (in_paste_ && !bytes.empty()) paste_last_ms_ = now_ms;
   Decode(false, now_ms, out);
 }
 
-void TKeyDecoder::Expire(std::int64_t now_ms, std::vector<TEvent>& out) { Decode(true, now_ms, out); }
+void TKeyDecoder::Expire(std::int64_t now_ms, std::vector<TEvent>& out) {
+  if (in_paste_) {
+    if (now_ms - paste_last_ms_ < kPasteStallMs) return;
+    // Only the start of a possible end mark is held; it is text after all.
+    AppendPasteText(pending_);
+    pending_.clear();
+    EndPaste(out);
+    return;
+  }
+  Decode(true, now_ms, out);
+}
 
 void TKeyDecoder::Reset() {
   pending_.clear();
+  in_paste_ = false;
+  paste_.clear();
   buttons_ = 0;
   last_press_button_ = 0;
   last_press_where_ = {-1, -1};
@@ -192,12 +209,63 @@ void TKeyDecoder::Reset() {
 void TKeyDecoder::Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
+    if (in_paste_) {
+      pos = TakePaste(pos, out);
+      if (in_paste_) break;
+      continue;
+    }
     const Step step = ParseOne(std::string_view(pending_).substr(pos), final, now_ms);
     if (step.need_more) break;
     if (step.has_event) out.push_back(step.event);
     pos += step.consumed;
+    if (step.starts_paste) {
+      in_paste_ = true;
+      paste_.clear();
+      paste_last_ms_ = now_ms;
+    }
   }
   pending_.erase(0, pos);
+}
+
+// Takes the paste's bytes from pending_[pos] on: up to its end mark, which
+// ends the paste, or all of them but a tail that may begin the end mark,
+// which stays held. Returns the position after what was taken.
+std::size_t TKeyDecoder::TakePaste(std::size_t pos, std::vector<TEvent>& out) {
+  const std::string_view rest = std::string_view(pending_).substr(pos);
+  if (const std::size_t end = rest.find(kPasteEnd); end != std::string_view::npos) {
+    AppendPasteText(rest.substr(0, end));
+    EndPaste(out);
+    return pos + end + kPasteEnd.size();
+  }
+  std::size_t keep = std::min(rest.size(), kPasteEnd.size() - 1);
+  while (keep > 0 && rest.substr(rest.size() - keep) != kPasteEnd.substr(0, keep)) --keep;
+  AppendPasteText(rest.substr(0, rest.size() - keep));
+  return pending_.size() - keep;
+}
+
+void TKeyDecoder::AppendPasteText(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) continue;
+    if (paste_.size() >= kMaxPasteBytes) return;
+    paste_.push_back(c);
+  }
+}
+
+void TKeyDecoder::EndPaste(std::vector<TEvent>& out) {
+  in_paste_ = false;
+  if (paste_.size() >= kMaxPasteBytes) {
+    // The cap may have cut a character in two: its first bytes go as well.
+    std::size_t start = paste_.size();
+    while (start > 0 && paste_.size() - start < 4 &&
+           (static_cast<std::uint8_t>(paste_[start - 1]) & 0xC0) == 0x80)
+      --start;
+    if (start > 0) --start;
+    if (text::DecodeUtf8(std::string_view(paste_).substr(start)).status == text::Utf8Step::Status::Incomplete)
+      paste_.erase(start);
+  }
+  if (!paste_.empty()) out.push_back(TEvent::Paste(std::move(paste_)));
+  paste_.clear();
 }
 
 TKeyDecoder::Step TKeyDecoder::ParseOne(std::string_view s, bool final, std::int64_t now_ms) {
@@ -372,6 +440,10 @@ TKeyDecoder::Step TKeyDecoder::ParseCsi(std::string_view s, bool final, std::int
       code = CursorKey(f);
       break;
     case '~':
+      if (first == 200 && p.size() == 1) {
+        step.starts_paste = true;
+        return step;
+      }
       code = TildeKey(first);
       break;
     // rxvt marks modified editing keys by the final byte.

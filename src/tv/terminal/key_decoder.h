@@ -16,7 +16,14 @@
 //   - CSI and SS3 sequences for arrows, Home, End, PgUp, PgDn, Ins, Del,
 //     F1..F12 and Shift+Tab, with the xterm modifier parameter (2 Shift,
 //     3 Alt, 5 Ctrl, ...); the Linux console's F1..F5 (Esc [ [ A..E);
-//   - SGR (Esc [ < b ; x ; y M/m) and X10 (Esc [ M b x y) mouse reports.
+//   - SGR (Esc [ < b ; x ; y M/m) and X10 (Esc [ M b x y) mouse reports;
+//   - a bracketed paste, Esc [ 200 ~ text Esc [ 201 ~, as one evPaste
+//     carrying the text, however many reads it spans. The text keeps TAB,
+//     CR and LF and loses every other control byte (Esc among them), so no
+//     part of a paste can act as a key; past kMaxPasteBytes the rest is
+//     dropped. A paste whose end mark does not come within kPasteStallMs of
+//     its last byte is delivered as it stands, so that a lost end mark
+//     cannot swallow the keyboard.
 //
 // A modified key with a code of its own (Ctrl+Left, Ctrl+PgUp, ...) arrives
 // as that code; any other modified key arrives as the plain key's code with
@@ -37,6 +44,11 @@ class TKeyDecoder {
   // Two presses of the same button on the same cell within this many
   // milliseconds make a double click.
   static constexpr std::int64_t kDoubleClickMs = 400;
+  // The most text one paste carries: a class list is a few kilobytes.
+  static constexpr std::size_t kMaxPasteBytes = std::size_t{1} << 20;
+  // How long an open paste waits for more bytes before it ends without its
+  // end mark.
+  static constexpr std::int64_t kPasteStallMs = 2000;
 
   // Teaches the decoder a sequence from the terminal description, which
   // takes precedence over the built-in forms. Only sequences of at least two
@@ -49,12 +61,17 @@ class TKeyDecoder {
   // longer sequence are held for the next call.
   void Feed(std::string_view bytes, std::int64_t now_ms, std::vector<TEvent>& out);
 
-  // True while bytes are held waiting for the rest of a sequence.
-  bool Pending() const { return !pending_.empty(); }
+  // True while bytes are held waiting for the rest of a key sequence (not
+  // while a paste is open: its bytes wait for its end mark instead).
+  bool Pending() const { return !in_paste_ && !pending_.empty(); }
+
+  // True between a paste's start mark and its end.
+  bool PasteOpen() const { return in_paste_; }
 
   // Called when no byte followed the held ones within the Esc delay: a held
   // lone Esc becomes kbEsc, Esc+O becomes Alt+O, an incomplete sequence is
-  // dropped. Nothing is held afterwards.
+  // dropped. Nothing is held afterwards. An open paste is left alone, unless
+  // no byte came for kPasteStallMs: then it is delivered as it stands.
   void Expire(std::int64_t now_ms, std::vector<TEvent>& out);
 
   // Forgets held bytes and the mouse state (after the terminal was reset).
@@ -62,8 +79,9 @@ class TKeyDecoder {
 
  private:
   struct Step {
-    bool need_more = false;    // the bytes may continue: hold them
-    std::size_t consumed = 0;  // bytes used (at least 1 when !need_more)
+    bool need_more = false;     // the bytes may continue: hold them
+    bool starts_paste = false;  // the bytes were a paste's start mark
+    std::size_t consumed = 0;   // bytes used (at least 1 when !need_more)
     bool has_event = false;
     TEvent event;
   };
@@ -73,6 +91,9 @@ class TKeyDecoder {
   };
 
   void Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& out);
+  std::size_t TakePaste(std::size_t pos, std::vector<TEvent>& out);
+  void AppendPasteText(std::string_view bytes);
+  void EndPaste(std::vector<TEvent>& out);
   Step ParseOne(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseEscape(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseCsi(std::string_view s, bool final, std::int64_t now_ms);
@@ -84,6 +105,11 @@ class TKeyDecoder {
   std::string pending_;
   std::map<std::string, Sequence, std::less<>> sequences_;
   std::size_t longest_sequence_ = 0;
+
+  // The open paste: its text so far, and when its last byte came.
+  bool in_paste_ = false;
+  std::string paste_;
+  std::int64_t paste_last_ms_ = 0;
 
   // Mouse state: the buttons held, and the last press for double clicks.
   std::uint8_t buttons_ = 0;

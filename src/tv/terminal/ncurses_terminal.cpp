@@ -48,6 +48,10 @@ struct sigaction g_previous_actions[std::size(kHandledSignals)];
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Bracketed paste: the terminal marks pasted text, which then arrives as one
+// evPaste instead of keystrokes. A terminal without it ignores the mode.
+constexpr const char* kPasteOn = "\x1b[?2004h";
+constexpr const char* kPasteOff = "\x1b[?2004l";
 
 void Wake() {
   if (g_wake_pipe[1] >= 0) {
@@ -270,7 +274,7 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   ReadSize();
 
   // What a crash writes to give the terminal back.
-  std::string reset;
+  std::string reset = kPasteOff;
   if (mouse_) reset += kMouseOff;
   for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
     if (const char* s = StringCap(cap)) reset += s;
@@ -281,6 +285,7 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   g_restore_pending = 1;
 
   if (mouse_) out_ += kMouseOn;
+  out_ += kPasteOn;
   Flush();
 }
 
@@ -297,6 +302,7 @@ void NcursesTerminal::Restore() {
   if (restored_) return;
   restored_ = true;
   g_restore_pending = 0;
+  out_ += kPasteOff;
   if (mouse_) out_ += kMouseOff;
   if (sgr0_ != nullptr) out_ += sgr0_;
   // A terminal without an alternate screen (the Linux console) would keep
@@ -455,7 +461,8 @@ void NcursesTerminal::Pump(bool input_ready) {
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       input_closed_ = true;  // the terminal hung up
     }
-  } else if (decoder_.Pending() && now - last_byte_ms_ >= esc_delay_ms_) {
+  } else if ((decoder_.Pending() && now - last_byte_ms_ >= esc_delay_ms_) ||
+             (decoder_.PasteOpen() && now - last_byte_ms_ >= TKeyDecoder::kPasteStallMs)) {
     decoder_.Expire(now, events);
   }
   events_.insert(events_.end(), events.begin(), events.end());
@@ -494,8 +501,9 @@ TInput NcursesTerminal::Read(int timeout_ms) {
     const std::int64_t now = NowMs();
     int wait = -1;
     if (timeout_ms >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, start + timeout_ms - now));
-    if (decoder_.Pending()) {
-      const int esc_wait = static_cast<int>(std::max<std::int64_t>(0, last_byte_ms_ + esc_delay_ms_ - now));
+    if (decoder_.Pending() || decoder_.PasteOpen()) {
+      const std::int64_t delay = decoder_.PasteOpen() ? TKeyDecoder::kPasteStallMs : esc_delay_ms_;
+      const int esc_wait = static_cast<int>(std::max<std::int64_t>(0, last_byte_ms_ + delay - now));
       if (wait < 0 || esc_wait < wait) wait = esc_wait;
     }
     if (held_) {

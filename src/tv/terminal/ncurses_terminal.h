@@ -4,7 +4,9 @@
 // reads its description and gives the screen back; this class reads the raw
 // input bytes and decodes them with TKeyDecoder, and writes the screen
 // itself from the description's capabilities, keeping a copy of what the
-// terminal shows so that only changed cells are sent.
+// terminal shows so that only changed cells are sent. It asks the terminal
+// for mouse reports and for bracketed paste, and gives both up on every way
+// out.
 //
 // Only one NcursesTerminal may exist at a time: it owns the process's signal
 // handlers for SIGINT, SIGTERM, SIGHUP (which only set a flag that Read

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tv/terminal/describe_event.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tv/terminal/describe_event.h"
 
 namespace {
 
@@ -116,11 +116,23 @@ const std::vector<Case>& Cases() {
       {"broken sequence keeps the next key", "\xc3(", {Key('(')}},
       {"unfinished character waits", "\xe2\x94", {}},
       {"unfinished character dropped after the delay", "\xe2\x94", {}, End::Expire},
+      // Bracketed paste: one event, which no byte of the text can leave.
+      {"paste of two lines",
+       "\x1b[200~Young, Amy\rDavis, Dan\r\x1b[201~",
+       {"paste Young, Amy\\rDavis, Dan\\r"}},
+      {"paste between keys",
+       "a\x1b[200~M\xc3\xbcller\x1b[201~\x1b[A",
+       {Key('a'), "paste M\\xC3\\xBCller", Key(kbUp)}},
+      {"paste keeps tab cr lf and drops esc and the other controls",
+       "\x1b[200~A\tB\r\nC\x1b[A\x01\x1b\x7f\x1b[201\x1b[200~D\x1b[201~",
+       {"paste A\\tB\\r\\nC[A[201[200~D"}},
+      {"empty paste", "\x1b[200~\x1b\x04\x1b[201~", {}},
+      {"open paste waits for its end", "\x1b[200~abc\x1b[20", {}, End::Expire},
       // Unknown and malformed sequences.
       {"unknown tilde", "\x1b[99~x", {Key('x')}},
       {"device attributes", "\x1b[?1;2cx", {Key('x')}},
       {"focus report", "\x1b[I\x1b[O", {}},
-      {"paste marks", "\x1b[200~y\x1b[201~", {Key('y')}},
+      {"end of paste alone", "\x1b[201~z", {Key('z')}},
       {"intermediate byte", "\x1b[1 qz", {Key('z')}},
       {"control inside", "\x1b[1\x01", {Key(kbCtrlA, ctrl)}},
       {"unfinished csi dropped", "\x1b[1;5", {}, End::Expire},
@@ -173,6 +185,40 @@ TEST(KeyDecoderTest, DoubleClickNeedsTheSameCellWithinTheDelay) {
   EXPECT_FALSE(click(1, 2000));
   EXPECT_FALSE(click(2, 2100));  // another cell
   EXPECT_FALSE(click(2, 2600));  // too late
+}
+
+TEST(KeyDecoderTest, APasteLongerThanTheCapKeepsItsFirstMebibyteOfWholeCharacters) {
+  TKeyDecoder decoder;
+  std::vector<TEvent> events;
+  // "ü" (two bytes) after an odd number of bytes straddles the cap.
+  std::string text(TKeyDecoder::kMaxPasteBytes - 1, 'x');
+  text += "\xc3\xbc" + std::string(5000, 'y');
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~\x1b[B";
+  for (std::size_t at = 0; at < bytes.size(); at += 4096)
+    decoder.Feed(std::string_view(bytes).substr(at, 4096), 0, events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].what, evPaste);
+  EXPECT_EQ(events[0].paste.Text(), std::string(TKeyDecoder::kMaxPasteBytes - 1, 'x'));
+  EXPECT_EQ(Describe(events[1]), Key(kbDown));
+  EXPECT_FALSE(decoder.PasteOpen());
+}
+
+TEST(KeyDecoderTest, APasteWithoutItsEndIsDeliveredAfterItStalls) {
+  TKeyDecoder decoder;
+  std::vector<TEvent> events;
+  decoder.Feed("\x1b[200~Able, Ann\r", 0, events);
+  decoder.Feed("Baker, Bo\x1b[2", 500, events);
+  EXPECT_TRUE(decoder.PasteOpen());
+  EXPECT_FALSE(decoder.Pending());  // nothing waits for the Esc delay
+  decoder.Expire(500 + TKeyDecoder::kPasteStallMs - 1, events);
+  EXPECT_TRUE(events.empty());
+  decoder.Expire(500 + TKeyDecoder::kPasteStallMs, events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(Describe(events[0]), "paste Able, Ann\\rBaker, Bo[2");
+  // Keys are keys again.
+  decoder.Feed("q", 3000, events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(Describe(events[1]), Key('q'));
 }
 
 TEST(KeyDecoderTest, HeldBytesWaitForTheRest) {

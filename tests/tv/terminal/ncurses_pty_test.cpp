@@ -93,7 +93,8 @@ TEST(NcursesPtyTest, RefusesWhatIsNotAUsableTerminal) {
         _exit(0);
       },
       testing::ExitedWithCode(7), "");
-  EXPECT_THROW(NcursesTerminal(pty.Slave(), pty.Slave(), "dumb"), std::runtime_error);  // cannot place the cursor
+  EXPECT_THROW(NcursesTerminal(pty.Slave(), pty.Slave(), "dumb"),
+               std::runtime_error);  // cannot place the cursor
   EXPECT_EQ(pty.Received(), "");
   // Nothing is left behind: a terminal can be made afterwards.
   NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
@@ -195,6 +196,29 @@ TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(term.BytesWritten() - before, pty.Received().size());
   term.Show(Screen(2, 2, 0x1F), {0, 0}, TCursorShape::Hidden);
   EXPECT_NE(pty.Received().find("\x1b[37m\x1b[40m "), std::string::npos);
+}
+
+TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
+  Pty pty(80, 25);
+  std::string wire;
+  {
+    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+    wire = pty.Received();
+    EXPECT_NE(wire.find("\x1b[?2004h"), std::string::npos);
+
+    pty.Type("\x1b[200~Young, Amy\rDav");
+    EXPECT_EQ(term.Read(100).kind, TInput::Kind::None);  // the paste waits for its end
+    pty.Type("is, Dan\r\x1b[20");
+    pty.Type("1~d");
+    TInput in = term.Read(1000);
+    ASSERT_EQ(in.kind, TInput::Kind::Event);
+    ASSERT_EQ(in.event.what, evPaste);
+    EXPECT_EQ(in.event.paste.Text(), "Young, Amy\rDavis, Dan\r");
+    in = term.Read(1000);
+    EXPECT_EQ(in.event.what, evKeyDown);
+    EXPECT_EQ(in.event.keyDown.keyCode, 'd');
+  }
+  EXPECT_NE(pty.Received().find("\x1b[?2004l"), std::string::npos);
 }
 
 TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
