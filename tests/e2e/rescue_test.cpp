@@ -2,7 +2,11 @@
 // open roster has unsaved names writes them to a rescue file, gives the
 // terminal back, names the file on standard error and ends with code 2.
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -128,6 +132,51 @@ TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
   EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
   EXPECT_EQ(ReadRosterNames(roster.string() + ".save"), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
   EXPECT_TRUE(TerminalGivenBack());
+}
+
+// A roster on a full disk: its directory cannot take the rescue file, so it
+// goes to $HOME, and the standard-error line names it there. The disk is a
+// real tmpfs filled to its last byte, in the test's own mount namespace.
+TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
+  const std::filesystem::path full = work_ / "class";
+  std::filesystem::create_directory(full);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::filesystem::path roster = full / "PERIOD2.RST";
+  ASSERT_TRUE(WriteRosterNames(roster, {"Able, Ann"}));
+  {
+    int fd = ::open((full / ".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  const std::filesystem::path home = temp_.Path() / "home";
+  std::filesystem::create_directory(home);
+  ::setenv("HOME", home.c_str(), 1);  // the program's session inherits it
+
+  ASSERT_TRUE(StartPastGreeting());
+  OpenRoster("class", "PERIOD2.RST");
+  TmuxSession& t = *tmux_;
+  t.Keys({"M-a"});
+  ASSERT_TRUE(t.WaitFor("Student Name"));
+  t.Text("Zorn, Zoe");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone("Student Name"));
+  ASSERT_TRUE(t.WaitFor("Zorn, Zoe"));
+
+  Signal(SIGTERM);
+  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(ProgramStderr(), RescueLine((home / "PERIOD2.RST.save").string()));
+  EXPECT_EQ(ReadRosterNames(home / "PERIOD2.RST.save"), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
+  EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
+  EXPECT_FALSE(std::filesystem::exists(full / "PERIOD2.RST.save"));
+  EXPECT_TRUE(TerminalGivenBack());
+  tmux_.reset();
+  ::umount2(full.c_str(), MNT_DETACH);
 }
 
 TEST_F(RescueTest, TheRescuedNamesOpenInTheProgramAgain) {

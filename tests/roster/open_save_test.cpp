@@ -184,6 +184,43 @@ TEST_F(OpenSaveTest, OfTwoLookAlikeNamesTheOneChosenOpens) {
   }
 }
 
+// A new roster saved under the name of another file asks first; No goes
+// back to the dialog. A roster saved to its own file asks nothing.
+TEST_F(OpenSaveTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
+  const std::string other = dir.File("SCIENCE2.RST");
+  WriteFile(other, RosterBytes({"Old, Otto"}));
+  app.StudentList = std::make_unique<TStringCollection>(45, 15);
+  app.StudentList->Insert("Able, Ann");
+  app.IsNew = true;
+  std::string question, dialog_again;
+  TypeName("SCIENCE2");
+  Snap(question);
+  terminal.PushText("n");
+  Snap(dialog_again);
+  terminal.PushKey(kbEsc);
+  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Cancelled);
+  EXPECT_TRUE(Shows(question, "SCIENCE2.RST already exists. Replace it?")) << question;
+  EXPECT_TRUE(Shows(dialog_again, "Save Roster")) << dialog_again;
+  EXPECT_FALSE(Shows(dialog_again, "already exists"));
+  EXPECT_EQ(ReadFile(other), RosterBytes({"Old, Otto"}));
+  EXPECT_TRUE(app.IsNew);
+
+  TypeName("SCIENCE2");
+  terminal.PushText("y");
+  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Saved);
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
+  EXPECT_EQ(ReadFile(other), RosterBytes({"Able, Ann"}));
+
+  // Now the roster's own file: saved again through the dialog or with F2,
+  // nothing is asked.
+  app.StudentList->Insert("Baker, Bo");
+  TypeName("SCIENCE2");
+  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Saved);
+  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
+  EXPECT_EQ(ReadFile(other), RosterBytes({"Able, Ann", "Baker, Bo"}));
+}
+
 TEST_F(OpenSaveTest, AnOlderLayoutFileIsSavedAgainInTheCurrentLayout) {
   std::string older;
   older += "\xF6\x01\x01\x0D";

@@ -4,6 +4,7 @@
 #include "roster/text_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "host/error_code.h"
 #include "roster/roster_fixture.h"
@@ -77,6 +78,54 @@ TEST_F(TextExportTest, CancelInTheWarningOrTheDialogWritesNothing) {
   SaveRosterAsText(app);
   EXPECT_EQ(terminal.ScriptLeft(), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_F(TextExportTest, AnExistingTextFileIsReplacedOnlyAfterYes) {
+  const std::string path = dir.File("CLASS.TXT");
+  WriteFile(path, "earlier text\r\n");
+  app.StudentList = ListOf({"Able, Ann"});
+  std::string question;
+  TypeName("CLASS");
+  Snap(question);
+  terminal.PushText("n");  // back to the dialog
+  terminal.PushKey(kbEsc);
+  SaveRosterAsText(app);
+  EXPECT_TRUE(Shows(question, "CLASS.TXT already exists. Replace it?")) << question;
+  EXPECT_EQ(ReadFile(path), "earlier text\r\n");
+
+  TypeName("CLASS");
+  terminal.PushText("y");
+  SaveRosterAsText(app);
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
+  EXPECT_EQ(ReadFile(path), "Able, Ann\r\n");
+}
+
+// The export refuses what the save refuses: a read-only file (also for the
+// superuser), and a named pipe, which it must not wait on.
+TEST_F(TextExportTest, AReadOnlyFileOrAPipeIsRefusedWithTheReason) {
+  app.StudentList = ListOf({"Able, Ann"});
+  WriteFile(dir.File("LOCKED.TXT"), "kept");
+  ::chmod(dir.File("LOCKED.TXT").c_str(), 0444);
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.TXT").c_str(), 0666), 0);
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"LOCKED", "Sorry, unable to save file."},
+      {"PIPE", "Sorry, unable to save file.\rIt is not a regular file."},
+  };
+  for (const Case& c : cases) {
+    std::string screen;
+    TypeName(c.typed);
+    terminal.PushText("y");
+    Snap(screen);
+    terminal.PushKey(kbEnter);
+    SaveRosterAsText(app);
+    EXPECT_TRUE(Shows(screen, c.shown)) << screen;
+  }
+  EXPECT_EQ(ReadFile(dir.File("LOCKED.TXT")), "kept");
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"LOCKED.TXT", "PIPE.TXT"}));
 }
 
 TEST_F(TextExportTest, AFailureShowsTheMessageForItsCode) {
