@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/error_code.h"
-#include "host/failing_file_calls.h"
+#include "support/failing_file_calls.h"
 #include "support/temp_dir.h"
 
 namespace host {

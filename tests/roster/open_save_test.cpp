@@ -362,7 +362,7 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
     app.IsNew = true;
     app.FileName.clear();
     std::filesystem::remove(dir.File("SAVED.RST"));
-    app.free_space.set_bytes(c.kb * 1024 + 1023);
+    app.free_space.SetBytes(c.kb * 1024 + 1023);
     std::string warning;
     if (c.warned) {
       Snap(warning);
@@ -371,7 +371,7 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
     if (c.outcome == SaveOutcome::Saved) TypeName("SAVED");
     EXPECT_EQ(SaveRoster(app, "", true), c.outcome) << c.kb;
     EXPECT_EQ(terminal.ScriptLeft(), 0u);
-    EXPECT_EQ(app.free_space.last_directory(), dir.Path().string());
+    EXPECT_EQ(app.free_space.LastDirectory(), dir.Path().string());
     if (c.warned) {
       std::string expected = "Disk space is very low.\r" + std::to_string(c.kb) + " KBytes free.";
       EXPECT_TRUE(Shows(warning, expected)) << warning;

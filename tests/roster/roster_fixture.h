@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/failing_file_calls.h"
+#include "support/failing_file_calls.h"
 #include "resources/commands.h"
 #include "resources/setting_record.h"
 #include "roster/open_save.h"

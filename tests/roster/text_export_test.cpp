@@ -73,7 +73,7 @@ TEST_F(TextExportTest, CancelInTheWarningOrTheDialogWritesNothing) {
   app.StudentList = ListOf({"Able, Ann"});
   terminal.PushKey(kbEsc);  // the dialog
   SaveRosterAsText(app);
-  app.free_space.set_bytes(3 * 1024);
+  app.free_space.SetBytes(3 * 1024);
   terminal.PushKey(kbEsc);  // the warning: no dialog follows
   SaveRosterAsText(app);
   EXPECT_EQ(terminal.ScriptLeft(), 0u);

@@ -27,8 +27,8 @@ class FakeExecutablePath final : public ExecutablePathSource {
 class FakeFreeSpace final : public FreeSpaceSource {
  public:
   explicit FakeFreeSpace(std::optional<std::uint64_t> bytes) : bytes_(bytes) {}
-  void set_bytes(std::optional<std::uint64_t> bytes) { bytes_ = bytes; }
-  const std::string& last_directory() const { return last_directory_; }
+  void SetBytes(std::optional<std::uint64_t> bytes) { bytes_ = bytes; }
+  const std::string& LastDirectory() const { return last_directory_; }
   std::optional<std::uint64_t> FreeBytes(const std::string& directory) const override {
     last_directory_ = directory;
     return bytes_;
@@ -43,7 +43,7 @@ class FakeFreeSpace final : public FreeSpaceSource {
 class FixedClock final : public Clock {
  public:
   explicit FixedClock(CalendarDate date) : date_(date) {}
-  void set_date(CalendarDate date) { date_ = date; }
+  void SetDate(CalendarDate date) { date_ = date; }
   CalendarDate Today() const override { return date_; }
 
  private:

@@ -28,8 +28,16 @@ int OpenFlags(TStreamMode mode) {
 
 TBufStream::TBufStream(const std::string& path, TStreamMode mode, std::size_t buffer_size)
     : buffer_(std::max<std::size_t>(buffer_size, 1)) {
-  fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  if (fd_ < 0) Error(stInitError, errno);
+  // Opened without waiting, so that a named pipe with no writer (or no
+  // reader) cannot hold the program up in open(); reads and writes then block
+  // as usual.
+  fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd_ < 0) {
+    Error(stInitError, errno);
+    return;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags != -1) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 TBufStream::~TBufStream() { Close(); }

@@ -1,6 +1,7 @@
 #include "tv/stream/stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
@@ -157,6 +158,13 @@ TEST(BufStreamTest, ModesOpenCreateAndEmpty) {
   TBufStream directory(dir.Path().string(), stOpen);
   EXPECT_EQ(directory.Status(), stInitError);
   EXPECT_EQ(directory.ErrorInfo(), EISDIR);
+
+  // A named pipe nobody reads fails at once instead of waiting in open().
+  const std::string pipe = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  TBufStream unread(pipe, stOpenWrite);
+  EXPECT_EQ(unread.Status(), stInitError);
+  EXPECT_EQ(unread.ErrorInfo(), ENXIO);
 }
 
 TEST(BufStreamTest, AFailedFlushIsReportedByFlushAndByClose) {
