@@ -1,0 +1,32 @@
+# The Debian package: `cpack -G DEB` in the build folder writes
+# rollkit_VERSION_ARCH.deb with the program in /usr/bin and its manual page.
+# Its dependencies are computed from the program by dpkg-shlibdeps.
+
+set(ROLLKIT_PACKAGE_MAINTAINER "ClassRollKit developers <rollkit@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rollkit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep class rosters and print class lists and sheets")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A full-screen text-mode program for teachers that keeps class rosters: one
+alphabetical list of student names per roster file, at most 100. It exports
+a roster as a text file and prints class lists, data entry sheets,
+attendance sheets and an order form, to a CUPS destination or a device.")
+# The program carries its resource data behind its executable image:
+# stripping it would cut that data off.
+set(CPACK_STRIP_FILES OFF)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROLLKIT_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The print spooler's library is loaded at the first spooler job, not
+# linked, so dpkg-shlibdeps cannot see it; printing to a device or file works
+# without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+
+include(CPack)
