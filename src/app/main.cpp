@@ -1,19 +1,25 @@
 // The program's entry point: reads the program's own resources, takes the
 // terminal, runs the application and gives the terminal back.
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/roster_app.h"
 #include "host/clock.h"
 #include "host/executable_path.h"
 #include "host/free_space.h"
 #include "host/printer_environment.h"
 #include "resources/forms.h"
+#include "resources/resource_keys.h"
+#include "resources/setting_record.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -22,25 +28,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kHelp =
-    "Usage: rollkit [--help] [--version]\n"
-    "Keep class rosters: lists of student names, printed as class lists,\n"
-    "data entry and attendance sheets.\n"
-    "\n"
-    "The program is used with its menus (F10), the mouse and the keys shown on\n"
-    "its status line; F1 shows how to start. Roster files (*.RST) and text\n"
-    "exports (*.TXT) are read from and written to the directories you choose\n"
-    "in its file dialogs, starting with the current one.\n"
-    "\n"
-    "Environment:\n"
-    "  ROLLKIT_PRINTER  a path containing '/' (a printer device or a file that\n"
-    "                   printouts are appended to), or the name of a CUPS\n"
-    "                   destination; unset, the CUPS default destination.\n"
-    "\n"
-    "Exit status: 0 after a normal quit; 1 when the program's resources cannot\n"
-    "be read or no terminal can be used; 2 after a hang-up or termination\n"
-    "signal (unsaved names are then written to a rescue file NAME.RST.save).\n";
 
 // Opens the resource data behind the program's own executable, read-only.
 // On failure, `error` tells which file and why.
@@ -65,20 +52,51 @@ std::unique_ptr<TResourceFile> OpenProgramResources(std::string& error) {
   return resources;
 }
 
+// The default print option stored in the program's resources.
+std::optional<std::uint16_t> StoredPrintOption(std::string& error) {
+  std::unique_ptr<TResourceFile> resources = OpenProgramResources(error);
+  if (!resources) return std::nullopt;
+  std::unique_ptr<TStreamable> object = resources->Get(kUserPrintOptionKey);
+  if (auto* option = dynamic_cast<SettingRecord*>(object.get())) return option->Value;
+  error = "the program's resources hold no default print option";
+  return std::nullopt;
+}
+
+// The commands that run without the screen.
+int RunWithoutScreen(const CommandLine& command) {
+  // A reader that goes away (a pipe to head, a printer pipe) shows as EPIPE
+  // on the write, which the commands report, instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  RegisterProgramTypes();
+  host::SystemClock clock;
+  std::unique_ptr<host::Printer> printer = host::MakePrinterFromEnvironment();
+  CommandContext context{*printer, clock, StoredPrintOption};
+  return RunCommand(command, context);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program takes no arguments but the two every GNU program knows; any
-  // other is ignored.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const CommandLine command = ParseCommandLine(args);
+  switch (command.action) {
+    case CommandLine::Action::Help:
+      std::fputs(kUsage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(kHelpText, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::Version:
       std::printf("rollkit %s\n", ROLLKIT_VERSION);
-      return 0;
-    }
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::UsageError:
+      std::fprintf(stderr, "rollkit: %s\n%s", command.error.c_str(), kUsage);
+      return 2;
+    case CommandLine::Action::Import:
+    case CommandLine::Action::Export:
+    case CommandLine::Action::Print:
+      return RunWithoutScreen(command);
+    case CommandLine::Action::Screen:
+      break;
   }
 
   RegisterProgramTypes();

@@ -26,6 +26,8 @@ std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
   return std::nullopt;
 }
 
+constexpr char kBinaryData[] = "not a text file: it holds binary data";
+
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
 }
@@ -47,6 +49,10 @@ DecodedClassList Converted(text::SourceEncoding encoding, std::string_view bytes
 
 DecodedClassList DecodeClassListBytes(std::string_view bytes) {
   DecodedClassList result;
+  // No text file of a one-byte encoding holds a zero byte: the file is a
+  // program, an image or a roster file.
+  const bool utf16 = StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF");
+  if (!utf16 && bytes.find('\0') != std::string_view::npos) return Failure(kBinaryData);
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     bytes.remove_prefix(3);
     if (std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
@@ -63,9 +69,8 @@ DecodedClassList DecodeClassListBytes(std::string_view bytes) {
     result = Converted(text::SourceEncoding::Windows1252, bytes, 0, "UTF-8 or Windows-1252");
   }
   if (!result.Ok()) return result;
-  // No text file holds a zero byte (or, decoded from UTF-16, a zero
-  // character): the file is a program, an image or a roster file.
-  if (result.utf8.find('\0') != std::string::npos) return Failure("not a text file: it holds binary data");
+  // Nor does UTF-16 text hold a zero character.
+  if (result.utf8.find('\0') != std::string::npos) return Failure(kBinaryData);
   return result;
 }
 
@@ -95,6 +100,8 @@ std::string_view TrimmedField(std::string_view s) {
 // The rows of the parse as they arrive from the CSV parser, built into names.
 class NameBuilder {
  public:
+  explicit NameBuilder(bool plain_list) : plain_list_(plain_list) {}
+
   void AddField(const char* data, std::size_t size) {
     std::string field(data, size);
     for (char& c : field) {
@@ -111,6 +118,20 @@ class NameBuilder {
         row_.clear();
         return;
       }
+    }
+    if (plain_list_ && !header_) {
+      // A list of names as people write them: the commas are part of the
+      // name ("Able, Jr., Ann").
+      std::string name;
+      for (const std::string& field : row_) {
+        std::string_view part = TrimmedField(field);
+        if (part.empty()) continue;
+        if (!name.empty()) name += ", ";
+        name.append(part);
+      }
+      if (!name.empty()) names_.push_back(std::move(name));
+      row_.clear();
+      return;
     }
     std::string_view last = Field(last_);
     std::string_view first = Field(first_);
@@ -144,6 +165,7 @@ class NameBuilder {
     last_ = last;
     first_ = first;
     whole_ = whole;
+    header_ = true;
     return true;
   }
 
@@ -155,6 +177,8 @@ class NameBuilder {
   std::vector<std::string> row_;
   std::vector<std::string> names_;
   bool first_row_ = true;
+  bool plain_list_;
+  bool header_ = false;
   // Without a header: the first column is the last name, the second the
   // first name.
   int last_ = 0;
@@ -183,10 +207,21 @@ unsigned char SeparatorOf(std::string_view text) {
 // empty first column keeps its columns.
 int IsSpace(unsigned char c) { return c == CSV_SPACE; }
 
+// True for a list of names as people type them, one a line: no TAB, no
+// quotes, and every comma followed by a space ("Able, Jr., Ann"). Programs
+// that write CSV put nothing after a comma but the next field.
+bool IsPlainList(std::string_view text) {
+  if (text.find_first_of("\t\"") != std::string_view::npos) return false;
+  for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != ' ') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ReadClassListNames(std::string_view utf8) {
-  NameBuilder builder;
+  NameBuilder builder(IsPlainList(utf8));
   csv_parser parser;
   // Not strict: a stray quote inside an unquoted field (O"Neil) is kept as a
   // character instead of failing the file, as spreadsheets read such rows.

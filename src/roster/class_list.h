@@ -49,7 +49,10 @@ DecodedClassList DecodeClassListBytes(std::string_view bytes);
 // name" or "Given name" give "Last, First"; a single "Name" column gives the
 // name as it stands. Case, spaces and underscores in the header do not
 // matter ("LAST_NAME", "lastname"). Without a header, the first column is
-// the last name and the second the first name. A row with only one of the
-// two gives that one alone. Control characters inside a field (a line break
+// the last name and the second the first name, unless the file is a plain
+// list of names as people type them (no TAB, no quotes, a space after every
+// comma): then each line is a name as it stands ("Able, Jr., Ann", which is
+// also what the export writes). A row with only one of the two names gives
+// that one alone. Control characters inside a field (a line break
 // in a quoted field) become spaces.
 std::vector<std::string> ReadClassListNames(std::string_view utf8);

@@ -1,6 +1,7 @@
 #include "roster/text_export.h"
 
 #include "host/error_code.h"
+#include "text/cp437.h"
 #include "tv/message_box.h"
 
 std::string NamesAsText(const TStringCollection& list) {
@@ -8,6 +9,15 @@ std::string NamesAsText(const TStringCollection& list) {
   for (const std::string& name : list) {
     text += name;
     text += "\r\n";
+  }
+  return text;
+}
+
+std::string NamesAsUtf8Text(const TStringCollection& list) {
+  std::string text;
+  for (const std::string& name : list) {
+    text += text::Cp437ToUtf8(name);
+    text += '\n';
   }
   return text;
 }

@@ -16,6 +16,12 @@
 // The text file's bytes for `list`.
 std::string NamesAsText(const TStringCollection& list);
 
+// The same lines as UTF-8 text, each ended by a line feed alone: the form the
+// programs of this system expect (the command line's export). Every code page
+// 437 byte becomes the character the screen shows for it, so no name can put
+// a control character into the text.
+std::string NamesAsUtf8Text(const TStringCollection& list);
+
 // Writes the names of `list` to the text file `path` as the roster save
 // writes a roster: the new text replaces an existing file whole or not at
 // all, a read-only file is refused (also for the superuser), and anything but

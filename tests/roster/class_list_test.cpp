@@ -40,6 +40,9 @@ TEST(ClassListImport, RowsColumnsHeadersAndEncodings) {
   const Case cases[] = {
       {"one name a line", "Cole, Cy\nAble, Ann\n", {"Able, Ann", "Cole, Cy"}},
       {"no header: last name, then first name", "Cole,Cy,7b\nAble , Ann,7a", {"Able, Ann", "Cole, Cy"}},
+      {"a plain list keeps the commas of its names",
+       "Able, Jr., Ann\nCole, Cy\n",
+       {"Able, Jr., Ann", "Cole, Cy"}},
       {"a line without a separator is a whole name", "Ann Able\nCy Cole", {"Ann Able", "Cy Cole"}},
       {"header Last name / First name, columns in any order",
        "Grade,First name,Last name\n7,Ann,Able\n",

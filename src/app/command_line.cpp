@@ -1,0 +1,437 @@
+#include "app/command_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "host/file_writer.h"
+#include "print/order_form.h"
+#include "print/print_option.h"
+#include "print/roster_sheet.h"
+#include "roster/add_name.h"
+#include "roster/class_list.h"
+#include "roster/file_names.h"
+#include "roster/roster_document.h"
+#include "roster/text_export.h"
+#include "text/cp437.h"
+
+const char* const kUsage =
+    "Usage: rollkit [ROSTER]\n"
+    "       rollkit import [--dry-run] SOURCE ROSTER\n"
+    "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
+    "       rollkit print ROSTER [--sheet list|entry|attendance]\n"
+    "       rollkit print --order-form\n"
+    "       rollkit --help | -h | --version\n";
+
+const char* const kHelpText =
+    "Keep class rosters: lists of student names, printed as class lists,\n"
+    "data entry and attendance sheets.\n"
+    "\n"
+    "Without a command the full-screen program starts. It is used with its\n"
+    "menus (F10), the mouse and the keys shown on its status line; F1 shows how\n"
+    "to start. Given a ROSTER, it opens that roster once the greeting is\n"
+    "closed; a ROSTER that does not exist starts a new roster whose first Save\n"
+    "writes that file. \".RST\" is added to a ROSTER without an extension.\n"
+    "\n"
+    "Commands (no terminal needed):\n"
+    "  import SOURCE ROSTER   add the names of a class list to ROSTER, which is\n"
+    "                         made when missing. SOURCE is a text file, one name\n"
+    "                         a line, or a CSV or TAB-separated file; a header\n"
+    "                         row naming \"Last name\" (or \"Surname\", \"Family\n"
+    "                         name\") and \"First name\" (or \"Given name\"), or a\n"
+    "                         single \"Name\" column, tells which columns to use;\n"
+    "                         without one the first two columns are the last and\n"
+    "                         the first name. UTF-8, UTF-16 with a byte-order mark\n"
+    "                         or Windows-1252. Each name is trimmed and cut to 30\n"
+    "                         characters; a name already on the roster and names\n"
+    "                         past 100 are skipped. Prints how many names were\n"
+    "                         added and skipped.\n"
+    "    --dry-run            tell what would be added, write nothing\n"
+    "  export ROSTER [OUTPUT] the names, one a line, in UTF-8 with LF line ends,\n"
+    "                         to OUTPUT, or to standard output when OUTPUT is\n"
+    "                         missing or \"-\"\n"
+    "    --dos                the program's own text export: code page 437, CR LF\n"
+    "    --force              replace an existing OUTPUT (never replaced without)\n"
+    "  print ROSTER           print a sheet of ROSTER, without questions\n"
+    "    --sheet KIND         list, entry or attendance; without it, the\n"
+    "                         program's default sheet\n"
+    "  print --order-form     print the order form\n"
+    "\n"
+    "Environment:\n"
+    "  ROLLKIT_PRINTER  a path containing '/' (a printer device or a file that\n"
+    "                   printouts are appended to), or the name of a CUPS\n"
+    "                   destination; unset, the CUPS default destination.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a command fails (with one line on\n"
+    "standard error), when the program's resources cannot be read or no\n"
+    "terminal can be used; 2 for a usage error, and after a hang-up or\n"
+    "termination signal (unsaved names are then written to a rescue file\n"
+    "NAME.RST.save). An export whose reader stops early (| head) ends quietly.\n"
+    "\n"
+    "Examples:\n"
+    "  rollkit period1                       open PERIOD1.RST on the screen\n"
+    "  rollkit import period1.csv period1    names of a CSV file into period1.RST\n"
+    "  for f in classes/*.csv; do rollkit import \"$f\" \"${f%.csv}\" || break; done\n"
+    "                                        one roster for each CSV file\n"
+    "  rollkit export period1 | sort -t, -k2 names sorted by first name\n"
+    "  rollkit export --dos period1 P1.TXT   the text file the program writes\n"
+    "  ROLLKIT_PRINTER=./sheet.prn rollkit print period1 --sheet attendance\n";
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine UsageError(std::string error) {
+  CommandLine command;
+  command.action = Action::UsageError;
+  command.error = std::move(error);
+  return command;
+}
+
+std::optional<std::uint16_t> SheetNamed(std::string_view kind) {
+  if (kind == "list") return poPlainRoster;
+  if (kind == "entry") return poDataEntrySheet;
+  if (kind == "attendance") return poAttendanceSheet;
+  return std::nullopt;
+}
+
+// The options each command takes; a value option takes the next argument
+// when it is not given with "=".
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
+  CommandLine command;
+  if (args.empty()) return command;
+  std::string_view first = args[0];
+  if (first == "--help" || first == "-h") {
+    command.action = Action::Help;
+    return command;
+  }
+  if (first == "--version") {
+    command.action = Action::Version;
+    return command;
+  }
+  std::vector<OptionSpec> options;
+  std::size_t start = 1;
+  if (first == "import") {
+    command.action = Action::Import;
+    options = {{"--dry-run", false}};
+  } else if (first == "export") {
+    command.action = Action::Export;
+    options = {{"--dos", false}, {"--force", false}};
+  } else if (first == "print") {
+    command.action = Action::Print;
+    options = {{"--sheet", true}, {"--order-form", false}};
+  } else {
+    command.action = Action::Screen;
+    start = 0;
+  }
+
+  std::vector<std::string_view> operands;
+  bool options_ended = false;
+  for (std::size_t i = start; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      CommandLine help;
+      help.action = Action::Help;
+      return help;
+    }
+    std::string_view name = arg.substr(0, arg.find('='));
+    std::optional<std::string_view> value;
+    if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : options)
+      if (o.name == name) spec = &o;
+    if (spec == nullptr) return UsageError("unknown option " + std::string(arg));
+    if (spec->takes_value && !value) {
+      if (i + 1 == args.size()) return UsageError("option " + std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    if (!spec->takes_value && value) return UsageError("option " + std::string(name) + " takes no value");
+    if (name == "--dry-run") command.dry_run = true;
+    if (name == "--dos") command.dos = true;
+    if (name == "--force") command.force = true;
+    if (name == "--order-form") command.order_form = true;
+    if (name == "--sheet") {
+      command.sheet = SheetNamed(*value);
+      if (!command.sheet)
+        return UsageError("unknown sheet " + std::string(*value) + " (list, entry or attendance)");
+    }
+  }
+
+  auto count_is = [&](std::size_t low, std::size_t high, const char* what) -> std::optional<CommandLine> {
+    if (operands.size() < low) return UsageError(std::string(what) + " is missing");
+    if (operands.size() > high) return UsageError("too many arguments");
+    return std::nullopt;
+  };
+  std::optional<CommandLine> wrong;
+  switch (command.action) {
+    case Action::Screen:
+      if ((wrong = count_is(0, 1, "ROSTER"))) return *wrong;
+      if (!operands.empty()) command.roster = RosterPathArgument(operands[0]);
+      break;
+    case Action::Import:
+      if ((wrong = count_is(2, 2, operands.empty() ? "SOURCE" : "ROSTER"))) return *wrong;
+      command.source = std::string(operands[0]);
+      command.roster = RosterPathArgument(operands[1]);
+      break;
+    case Action::Export:
+      if ((wrong = count_is(1, 2, "ROSTER"))) return *wrong;
+      command.roster = RosterPathArgument(operands[0]);
+      command.output = operands.size() == 2 ? std::string(operands[1]) : "-";
+      break;
+    case Action::Print:
+      if (command.order_form) {
+        if (command.sheet) return UsageError("--order-form takes no --sheet");
+        if (!operands.empty()) return UsageError("--order-form takes no ROSTER");
+      } else {
+        if ((wrong = count_is(1, 1, "ROSTER"))) return *wrong;
+        command.roster = RosterPathArgument(operands[0]);
+      }
+      break;
+    default:
+      break;
+  }
+  return command;
+}
+
+std::string RosterPathArgument(std::string_view argument) {
+  SplitName parts = SplitFileName(argument);
+  std::string path(argument);
+  if (parts.extension.empty() && !parts.name.empty()) path += ".RST";
+  return path;
+}
+
+namespace {
+
+// The largest class list read: far more than any school's export of one
+// class, and little enough to hold in memory.
+constexpr std::size_t kMaxSourceBytes = 16 * 1024 * 1024;
+
+// A sentence of the system's ("No such file or directory.") as the end of
+// a one-line message: without its full stop.
+std::string Clause(std::string sentence) {
+  while (!sentence.empty() && (sentence.back() == '.' || sentence.back() == ' ')) sentence.pop_back();
+  return sentence;
+}
+
+class Command {
+ public:
+  Command(const CommandLine& line, CommandContext& context) : line_(line), context_(context) {}
+
+  int Run() {
+    switch (line_.action) {
+      case Action::Import:
+        return Import();
+      case Action::Export:
+        return Export();
+      case Action::Print:
+        return Print();
+      default:
+        return Fail("rollkit", "not a command that runs without the screen");
+    }
+  }
+
+ private:
+  // Writes all of `bytes` to `fd`; 0 or the errno value.
+  static int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+  }
+
+  int Fail(std::string_view what, std::string_view reason) {
+    std::string line = "rollkit: ";
+    line.append(what).append(": ").append(reason).append("\n");
+    WriteAll(context_.err_fd, line);
+    return 1;
+  }
+
+  // Reads the whole class list `path`: a regular file or a pipe.
+  bool ReadSource(const std::string& path, std::string& bytes, std::string& reason) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+      ::close(fd);
+      return false;
+    }
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return false;
+      }
+      if (n == 0) break;
+      if (bytes.size() + static_cast<std::size_t>(n) > kMaxSourceBytes) {
+        reason = "too large for a class list (more than 16 MiB)";
+        ::close(fd);
+        return false;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+  }
+
+  // Reads the roster file `path` whole; on failure says why and gives null.
+  std::unique_ptr<RosterDocument> Load(const std::string& path) {
+    RosterLoadResult read = LoadRosterFile(path);
+    switch (read.outcome) {
+      case RosterLoadOutcome::Opened:
+        return std::move(read.document);
+      case RosterLoadOutcome::Unreadable:
+        Fail(path, Clause(read.reason));
+        break;
+      case RosterLoadOutcome::WrongType:
+        Fail(path, "not a roster file");
+        break;
+      case RosterLoadOutcome::NoList:
+        Fail(path, "a roster file that holds no list of names");
+        break;
+      case RosterLoadOutcome::Damaged:
+        Fail(path, "the roster file is damaged: " + std::to_string(read.read_count) + " of its " +
+                       std::to_string(read.stored_count) + " names can be read");
+        break;
+    }
+    return nullptr;
+  }
+
+  int Import() {
+    std::string bytes;
+    std::string reason;
+    if (!ReadSource(line_.source, bytes, reason)) return Fail(line_.source, reason);
+    DecodedClassList decoded = DecodeClassListBytes(bytes);
+    if (!decoded.Ok()) return Fail(line_.source, decoded.error);
+    std::vector<std::string> names = ReadClassListNames(decoded.utf8);
+
+    // A roster that is not there yet is made; any other that cannot be read
+    // whole is left alone, so that no name of it can be lost by the save.
+    std::unique_ptr<RosterDocument> document;
+    struct stat st {};
+    if (::lstat(line_.roster.c_str(), &st) != 0 && errno == ENOENT) {
+      document = std::make_unique<RosterDocument>();
+    } else if (!(document = Load(line_.roster))) {
+      return 1;
+    }
+
+    AddNameTally tally;
+    for (const std::string& name : names) tally.Count(AddStudentName(*document, name));
+    std::string summary = line_.roster + ": " + DescribeTally(tally);
+    if (line_.dry_run) {
+      summary += " (a dry run: nothing was written)";
+    } else if (document->Modified || document->IsNew) {
+      RosterSaveResult saved = SaveRosterFile(*document, line_.roster);
+      if (!saved.Ok()) return Fail(line_.roster, Clause(saved.Reason()));
+    }
+    WriteAll(context_.out_fd, summary + "\n");
+    return 0;
+  }
+
+  int Export() {
+    std::unique_ptr<RosterDocument> document = Load(line_.roster);
+    if (!document) return 1;
+    const TStringCollection& names = document->StudentList();
+    std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
+    if (line_.output == "-") {
+      int error = WriteAll(context_.out_fd, bytes);
+      // A reader that stopped reading (head) has all it wanted.
+      if (error == EPIPE) return 0;
+      if (error != 0) return Fail("standard output", std::strerror(error));
+      return 0;
+    }
+    host::WriteResult written =
+        line_.force ? host::ReplaceFile(line_.output, bytes) : host::CreateNewFile(line_.output, bytes, 0666);
+    if (!written.Ok()) {
+      struct stat st {};
+      if (::stat(line_.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return Fail(line_.output, std::strerror(EISDIR));
+      }
+      if (!line_.force && written.error == EEXIST) {
+        return Fail(line_.output, "the file exists (--force replaces it)");
+      }
+      return Fail(line_.output, Clause(written.Reason()));
+    }
+    return 0;
+  }
+
+  int Print() {
+    // No questions: the readiness question before the test line is answered
+    // OK, and the first failure after it ends the printout with its reason.
+    std::string printer_reason;
+    bool asked = false;
+    AskPrinterOn ask = [&](std::string_view reason) {
+      if (!asked && reason.empty()) {
+        asked = true;
+        return true;
+      }
+      printer_reason = text::Cp437ToUtf8(reason);
+      if (printer_reason.empty()) printer_reason = "the printer does not take the printout";
+      return false;
+    };
+    PrintResult result = PrintResult::Printed;
+    if (line_.order_form) {
+      result = PrintOrderForm(context_.printer, ask);
+    } else {
+      std::unique_ptr<RosterDocument> document = Load(line_.roster);
+      if (!document) return 1;
+      std::uint16_t option = poDataEntrySheet;
+      if (line_.sheet) {
+        option = *line_.sheet;
+      } else {
+        std::string error;
+        std::optional<std::uint16_t> stored = context_.default_print_option(error);
+        if (!stored) return Fail("rollkit", error);
+        option = *stored;
+      }
+      const TStringCollection& list = document->StudentList();
+      std::vector<std::string> names(list.begin(), list.end());
+      result = PrintRosterSheet(context_.printer, ask, names, document->FileName, option, context_.clock);
+    }
+    if (result == PrintResult::Printed) return 0;
+    if (result == PrintResult::Failed && printer_reason.empty()) {
+      printer_reason = context_.printer.LastError();
+      if (printer_reason.empty()) printer_reason = "the end of the printout may be lost";
+    }
+    return Fail("printer", Clause(printer_reason));
+  }
+
+  const CommandLine& line_;
+  CommandContext& context_;
+};
+
+}  // namespace
+
+int RunCommand(const CommandLine& command, CommandContext& context) {
+  return Command(command, context).Run();
+}

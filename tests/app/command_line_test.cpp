@@ -1,0 +1,279 @@
+// The command line: what the arguments ask for, and the import, export and
+// print commands run as the built program, with their files, outputs,
+// messages and exit codes.
+
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "print/print_option.h"
+#include "resources/forms.h"
+#include "roster/roster_document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Action = CommandLine::Action;
+
+CommandLine Parse(std::initializer_list<std::string_view> args) { return ParseCommandLine(args); }
+
+TEST(ParseCommandLine, CommandsOperandsAndOptions) {
+  CommandLine c = Parse({});
+  EXPECT_EQ(c.action, Action::Screen);
+  EXPECT_EQ(c.roster, "");
+
+  c = Parse({"period1"});
+  EXPECT_EQ(c.action, Action::Screen);
+  EXPECT_EQ(c.roster, "period1.RST");
+
+  c = Parse({"import", "--dry-run", "p1.csv", "p1"});
+  EXPECT_EQ(c.action, Action::Import);
+  EXPECT_EQ(c.source, "p1.csv");
+  EXPECT_EQ(c.roster, "p1.RST");
+  EXPECT_TRUE(c.dry_run);
+
+  c = Parse({"export", "p1.rst", "--dos", "out.txt", "--force"});
+  EXPECT_EQ(c.action, Action::Export);
+  EXPECT_EQ(c.roster, "p1.rst");
+  EXPECT_EQ(c.output, "out.txt");
+  EXPECT_TRUE(c.dos && c.force);
+  EXPECT_EQ(Parse({"export", "p1"}).output, "-");
+  EXPECT_EQ(Parse({"export", "--", "-odd"}).roster, "-odd.RST");
+
+  c = Parse({"print", "p1", "--sheet", "attendance"});
+  EXPECT_EQ(c.action, Action::Print);
+  EXPECT_EQ(c.sheet, poAttendanceSheet);
+  EXPECT_EQ(Parse({"print", "--sheet=list", "p1"}).sheet, poPlainRoster);
+  EXPECT_EQ(Parse({"print", "p1"}).sheet, std::nullopt);
+  EXPECT_TRUE(Parse({"print", "--order-form"}).order_form);
+
+  EXPECT_EQ(Parse({"--help"}).action, Action::Help);
+  EXPECT_EQ(Parse({"-h"}).action, Action::Help);
+  EXPECT_EQ(Parse({"import", "--help"}).action, Action::Help);
+  EXPECT_EQ(Parse({"--version"}).action, Action::Version);
+}
+
+TEST(ParseCommandLine, ArgumentsThatMakeNoCommand) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"import"}, "SOURCE is missing"},
+      {{"import", "a.csv"}, "ROSTER is missing"},
+      {{"import", "a.csv", "b", "c"}, "too many arguments"},
+      {{"export"}, "ROSTER is missing"},
+      {{"print"}, "ROSTER is missing"},
+      {{"print", "p1", "--sheet"}, "option --sheet needs a value"},
+      {{"print", "p1", "--sheet", "poster"}, "unknown sheet poster (list, entry or attendance)"},
+      {{"print", "--order-form", "p1"}, "--order-form takes no ROSTER"},
+      {{"print", "--order-form", "--sheet=list"}, "--order-form takes no --sheet"},
+      {{"export", "p1", "--dry-run"}, "unknown option --dry-run"},
+      {{"import", "--dry-run=yes", "a", "b"}, "option --dry-run takes no value"},
+      {{"a.rst", "b.rst"}, "too many arguments"},
+      {{"--verbose"}, "unknown option --verbose"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, Action::UsageError) << c.error;
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(RosterPathArgument, AddsRstWhereTheNameHasNoExtension) {
+  EXPECT_EQ(RosterPathArgument("period1"), "period1.RST");
+  EXPECT_EQ(RosterPathArgument("p1.rst"), "p1.rst");
+  EXPECT_EQ(RosterPathArgument("old.v2/p1"), "old.v2/p1.RST");
+  EXPECT_EQ(RosterPathArgument("classes/p1.DAT"), "classes/p1.DAT");
+  EXPECT_EQ(RosterPathArgument(".hidden"), ".hidden.RST");
+}
+
+// --- The commands, run as the built program -------------------------------
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rollkit-commands-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    program_ = std::string(ROLLKIT_BUILD_DIR) + "/rollkit";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `rollkit ARGS` in the test's directory through the shell, standard
+  // input from /dev/null and the outputs captured; a redirection in ARGS
+  // takes the place of the capture.
+  Outcome Rollkit(const std::string& args, const std::string& env = "") {
+    Outcome o;
+    o.code = Shell("{ " + env + " " + program_ + " " + args + "; } </dev/null >.out 2>.err");
+    o.out = ReadBytes(dir_ / ".out");
+    o.err = ReadBytes(dir_ / ".err");
+    return o;
+  }
+  // Runs a shell line in the test's directory; its exit status.
+  int Shell(const std::string& line) {
+    const std::string quoted = "cd '" + dir_.string() + "' && " + line;
+    const int status = std::system(quoted.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir_;
+  std::string program_;
+};
+
+constexpr char kClass[] =
+    "Last Name,First Name,Grade\r\n"
+    "M\xC3\xBCller,J\xC3\xBCrgen,7\r\n"
+    "Wa\xC5\x82\xC4\x99sa,Lech,7\r\n"
+    "\"Able, Jr.\",Ann,7\r\n"
+    "de Vries,Bo,7\r\n";
+
+TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
+  WriteBytes(dir_ / "p1.csv", kClass);
+  Outcome o = Rollkit("import p1.csv period1");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "period1.RST: 4 names added\n");
+  EXPECT_EQ(o.err, "");
+
+  o = Rollkit("export period1");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "Able, Jr., Ann\nM\xC3\xBCller, J\xC3\xBCrgen\nWalesa, Lech\nde Vries, Bo\n");
+
+  EXPECT_EQ(Rollkit("export period1 names.txt").code, 0);
+  EXPECT_EQ(Rollkit("import names.txt copy").code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "copy.RST"), ReadBytes(dir_ / "period1.RST"));
+
+  // The program's own text export: code page 437, CR LF.
+  EXPECT_EQ(Rollkit("export --dos period1 P1.TXT").code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "P1.TXT"),
+            "Able, Jr., Ann\r\nM\x81ller, J\x81rgen\r\nWalesa, Lech\r\nde Vries, Bo\r\n");
+
+  // A second import adds only what is new, and tells what it skipped.
+  WriteBytes(dir_ / "more.txt", "Cole, Cy\nde Vries, Bo\n\xE6\x9D\x8E, Wei\n");
+  o = Rollkit("import more.txt period1.RST");
+  EXPECT_EQ(o.out,
+            "period1.RST: 1 name added, 2 skipped (1 already on the roster, 1 with characters a roster "
+            "cannot hold)\n");
+  EXPECT_NE(Rollkit("export period1").out.find("Cole, Cy\n"), std::string::npos);
+}
+
+TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
+  WriteBytes(dir_ / "p1.csv", kClass);
+  ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+  const std::string roster = ReadBytes(dir_ / "period1.RST");
+  WriteBytes(dir_ / "taken.txt", "keep me\n");
+  WriteBytes(dir_ / "binary.csv", std::string("\x7F"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10));
+  WriteBytes(dir_ / "damaged.RST", roster.substr(0, roster.size() - 12));
+  fs::create_directory(dir_ / "folder");
+
+  struct Case {
+    std::string args;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"import missing.csv period1", 1, "rollkit: missing.csv: No such file or directory\n"},
+      {"import folder period1", 1, "rollkit: folder: Is a directory\n"},
+      {"import binary.csv period1", 1, "rollkit: binary.csv: not a text file: it holds binary data\n"},
+      {"import p1.csv p1.csv", 1, "rollkit: p1.csv: not a roster file\n"},
+      {"import p1.csv damaged", 1,
+       "rollkit: damaged.RST: the roster file is damaged: 3 of its 4 names can be read\n"},
+      {"import p1.csv folder/", 1, "rollkit: folder/: Is a directory\n"},
+      {"import p1.csv nowhere/p1", 1, "rollkit: nowhere/p1.RST: No such file or directory\n"},
+      {"export missing", 1, "rollkit: missing.RST: No such file or directory\n"},
+      {"export period1 taken.txt", 1, "rollkit: taken.txt: the file exists (--force replaces it)\n"},
+      {"export period1 folder", 1, "rollkit: folder: Is a directory\n"},
+      {"export --force period1 folder", 1, "rollkit: folder: Is a directory\n"},
+      {"export period1 >/dev/full", 1, "rollkit: standard output: No space left on device\n"},
+      {"print missing", 1, "rollkit: missing.RST: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Rollkit(c.args);
+    EXPECT_EQ(o.code, c.code) << c.args;
+    EXPECT_EQ(o.err, c.err) << c.args;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "period1.RST"), roster);
+  EXPECT_EQ(ReadBytes(dir_ / "taken.txt"), "keep me\n");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  // Nothing but the files made here: no temporary file was left behind.
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 8);  // p1.csv, period1.RST, taken.txt, binary.csv, damaged.RST, folder, .out, .err
+
+  Outcome o = Rollkit("import p1.csv");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.err, std::string("rollkit: ROSTER is missing\n") + kUsage);
+}
+
+TEST_F(CommandsTest, ReplacingAndPipes) {
+  WriteBytes(dir_ / "p1.csv", kClass);
+  ASSERT_EQ(Rollkit("import --dry-run p1.csv period1").out,
+            "period1.RST: 4 names added (a dry run: nothing was written)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "period1.RST"));
+  ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+
+  WriteBytes(dir_ / "taken.txt", "keep me\n");
+  EXPECT_EQ(Rollkit("export --force period1 taken.txt").code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "taken.txt").substr(0, 15), "Able, Jr., Ann\n");
+
+  // A reader that stops early ends the export quietly: a roster larger
+  // than a pipe holds, read one byte of.
+  RegisterProgramTypes();
+  auto names = std::make_unique<TStringCollection>(2000, 15);
+  for (int i = 0; i < 2000; ++i) names->Insert("Pupil " + std::to_string(10000 + i) + std::string(90, 'x'));
+  ASSERT_TRUE(WriteRosterFileAt((dir_ / "big.RST").string(), *names).Ok());
+  EXPECT_EQ(Shell("{ " + program_ + " export big 2>.err; echo $? >.status; } | head -c 1 >/dev/null"), 0);
+  EXPECT_EQ(ReadBytes(dir_ / ".err"), "");
+  EXPECT_EQ(ReadBytes(dir_ / ".status"), "0\n");
+}
+
+TEST_F(CommandsTest, PrintGoesToTheProgramsPrinterWithoutQuestions) {
+  WriteBytes(dir_ / "p1.csv", "Able,Ann\nCole,Cy\n");
+  ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+  Outcome o = Rollkit("print period1 --sheet list", "ROLLKIT_PRINTER=./out.prn");
+  EXPECT_EQ(o.code, 0) << o.err;
+  const std::string printed = ReadBytes(dir_ / "out.prn");
+  EXPECT_EQ(printed.rfind("\r\n     period1  ", 0), 0u) << printed;
+  EXPECT_NE(printed.find("\r\n      1  Able, Ann\r\n      2  Cole, Cy\r\n\f\r\n"), std::string::npos)
+      << printed;
+
+  // The default sheet is the program's default print option: data entry.
+  ASSERT_EQ(Rollkit("print period1", "ROLLKIT_PRINTER=./entry.prn").code, 0);
+  EXPECT_NE(ReadBytes(dir_ / "entry.prn").find(" 1  Able, Ann            |___|"), std::string::npos);
+
+  ASSERT_EQ(Rollkit("print --order-form", "ROLLKIT_PRINTER=./form.prn").code, 0);
+  EXPECT_GT(ReadBytes(dir_ / "form.prn").size(), 1000u);
+
+  o = Rollkit("print period1", "ROLLKIT_PRINTER=./nowhere/out.prn");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "rollkit: printer: ./nowhere/out.prn: No such file or directory\n");
+}
+
+}  // namespace
