@@ -1,5 +1,8 @@
 // Feeds arbitrary bytes to the key decoder, split into reads of varying size
 // and with Esc-delay expiries between them, as a terminal would deliver them.
+// The decoder knows the key sequences of a real terminal description, as the
+// program's terminal teaches it: xterm-256color, linux, rxvt-unicode or
+// screen, chosen by the first byte.
 // Beyond not crashing, the decoder must hold nothing after an expiry, never
 // report an event it cannot have, and decode the same bytes to the same
 // events however the reads split them.
@@ -7,13 +10,33 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "tv/terminal/key_decoder.h"
+#include "tv/terminal/ncurses_terminal.h"
 
 namespace {
+
+// A decoder for each description, taught once; every input starts from a
+// copy. A description the system lacks stops the fuzzer at once: a run
+// without it would explore less than it claims.
+const std::vector<TKeyDecoder>& Decoders() {
+  static const std::vector<TKeyDecoder> decoders = [] {
+    std::vector<TKeyDecoder> taught;
+    for (const char* type : {"xterm-256color", "linux", "rxvt-unicode", "screen"}) {
+      taught.emplace_back();
+      if (!NcursesTerminal::LoadDescriptionKeys(type, taught.back())) {
+        std::fprintf(stderr, "no terminal description %s\n", type);
+        std::abort();
+      }
+    }
+    return taught;
+  }();
+  return decoders;
+}
 
 bool SameEvents(const std::vector<TEvent>& a, const std::vector<TEvent>& b) {
   if (a.size() != b.size()) return false;
@@ -33,18 +56,18 @@ bool SameEvents(const std::vector<TEvent>& a, const std::vector<TEvent>& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses how the rest is split into reads.
+  // The first byte chooses how the rest is split into reads (its low bits)
+  // and the terminal description (its two high bits).
   const unsigned split = data[0];
+  const TKeyDecoder& taught = Decoders()[data[0] >> 6];
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  TKeyDecoder whole;
-  whole.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift);
+  TKeyDecoder whole = taught;
   std::vector<TEvent> whole_events;
   whole.Feed(bytes, 0, whole_events);
   whole.Expire(0, whole_events);
 
-  TKeyDecoder pieces;
-  pieces.AddSequence("\x1b[=5D", kbCtrlLeft, kbCtrlShift);
+  TKeyDecoder pieces = taught;
   std::vector<TEvent> piece_events;
   std::size_t pos = 0;
   std::size_t step = (split & 7) + 1;

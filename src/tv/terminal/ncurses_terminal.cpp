@@ -357,7 +357,27 @@ void NcursesTerminal::LoadCapabilities() {
   }
 }
 
-void NcursesTerminal::LoadKeySequences() {
+void NcursesTerminal::LoadKeySequences() { AddDescriptionKeys(decoder_); }
+
+bool NcursesTerminal::LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder) {
+  if (term_type == nullptr || *term_type == '\0') return false;
+  // A screen of its own on the null device, so that nothing reaches a
+  // terminal and the description of a terminal in use stays in place.
+  std::FILE* out = std::fopen("/dev/null", "w");
+  std::FILE* in = std::fopen("/dev/null", "r");
+  screen* loaded = out != nullptr && in != nullptr ? newterm(term_type, out, in) : nullptr;
+  if (loaded != nullptr) {
+    set_term(loaded);
+    AddDescriptionKeys(decoder);
+    delscreen(loaded);
+    if (g_active != nullptr) set_term(g_active->screen_);
+  }
+  if (out != nullptr) std::fclose(out);
+  if (in != nullptr) std::fclose(in);
+  return loaded != nullptr;
+}
+
+void NcursesTerminal::AddDescriptionKeys(TKeyDecoder& decoder) {
   struct Named {
     const char* name;
     TKeyCode code;
@@ -391,7 +411,7 @@ void NcursesTerminal::LoadKeySequences() {
       {"kind", kbDown, kbShift},
   };
   for (const Named& key : kStandard) {
-    if (const char* s = StringCap(key.name)) decoder_.AddSequence(s, key.code, key.shift);
+    if (const char* s = StringCap(key.name)) decoder.AddSequence(s, key.code, key.shift);
   }
   // The extended capabilities name modified keys by a suffix: 2 Shift,
   // 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
@@ -416,7 +436,7 @@ void NcursesTerminal::LoadKeySequences() {
       if (bits & 4) shift |= kbCtrlShift;
       TKeyCode code = base.code;
       if (shift & kbCtrlShift) code = CtrlKeyCode(code);
-      decoder_.AddSequence(s, code, shift);
+      decoder.AddSequence(s, code, shift);
     }
   }
 }

@@ -61,6 +61,12 @@ class NcursesTerminal : public Terminal {
   // Esc should see it act within a frame or two).
   int EscDelayMs() const { return esc_delay_ms_; }
 
+  // Teaches `decoder` the key sequences of the terminal description
+  // `term_type` as a terminal of that type learns its own. False, with
+  // nothing taught, when the system has no such description. The
+  // description of a terminal in use stays in place.
+  static bool LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder);
+
  private:
   struct Pen {
     bool bold = false;
@@ -75,6 +81,8 @@ class NcursesTerminal : public Terminal {
   void Open(int in_fd, int out_fd, const char* term_type);
   void LoadCapabilities();
   void LoadKeySequences();
+  // The key sequences of the description ncurses has current.
+  static void AddDescriptionKeys(TKeyDecoder& decoder);
   void ReadSize();
   bool WaitForInput(int wait_ms);
   void Pump(bool input_ready);

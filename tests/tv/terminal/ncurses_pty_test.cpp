@@ -273,3 +273,34 @@ TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key sequences of a description reach a decoder as the terminal of
+// that type teaches its own.
+TEST(NcursesPtyTest, ADescriptionTeachesADecoderItsKeys) {
+  struct Case {
+    const char* type;
+    const char* bytes;
+    TKeyCode code;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode", "\x1bOd", kbCtrlLeft},
+      {"rxvt-unicode", "\x1b[7^", kbCtrlHome},
+      {"linux", "\x1b[[A", kbF1},
+      {"xterm-256color", "\x1b[1;5D", kbCtrlLeft},
+  };
+  for (const Case& c : cases) {
+    TKeyDecoder decoder;
+    ASSERT_TRUE(NcursesTerminal::LoadDescriptionKeys(c.type, decoder)) << c.type;
+    std::vector<TEvent> events;
+    decoder.Feed(c.bytes, 0, events);
+    decoder.Expire(0, events);
+    ASSERT_EQ(events.size(), 1u) << c.type << " " << c.bytes + 1;
+    EXPECT_EQ(events[0].keyDown.keyCode, c.code) << c.type << " " << c.bytes + 1;
+  }
+  TKeyDecoder none;
+  EXPECT_FALSE(NcursesTerminal::LoadDescriptionKeys("no-such-terminal-type", none));
+}
+
+}  // namespace
