@@ -19,21 +19,17 @@ constexpr int kLargestCount = kMaxCollectionSize;  // 16,380
 constexpr std::size_t kLongestName = 255;
 
 // Opens the roster file at `path` as the program does once its file dialog
-// has named it: reads the file, gives the list to the application and puts
-// the roster window on the desktop. Returns the window, or null when the file
-// could not be read.
+// has named it: reads the file and puts a roster window around it on the
+// desktop. Returns the window, or null when the file could not be read.
 RosterWindow* OpenRoster(RosterApp& app, const std::string& path) {
-  TBufStream stream(path, stOpenRead);
-  RosterReadResult result = ReadRosterFile(stream);
-  if (result.outcome != RosterReadOutcome::Ok) return nullptr;
-  app.StudentList = std::move(result.list);
-  app.FileName = path;
-  app.IsNew = false;
-  RosterListData.List = app.StudentList.get();
-  app.UpdateCommands();
+  RosterLoadResult result = LoadRosterFile(path);
+  if (result.outcome != RosterLoadOutcome::Opened) return nullptr;
   TRect bounds = app.GetExtent();
   bounds.Grow(-1, -1);
-  return Desktop->Insert(std::make_unique<RosterWindow>(bounds, "CLASS.RST"));
+  RosterWindow* window =
+      Desktop->Insert(std::make_unique<RosterWindow>(bounds, "CLASS.RST", std::move(result.document), app));
+  app.UpdateCommands();
+  return window;
 }
 
 // The largest roster, written once per run of the benchmark program.
@@ -123,13 +119,14 @@ void BM_SaveLargestRoster(benchmark::State& state) {
   const bool sync = state.range(0) != 0;
   TempDir dir;
   bench::MemoryApp m(80, 25);
-  if (OpenRoster(*m.app, LargestRosterFile()) == nullptr)
-    return state.SkipWithError("cannot open the roster");
+  RosterWindow* window = OpenRoster(*m.app, LargestRosterFile());
+  if (window == nullptr) return state.SkipWithError("cannot open the roster");
   NoSyncCalls no_sync;
   host::FileCalls& calls = sync ? host::SystemFileCalls() : no_sync;
   const std::string target = dir.File("SAVED.RST");
+  window->Document().FileName = target;
   for (auto _ : state) {
-    if (SaveRoster(*m.app, target, false, calls) != SaveOutcome::Saved)
+    if (SaveRoster(window->Document(), m.app->FreeSpace(), calls) != SaveOutcome::Saved)
       return state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));

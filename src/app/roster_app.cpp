@@ -65,9 +65,6 @@ RosterApp::RosterApp(Terminal& terminal, std::unique_ptr<TResourceFile> resource
     : TApplication(terminal), resources_(std::move(resources)), services_(services) {
   RegisterProgramTypes();
   InitViews();
-  StudentList.reset();
-  FileName.clear();
-  IsNew = false;
   if (auto option = LoadResource<SettingRecord>(kUserPrintOptionKey)) PrintOption = option->Value;
   ShowGreeting();
   TCommandSet roster_commands;
@@ -78,9 +75,9 @@ RosterApp::RosterApp(Terminal& terminal, std::unique_ptr<TResourceFile> resource
 }
 
 RosterApp::~RosterApp() {
-  // The desktop, and a roster window in it, go first; the list after.
+  // The views go while the application is still whole: a roster window in
+  // the desktop holds a reference to it as its shell.
   while (!Subviews().empty()) Delete(Last());
-  StudentList.reset();
 }
 
 std::unique_ptr<TView> RosterApp::InitStatusLine(TRect bounds) {
@@ -112,16 +109,15 @@ void RosterApp::HandleEvent(TEvent& event) {
   if (event.what != evCommand) return;
   switch (event.message.command) {
     case cmNewRoster:
-      IsNew = true;
-      NewOrOpenRoster();
+      NewOrOpenRoster(RosterSource::New);
       break;
     case cmOpenRoster:
-      IsNew = false;
-      NewOrOpenRoster();
+      NewOrOpenRoster(RosterSource::File);
       break;
     case cmSaveRoster:
       // Only a save that wrote the file clears the window's modified mark.
-      if (SaveRoster(FileName, IsNew) == SaveOutcome::Saved) PostCommand(cmRosterSaved);
+      if (RosterDocument* roster = Roster(); roster != nullptr && SaveRoster(*roster) == SaveOutcome::Saved)
+        PostCommand(cmRosterSaved);
       break;
     case cmPrintRoster:
       PrintRoster();
@@ -143,10 +139,15 @@ void RosterApp::HandleEvent(TEvent& event) {
   }
 }
 
-void RosterApp::NewOrOpenRoster() { ::NewOrOpenRoster(*this); }
+void RosterApp::NewOrOpenRoster(RosterSource source) { ::NewOrOpenRoster(*this, source); }
 
-SaveOutcome RosterApp::SaveRoster(std::string name, bool ask_for_name) {
-  return ::SaveRoster(*this, std::move(name), ask_for_name);
+RosterDocument* RosterApp::Roster() {
+  RosterWindow* window = TheRosterWindow();
+  return window != nullptr ? &window->Document() : nullptr;
+}
+
+SaveOutcome RosterApp::SaveRoster(RosterDocument& document) {
+  return ::SaveRoster(document, services_.free_space);
 }
 
 void RosterApp::SaveRosterAsText() { ::SaveRosterAsText(*this); }
@@ -164,12 +165,13 @@ void RosterApp::PrintRoster() {
   dialog.reset();
   if (answer != cmOK) return;
   std::vector<std::string> names;
-  if (StudentList) {
-    names.reserve(static_cast<std::size_t>(StudentList->Count()));
-    for (int i = 0; i < StudentList->Count(); ++i) names.push_back(StudentList->At(i));
+  std::string file_name;
+  if (const RosterDocument* roster = Roster()) {
+    names.assign(roster->StudentList().begin(), roster->StudentList().end());
+    file_name = roster->FileName;
   }
   ReportPrintResult(
-      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, FileName, PrintOption, services_.clock),
+      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, file_name, PrintOption, services_.clock),
       services_.printer);
 }
 
@@ -179,32 +181,26 @@ void RosterApp::PrintOrderForm() {
   ReportPrintResult(::PrintOrderForm(services_.printer, AskPrinterIsOn), services_.printer);
 }
 
-void RosterApp::UpdateCommands() { UpdateRosterCommands(StudentList.get()); }
+void RosterApp::UpdateCommands() { UpdateRosterCommands(Roster()); }
 
 void RosterApp::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
 
 void RosterApp::QuitRequested() {
   if (!Valid(cmClose)) return;
-  // The list goes now; the roster window, destroyed with the desktop, must
-  // not show it meanwhile.
-  if (RosterWindow* window = FindRosterWindow()) window->ListBox->NewList(nullptr);
-  RosterListData.List = nullptr;
-  StudentList.reset();
+  // The roster window, and its roster with it, goes with the desktop when
+  // the application is destroyed.
   resources_.reset();
   EndModal(cmQuit);
 }
 
-RosterWindow* RosterApp::FindRosterWindow() const {
-  if (Desktop == nullptr) return nullptr;
-  for (const auto& v : Desktop->Subviews())
-    if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
-  return nullptr;
+RosterWindow* RosterApp::TheRosterWindow() const {
+  return Desktop != nullptr ? FindRosterWindow(*Desktop) : nullptr;
 }
 
 void RosterApp::OnTerminate(int) {
-  RosterWindow* window = FindRosterWindow();
-  if (window == nullptr || !window->Modified || !StudentList) return;
-  const RescueResult result = WriteRescueFile(*StudentList, FileName);
+  const RosterDocument* roster = Roster();
+  if (roster == nullptr || !roster->Modified) return;
+  const RescueResult result = WriteRescueFile(roster->StudentList(), roster->FileName);
   rescue_file_ = result.path;
   rescue_error_ = result.error;
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 // RosterApp: the application object. It reads its forms from the resource
-// data it was given, holds the one open roster (as a RosterShell),
-// dispatches the commands of the menus, the status line and the roster
-// window, keeps the enabled commands in step with the roster, and runs the
-// quit sequence.
+// data it was given, dispatches the commands of the menus, the status line
+// and the roster window, keeps the enabled commands in step with the roster,
+// and runs the quit sequence. It is the RosterShell of the roster windows it
+// builds; the open roster belongs to the roster window on the desktop.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/clock.h"
 #include "host/free_space.h"
 #include "host/printer.h"
+#include "roster/open_save.h"
 #include "roster/roster_shell.h"
 #include "tv/program.h"
 #include "tv/stream/resource_file.h"
@@ -30,7 +32,7 @@ class RosterApp : public TApplication, public RosterShell {
 
   // Builds the screen from `resources` (which must hold every form; see
   // CheckProgramResources), reads the default print option and shows the
-  // greeting before it returns.
+  // greeting (ShowGreeting) before it returns.
   RosterApp(Terminal& terminal, std::unique_ptr<TResourceFile> resources, Services services);
   ~RosterApp() override;
 
@@ -44,9 +46,12 @@ class RosterApp : public TApplication, public RosterShell {
   // written to a rescue file first (see RescueFile()).
   void OnTerminate(int signal_number) override;
 
+  // Runs the greeting dialog modally on the desktop. Not virtual: the
+  // constructor calls it.
+  void ShowGreeting();
+
   // The application's own operations.
-  virtual void ShowGreeting();
-  virtual void NewOrOpenRoster();
+  virtual void NewOrOpenRoster(RosterSource source);
   virtual void SaveRosterAsText();
   virtual void PrintRoster();
   virtual void PrintOrderForm();
@@ -54,12 +59,15 @@ class RosterApp : public TApplication, public RosterShell {
   virtual void DeleteFileCommand();
 
   // RosterShell.
-  SaveOutcome SaveRoster(std::string name, bool ask_for_name) override;
+  RosterDocument* Roster() override;
+  SaveOutcome SaveRoster(RosterDocument& document) override;
   void UpdateCommands() override;
   void PostCommand(TCommand command) override;
   const host::FreeSpaceSource& FreeSpace() const override { return services_.free_space; }
-  const host::Clock& Today() const override { return services_.clock; }
-  host::Printer& ThePrinter() override { return services_.printer; }
+
+  // The kind of sheet chosen last for printing: 0 plain roster, 1 data
+  // entry sheet, 2 attendance sheet. Read from the resources at start.
+  std::uint16_t PrintOption = 1;
 
   // The path of the rescue file written at a hang-up, or empty.
   const std::string& RescueFile() const { return rescue_file_; }
@@ -80,7 +88,7 @@ class RosterApp : public TApplication, public RosterShell {
 
  private:
   // The open roster window, or null.
-  RosterWindow* FindRosterWindow() const;
+  RosterWindow* TheRosterWindow() const;
   // Runs a stored dialog on the desktop and returns how it ended.
   TCommand RunStoredDialog(std::string_view key);
 

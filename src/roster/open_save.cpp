@@ -140,79 +140,68 @@ std::string AskForTextFileName() {
       [](TCommand ending) { return ending == cmFileOpen; }, ExtensionRule::Replace(".TXT"));
 }
 
-bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path) {
-  path = AskForRosterFileName(RosterFileDialog::Open);
-  if (path.empty()) return false;
+std::unique_ptr<RosterDocument> OpenRosterFile() {
+  const std::string path = AskForRosterFileName(RosterFileDialog::Open);
+  if (path.empty()) return nullptr;
   RosterLoadResult result = LoadRosterFile(path);
   switch (result.outcome) {
     case RosterLoadOutcome::Unreadable:
     case RosterLoadOutcome::WrongType:
       MessageBox(result.Message(PathForMessage(path)), mfError | mfOKButton);
-      path.clear();
-      return false;
+      return nullptr;
     case RosterLoadOutcome::Damaged:
       MessageBox(result.Message(PathForMessage(path)), mfWarning | mfOKButton);
       break;
     case RosterLoadOutcome::NoList:
-      // A header and no list: the file counts as opened, but there is nothing
-      // to show and nothing to say.
-      list.reset();
-      return true;
+      // A header and no list: there is nothing to show and nothing to say.
+      return nullptr;
     case RosterLoadOutcome::Opened:
       break;
   }
-  list = result.document->TakeStudentList();
-  return true;
+  return std::move(result.document);
 }
 
-void NewOrOpenRoster(RosterShell& shell) {
-  if (Application == nullptr || Desktop == nullptr) return;
+void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
+  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
   TRect bounds = Application->GetExtent();
   bounds.Grow(-1, -1);
-  shell.StudentList.reset();
 
+  std::unique_ptr<RosterDocument> document;
   std::string title;
-  if (shell.IsNew) {
-    shell.FileName.clear();
+  if (source == RosterSource::New) {
+    document = std::make_unique<RosterDocument>();
     title = "Untitled.RST";
-    auto list = std::make_unique<TStringCollection>(kNewRosterLimit, kNewRosterDelta);
-    list->SetDuplicates(false);
-    shell.StudentList = std::move(list);
   } else {
-    std::string path;
-    if (OpenRosterFile(shell.StudentList, path)) {
-      shell.FileName = path;
-      title = HostNameToDisplay(SplitFileName(path).name + SplitFileName(path).extension);
-    }
+    document = OpenRosterFile();
+    if (!document) return;
+    const SplitName split = SplitFileName(document->FileName);
+    title = HostNameToDisplay(split.name + split.extension);
   }
-  if (!shell.StudentList) return;
-
-  RosterListData.List = shell.StudentList.get();
+  const bool is_new = document->IsNew;
+  Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
   shell.UpdateCommands();
-  Desktop->Insert(std::make_unique<RosterWindow>(bounds, title));
-  if (shell.IsNew) shell.PostCommand(cmAddStudent);
+  if (is_new) shell.PostCommand(cmAddStudent);
 }
 
 // --- Saving ---------------------------------------------------------------------
 
-SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name, host::FileCalls& calls) {
-  if (!shell.StudentList) return SaveOutcome::Cancelled;
-  if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return SaveOutcome::Cancelled;
-  if (ask_for_name) {
+SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
+                       host::FileCalls& calls) {
+  if (!CheckDiskSpace(free_space, kSaveWarnKb, kSaveFailKb)) return SaveOutcome::Cancelled;
+  std::string name = document.FileName;
+  if (document.IsNew) {
     do {
       name = AskForRosterFileName(RosterFileDialog::Save);
-    } while (!name.empty() && !MayReplace(name, shell.FileName));
+    } while (!name.empty() && !MayReplace(name, document.FileName));
   }
   if (name.empty()) return SaveOutcome::Cancelled;
 
-  const host::WriteResult result = WriteRosterFileAt(name, *shell.StudentList, calls);
+  const host::WriteResult result = SaveRosterFile(document, name, calls);
   if (!result.Ok()) {
     std::string text = kSaveFailedMessage;
     text += WriteFailureDetail(result);
     MessageBox(text, mfWarning | mfOKButton);
     return SaveOutcome::Failed;
   }
-  shell.FileName = name;
-  shell.IsNew = false;
   return SaveOutcome::Saved;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Opening and saving rosters: the New and Open commands that hand a list to
-// a new roster window, the Save command, and the free-space check that
+// Opening and saving rosters: the New and Open commands that hand a roster
+// to a new roster window, the Save command, and the free-space check that
 // saving shares with the text export.
 //
 // Saving replaces the roster file whole or not at all (host::ReplaceFile):
@@ -39,35 +39,36 @@ std::string WriteFailureDetail(const host::WriteResult& result);
 // a message: the save itself reports a failure.
 bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fail_kb);
 
-// The roster file's open dialog, then the reading of the file chosen. Returns
-// true when a roster file was chosen and read; `path` is then its full path
-// and `list` the list read (null when the file holds a header and no list).
-// On false `path` is empty and `list` is unchanged: the dialog was
-// cancelled, or the file could not be read (with a message naming it and the
-// system's reason), or it is not a roster file (with the wrong-file-type
+// The roster file's open dialog, then the reading of the file chosen
+// (LoadRosterFile). Gives the roster read, with FileName its full path; or
+// null when the dialog was cancelled, the file could not be read (with a
+// message naming it and the system's reason), is not a roster file (with the
+// wrong-file-type message) or holds a header and no list (without a
 // message). A damaged file whose list ends early gives the names read whole,
 // after a message telling how many of its names could be read.
-bool OpenRosterFile(std::unique_ptr<TStringCollection>& list, std::string& path);
+std::unique_ptr<RosterDocument> OpenRosterFile();
 
-// New and Open: drops the shell's list, then either makes an empty list for a
-// new roster (IsNew set by the caller: FileName emptied, title
-// "Untitled.RST", capacity 45, step 15, no duplicates) or opens a roster
-// file (FileName the file's path, the title its name and extension). When a
-// list is there it goes into RosterListData, the commands are brought up to
-// date and a roster window on the desktop shows it; for a new roster
-// cmAddStudent is posted, so that the first name is asked for at once.
-void NewOrOpenRoster(RosterShell& shell);
+// Where the roster of NewOrOpenRoster comes from.
+enum class RosterSource { New, File };
 
-// Saves the shell's list to `name`, asking for a name in the save dialog
-// first when `ask_for_name`. Cancelled when there is no list, when the user
-// cancels the free-space warning or the dialog; Failed, after the message
-// "The Save has failed, your file may be damaged." (and the detail of
-// WriteFailureDetail), when the file could not be written, in which case the
-// earlier file is untouched; Saved otherwise. A name from the dialog that
-// names another existing file is saved to only after MayReplace; No goes
-// back to the dialog. Only a save that wrote the file sets FileName (to the
-// name chosen) and clears IsNew.
-SaveOutcome SaveRoster(RosterShell& shell, std::string name, bool ask_for_name,
+// New and Open: makes an empty roster (New: IsNew, no FileName, title
+// "Untitled.RST") or opens a roster file (File: the title is the file's name
+// and extension), and hands it to a new roster window on the desktop; the
+// commands are then brought up to date, and for a new roster cmAddStudent is
+// posted, so that the first name is asked for at once. Does nothing while a
+// roster is open, or when no file was opened.
+void NewOrOpenRoster(RosterShell& shell, RosterSource source);
+
+// Saves `document`: to its FileName, or, while it is new, to the name asked
+// for in the save dialog. Cancelled when the user cancels the free-space
+// warning or the dialog; Failed, after the message "The Save has failed,
+// your file may be damaged." (and the detail of WriteFailureDetail), when
+// the file could not be written, in which case the earlier file and the
+// document are untouched; Saved otherwise, and the document is then marked
+// saved to that file (SaveRosterFile). A name from the dialog that names
+// another existing file is saved to only after MayReplace; No goes back to
+// the dialog.
+SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
                        host::FileCalls& calls = host::SystemFileCalls());
 
 // The roster file dialogs: Open ("Open a Roster File ( .RST)", "Select a

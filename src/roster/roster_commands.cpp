@@ -4,7 +4,7 @@
 #include "roster/roster_document.h"
 #include "tv/view.h"
 
-void UpdateRosterCommands(const TStringCollection* list) {
+void UpdateRosterCommands(const RosterDocument* document) {
   TCommandSet roster;
   roster += cmSaveRoster;
   roster += cmPrintRoster;
@@ -13,7 +13,7 @@ void UpdateRosterCommands(const TStringCollection* list) {
   no_roster += cmNewRoster;
   no_roster += cmOpenRoster;
   no_roster += cmDeleteFile;
-  if (list == nullptr) {
+  if (document == nullptr) {
     TView::EnableCommands(no_roster);
     TView::DisableCommands(roster);
     return;
@@ -23,11 +23,11 @@ void UpdateRosterCommands(const TStringCollection* list) {
   TCommandSet name_commands;
   name_commands += cmEditStudent;
   name_commands += cmDeleteStudent;
-  if (list->Count() == 0)
+  if (document->Count() == 0)
     TView::DisableCommands(name_commands);
   else
     TView::EnableCommands(name_commands);
-  if (list->Count() == kMaxStudents)
+  if (document->Count() == kMaxStudents)
     TView::DisableCommand(cmAddStudent);
   else
     TView::EnableCommand(cmAddStudent);

@@ -24,12 +24,6 @@ RosterDocument::RosterDocument(std::unique_ptr<TStringCollection> names, std::st
   if (!names_) names_ = std::make_unique<TStringCollection>(0, 0);
 }
 
-std::unique_ptr<TStringCollection> RosterDocument::TakeStudentList() {
-  std::unique_ptr<TStringCollection> taken = std::move(names_);
-  names_ = std::make_unique<TStringCollection>(0, 0);
-  return taken;
-}
-
 AddNameResult RosterDocument::AddName(std::string_view name) {
   if (name.empty()) return AddNameResult::Empty;
   if (name.size() > static_cast<std::size_t>(kMaxNameLength)) return AddNameResult::TooLong;

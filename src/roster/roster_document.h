@@ -58,9 +58,6 @@ class RosterDocument {
   TStringCollection& StudentList() { return *names_; }
   const TStringCollection& StudentList() const { return *names_; }
   int Count() const { return names_->Count(); }
-  // Hands the list over to a caller that keeps names outside a document;
-  // the document holds an empty list afterwards.
-  std::unique_ptr<TStringCollection> TakeStudentList();
 
   // Adds `name` by the rules of the roster window's Add: 1 to 30 characters
   // of printable text, not equal to a name in the list, and fewer than 100

@@ -10,8 +10,6 @@
 #include "tv/program.h"
 #include "tv/scroll_bar.h"
 
-TListBoxRec RosterListData;
-
 namespace {
 
 struct ButtonSpec {
@@ -27,8 +25,10 @@ constexpr ButtonSpec kButtons[] = {
 
 }  // namespace
 
-RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title)
-    : TDialog(bounds, window_title) {
+RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
+                           std::unique_ptr<RosterDocument> document, RosterShell& shell)
+    : TDialog(bounds, window_title), document_(std::move(document)), shell_(shell) {
+  if (!document_) document_ = std::make_unique<RosterDocument>();
   // The list box takes the window's bounds in the desktop's coordinates,
   // shrunk and shifted, as its rectangle inside the window: columns 1 to 76
   // and rows 3 to 21 of a window on an 80 x 25 screen.
@@ -45,44 +45,40 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title)
     Insert(std::make_unique<TButton>(TRect(x, 1, x + 10, 3), b.title, b.command, b.flags));
     x += 15;
   }
-  RosterListData.Selection = 0;
-  SetData(&RosterListData);
-  Modified = false;
-  if (RosterListData.List != nullptr && RosterListData.List->Count() == kMaxStudents)
-    DisableCommand(cmAddStudent);
+  list_data_.List = &document_->StudentList();
+  list_data_.Selection = 0;
+  SetData(&list_data_);
+  document_->Modified = false;
+  if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }
 
-RosterWindow::~RosterWindow() { ReleaseList(); }
+// The document, a member, goes before the base class destroys the controls:
+// the list box lets go of its names first.
+RosterWindow::~RosterWindow() { ListBox->NewList(nullptr); }
 
-void RosterWindow::ReleaseList() {
-  if (ListBox != nullptr) ListBox->NewList(nullptr);
-  RosterListData.List = nullptr;
-  if (RosterShell* shell = TheRosterShell()) shell->StudentList.reset();
-}
-
-bool RosterWindow::Close() {
-  if (!TDialog::Close()) return false;
-  ReleaseList();
-  return true;
+RosterWindow* FindRosterWindow(const TGroup& desktop) {
+  for (const auto& v : desktop.Subviews())
+    if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
+  return nullptr;
 }
 
 void RosterWindow::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
 
 void RosterWindow::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
-  if (event.what == evCommand && RosterListData.List != nullptr) {
-    GetData(&RosterListData);
-    TStringCollection& list = *RosterListData.List;
+  if (event.what == evCommand) {
+    GetData(&list_data_);
+    TStringCollection& list = document_->StudentList();
     const bool has_names = list.Count() > 0;
-    const int at = RosterListData.Selection;
+    const int at = list_data_.Selection;
     switch (event.message.command) {
       case cmAddStudent:
       case cmEditStudent: {
-        const bool is_add = event.message.command == cmAddStudent;
+        const NameEntry entry = event.message.command == cmAddStudent ? NameEntry::Add : NameEntry::Edit;
         // An Edit needs a name to change; with none there is nothing to do.
-        if (!is_add && !has_names) break;
+        if (entry == NameEntry::Edit && !has_names) break;
         const std::string focused = has_names ? list.At(at) : std::string();
-        if (EnterStudentName(is_add, has_names ? &focused : nullptr)) Modified = true;
+        if (EnterStudentName(entry, has_names ? &focused : nullptr)) document_->Modified = true;
         break;
       }
       case cmDeleteStudent:
@@ -90,12 +86,12 @@ void RosterWindow::HandleEvent(TEvent& event) {
           const std::string text = "Delete " + list.At(at) + " ?";
           if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton) == cmYes) {
             list.AtFree(at);
-            Modified = true;
+            document_->Modified = true;
           }
         }
         break;
       case cmRosterSaved:
-        Modified = false;
+        document_->Modified = false;
         break;
       case cmCancel:
         PostCommand(cmClose);
@@ -104,37 +100,33 @@ void RosterWindow::HandleEvent(TEvent& event) {
         break;
     }
     // The list may have grown or shrunk under the list box.
-    if (RosterListData.List != nullptr) ListBox->SetRange(RosterListData.List->Count());
-    if (RosterShell* shell = TheRosterShell()) shell->UpdateCommands();
+    ListBox->SetRange(list.Count());
     DrawView();
   }
-  // For every event, also the one that has just closed the window.
-  if (RosterShell* shell = TheRosterShell()) shell->UpdateCommands();
+  // For every event, also the one that has just closed the window: the shell
+  // then finds no roster window on the desktop.
+  shell_.UpdateCommands();
 }
 
-bool RosterWindow::EnterStudentName(bool is_add, const std::string* focused_name) {
-  std::string text = (is_add || focused_name == nullptr) ? std::string() : *focused_name;
+bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_name) {
+  std::string text = (entry == NameEntry::Add || focused_name == nullptr) ? std::string() : *focused_name;
   if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) return false;
-  TStringCollection* list = RosterListData.List;
-  if (list == nullptr) return true;
-  if (!is_add && RosterListData.Selection < list->Count()) list->AtFree(RosterListData.Selection);
+  TStringCollection& list = document_->StudentList();
+  if (entry == NameEntry::Edit && list_data_.Selection < list.Count()) list.AtFree(list_data_.Selection);
   // An equal name already in the list is not added, without a message.
-  if (!text.empty()) list->Insert(text);
-  RosterShell* shell = TheRosterShell();
-  if (shell != nullptr && shell->IsNew && list->Count() < kMaxStudents) PostCommand(cmAddStudent);
+  if (!text.empty()) list.Insert(text);
+  if (document_->IsNew && list.Count() < kMaxStudents) PostCommand(cmAddStudent);
   return true;
 }
 
 bool RosterWindow::Valid(TCommand command) {
   if (!TDialog::Valid(command)) return false;
-  if (command != cmClose || !Modified) return true;
+  if (command != cmClose || !document_->Modified) return true;
   switch (MessageBox("File modified, save?", mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
-    case cmYes: {
+    case cmYes:
       // Only a save that wrote the file lets the window close: otherwise the
       // names would go with it.
-      RosterShell* shell = TheRosterShell();
-      return shell != nullptr && shell->SaveRoster(shell->FileName, shell->IsNew) == SaveOutcome::Saved;
-    }
+      return shell_.SaveRoster(*document_) == SaveOutcome::Saved;
     case cmNo:
       return true;
     default:

@@ -41,14 +41,15 @@ std::string_view ExportFailureMessage(int code) {
 }
 
 void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
-  if (!shell.StudentList) return;
+  const RosterDocument* roster = shell.Roster();
+  if (roster == nullptr) return;
   if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return;
   std::string name;
   do {
     name = AskForTextFileName();
   } while (!name.empty() && !MayReplace(name, std::string()));
   if (name.empty()) return;
-  host::WriteResult result = WriteNamesAsText(name, *shell.StudentList, calls);
+  host::WriteResult result = WriteNamesAsText(name, roster->StudentList(), calls);
   if (!result.Ok())
     MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),
                mfError | mfOKButton);

@@ -9,14 +9,30 @@
 
 #include "app/roster_app.h"
 #include "resources/forms.h"
+#include "roster/roster_window.h"
 #include "support/fake_printer.h"
 #include "support/fake_services.h"
+#include "tv/desktop.h"
 #include "tv/stream/memory_stream.h"
 #include "tv/stream/resource_file.h"
 #include "tv/terminal/memory_terminal.h"
 
 // The program's resource data, in memory.
 inline std::unique_ptr<TResourceFile> ProgramResources() { return InMemoryProgramResources(); }
+
+// Puts a roster window around a roster of `names`, read from `file_name`,
+// on the desktop of `app`, as the Open command does.
+inline RosterWindow* OpenRosterIn(RosterApp& app, const std::vector<std::string>& names,
+                                  const std::string& file_name) {
+  auto list = std::make_unique<TStringCollection>(45, 15);
+  for (const std::string& name : names) list->Insert(name);
+  TRect bounds = app.GetExtent();
+  bounds.Grow(-1, -1);
+  RosterWindow* window = Desktop->Insert(std::make_unique<RosterWindow>(
+      bounds, "PERIOD1.RST", std::make_unique<RosterDocument>(std::move(list), file_name), app));
+  app.UpdateCommands();
+  return window;
+}
 
 struct AppFixture {
   MemoryTerminal term;
@@ -32,6 +48,11 @@ struct AppFixture {
     if (close_greeting) term.PushKey(kbEnter);
     app = std::make_unique<RosterApp>(term, ProgramResources(),
                                       RosterApp::Services{free_space, clock, printer});
+  }
+  // Opens a roster of `names` read from `file_name` in a roster window on
+  // the desktop, as the Open command does.
+  RosterWindow* OpenRoster(const std::vector<std::string>& names, const std::string& file_name) {
+    return OpenRosterIn(*app, names, file_name);
   }
   // Runs the main loop over the script; `quit` appends Alt+X.
   void Run(bool quit = true) {

@@ -13,10 +13,7 @@ namespace {
 struct PrintFixture : AppFixture {
   PrintFixture() {
     Start();
-    app->StudentList = std::make_unique<TStringCollection>(45, 15);
-    for (const char* n : {"Able, Ann", "Baker, Bo", "Cole, Cy"}) app->StudentList->Insert(n);
-    app->FileName = "/tmp/PERIOD1.RST";
-    app->UpdateCommands();
+    OpenRoster({"Able, Ann", "Baker, Bo", "Cole, Cy"}, "/tmp/PERIOD1.RST");
   }
   // The option marked in the dialog while it shows: the row holding "(•)".
   void NoteMarkedOption() {

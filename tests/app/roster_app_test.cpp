@@ -177,8 +177,9 @@ TEST(RosterApp, TheMenusAndStatusLineCarryTheirTextsKeysAndCommands) {
   auto* status = dynamic_cast<TStatusLine*>(StatusLine);
   ASSERT_NE(status, nullptr);
   const std::vector<TStatusItem> expected = {
-      {"~F10~ Menu", kbF10, cmMenu},     {"~F1~ Help", kbF1, cmHelpScreen}, {"~Alt-X~ Exit", kbAltX, cmQuit},
-      {"~Alt-N~ New", kbAltN, cmNewRoster}, {"~F3~ Open", kbF3, cmOpenRoster}, {"~Alt-W~ Close", kbAltW, cmClose},
+      {"~F10~ Menu", kbF10, cmMenu},     {"~F1~ Help", kbF1, cmHelpScreen},
+      {"~Alt-X~ Exit", kbAltX, cmQuit},  {"~Alt-N~ New", kbAltN, cmNewRoster},
+      {"~F3~ Open", kbF3, cmOpenRoster}, {"~Alt-W~ Close", kbAltW, cmClose},
   };
   ASSERT_EQ(status->Items().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -190,13 +191,15 @@ TEST(RosterApp, TheMenusAndStatusLineCarryTheirTextsKeysAndCommands) {
   EXPECT_EQ(MenuBar->GetBounds(), TRect(0, 0, 80, 1));
   EXPECT_EQ(StatusLine->GetBounds(), TRect(0, 24, 80, 25));
   f.Run();
-  EXPECT_EQ(f.term.Row(24), " F10 Menu  F1 Help  Alt-X Exit  Alt-N New  F3 Open  Alt-W Close                 ");
+  EXPECT_EQ(f.term.Row(24),
+            " F10 Menu  F1 Help  Alt-X Exit  Alt-N New  F3 Open  Alt-W Close                 ");
 }
 
 TEST(RosterApp, AtStartTheRosterCommandsAndCloseWindowAreGreyed) {
   AppFixture f;
   f.Start();
-  for (TCommand c : {cmSaveRoster, cmPrintRoster, cmSaveAsText, cmClose}) EXPECT_FALSE(TView::CommandEnabled(c)) << c;
+  for (TCommand c : {cmSaveRoster, cmPrintRoster, cmSaveAsText, cmClose})
+    EXPECT_FALSE(TView::CommandEnabled(c)) << c;
   for (TCommand c : {cmNewRoster, cmOpenRoster, cmDeleteFile, cmOrderForm, cmHelpScreen, cmQuit})
     EXPECT_TRUE(TView::CommandEnabled(c)) << c;
   // And they show so in the File menu.
@@ -229,8 +232,10 @@ TEST(RosterApp, AtStartTheRosterCommandsAndCloseWindowAreGreyed) {
 class LoggingApp : public RosterApp {
  public:
   using RosterApp::RosterApp;
-  void NewOrOpenRoster() override { log.push_back(IsNew ? "new" : "open"); }
-  SaveOutcome SaveRoster(std::string, bool) override {
+  void NewOrOpenRoster(RosterSource source) override {
+    log.push_back(source == RosterSource::New ? "new" : "open");
+  }
+  SaveOutcome SaveRoster(RosterDocument&) override {
     log.push_back("save");
     return SaveOutcome::Cancelled;
   }
@@ -246,10 +251,11 @@ TEST(RosterApp, KeysReachTheirCommands) {
   struct Case {
     TKeyCode key;
     const char* operation;  // empty: nothing happens
+    bool roster_open = false;
   };
   const Case cases[] = {
-      {kbAltN, "new"}, {kbF3, "open"}, {kbF2, "save"}, {kbF5, "print"}, {kbF1, "help"},
-      {kbAltW, ""},  // no window: Close Window is greyed
+      {kbAltN, "new"}, {kbF3, "open"}, {kbF2, "save", true},
+      {kbF5, "print"}, {kbF1, "help"}, {kbAltW, ""},  // no window: Close Window is greyed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -260,6 +266,7 @@ TEST(RosterApp, KeysReachTheirCommands) {
     term.PushKey(kbEnter);
     LoggingApp app(term, ProgramResources(), {space, clock, printer});
     // With a roster the save and print keys work; so enable them.
+    if (c.roster_open) OpenRosterIn(app, {"Able, Ann"}, "/tmp/PERIOD1.RST");
     TCommandSet roster;
     roster += cmSaveRoster;
     roster += cmPrintRoster;
@@ -267,8 +274,8 @@ TEST(RosterApp, KeysReachTheirCommands) {
     term.PushKey(c.key);
     term.PushKey(kbAltX);
     app.Run();
-    const std::vector<std::string> expected = *c.operation ? std::vector<std::string>{c.operation}
-                                                            : std::vector<std::string>{};
+    const std::vector<std::string> expected =
+        *c.operation ? std::vector<std::string>{c.operation} : std::vector<std::string>{};
     EXPECT_EQ(app.log, expected);
   }
 }
@@ -284,7 +291,7 @@ TEST(RosterApp, TheFileMenuReachesEveryCommand) {
     host::FakePrinter printer;
     term.PushKey(kbEnter);
     LoggingApp app(term, ProgramResources(), {space, clock, printer});
-    term.PushKey(kbF10);  // the status line's Menu opens the bar
+    term.PushKey(kbF10);    // the status line's Menu opens the bar
     term.PushKey(kbEnter);  // drops the File menu
     term.PushKey(static_cast<TKeyCode>(letter));
     term.PushKey(kbAltX);

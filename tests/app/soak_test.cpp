@@ -183,7 +183,7 @@ class SoakApp : public RosterApp {
   SoakApp(Terminal& terminal, Services services, Soak& soak)
       : RosterApp(terminal, ProgramResources(), services), soak_(soak) {}
 
-  SaveOutcome SaveRoster(std::string name, bool ask_for_name) override;
+  SaveOutcome SaveRoster(RosterDocument& document) override;
   void SaveRosterAsText() override;
   void PrintRoster() override;
   void PrintOrderForm() override;
@@ -264,9 +264,9 @@ class Soak {
   int files_changed_ = 0;
 };
 
-SaveOutcome SoakApp::SaveRoster(std::string name, bool ask_for_name) {
+SaveOutcome SoakApp::SaveRoster(RosterDocument& document) {
   Soak::Scope scope(soak_, Writer::Save);
-  return RosterApp::SaveRoster(std::move(name), ask_for_name);
+  return RosterApp::SaveRoster(document);
 }
 void SoakApp::SaveRosterAsText() {
   Soak::Scope scope(soak_, Writer::Text);
@@ -471,8 +471,8 @@ void Soak::Check(long event) {
   checked_ = event;
   crash_event = event + 1;
   if (failed_) return;
-  if (RosterShell* shell = TheRosterShell(); shell != nullptr && shell->StudentList) {
-    const TStringCollection& list = *shell->StudentList;
+  if (RosterWindow* window = Desktop != nullptr ? FindRosterWindow(*Desktop) : nullptr) {
+    const TStringCollection& list = window->Document().StudentList();
     most_names_ = std::max(most_names_, list.Count());
     if (list.Count() > kMaxNames)
       return Fail("the list holds " + std::to_string(list.Count()) + " names", event);

@@ -24,37 +24,30 @@ std::string RosterBytes(std::initializer_list<const char*> names, int limit = 45
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::string> NamesOf(const TStringCollection* list) {
-  if (list == nullptr) return {};
-  return std::vector<std::string>(list->begin(), list->end());
-}
-
-// The roster window on the desktop, or null.
-RosterWindow* TheRosterWindow() {
-  RosterWindow* found = nullptr;
-  Desktop->ForEach([&](TView* v) {
-    if (auto* w = dynamic_cast<RosterWindow*>(v)) found = w;
-  });
-  return found;
+std::vector<std::string> NamesOf(const RosterDocument* roster) {
+  if (roster == nullptr) return {};
+  return std::vector<std::string>(roster->StudentList().begin(), roster->StudentList().end());
 }
 
 using OpenSaveTest = RosterCommandTest;
 
 TEST_F(OpenSaveTest, NewGivesAnUntitledEmptyRosterAndAsksForTheFirstNameAtOnce) {
-  app.IsNew = true;
-  app.FileName = "/old/PATH.RST";
-  NewOrOpenRoster(app);
-  ASSERT_NE(app.StudentList, nullptr);
-  EXPECT_EQ(app.StudentList->Count(), 0);
-  EXPECT_EQ(app.StudentList->Limit(), 45);
-  EXPECT_EQ(app.StudentList->Delta(), 15);
-  EXPECT_FALSE(app.StudentList->Duplicates());
-  EXPECT_EQ(app.FileName, "");
-  EXPECT_EQ(RosterListData.List, app.StudentList.get());
+  NewOrOpenRoster(app, RosterSource::New);
+  RosterDocument* roster = app.Roster();
+  ASSERT_NE(roster, nullptr);
+  EXPECT_EQ(roster->Count(), 0);
+  EXPECT_EQ(roster->StudentList().Limit(), 45);
+  EXPECT_EQ(roster->StudentList().Delta(), 15);
+  EXPECT_FALSE(roster->StudentList().Duplicates());
+  EXPECT_EQ(roster->FileName, "");
+  EXPECT_TRUE(roster->IsNew);
+  EXPECT_EQ(app.Window()->ListBox->List(), &roster->StudentList());
   EXPECT_GE(app.command_updates, 1);
-  ASSERT_NE(TheRosterWindow(), nullptr);
-  EXPECT_EQ(TheRosterWindow()->title, "Untitled.RST");
-  EXPECT_EQ(TheRosterWindow()->GetBounds(), TRect(1, 1, 79, 24));
+  EXPECT_EQ(app.Window()->title, "Untitled.RST");
+  EXPECT_EQ(app.Window()->GetBounds(), TRect(1, 1, 79, 24));
+  // While a roster is open, New and Open make no second one.
+  NewOrOpenRoster(app, RosterSource::New);
+  EXPECT_EQ(app.Roster(), roster);
 
   std::string screen;
   Snap(screen);
@@ -77,19 +70,18 @@ TEST_F(OpenSaveTest, TheSaveDialogsNameIsRebuiltIntoTheShownDirectory) {
       {"other/FOURTH.RST", "FOURTH.RST"},
   };
   for (const Case& c : cases) {
-    app.StudentList = std::make_unique<TStringCollection>(45, 15);
-    app.StudentList->Insert("Able, Ann");
-    app.IsNew = true;
-    app.FileName.clear();
+    RosterDocument document;
+    document.AddName("Able, Ann");
     std::string screen;
     Snap(screen);
     TypeName(c.typed);
-    EXPECT_EQ(SaveRoster(app, app.FileName, true), SaveOutcome::Saved) << c.typed;
+    EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Saved) << c.typed;
     EXPECT_TRUE(Shows(screen, "Save Roster")) << screen;
     EXPECT_TRUE(Shows(screen, "Roster Name ( 8 char max )"));
     const std::string expected = dir.File(c.saved_as);
-    EXPECT_EQ(app.FileName, expected);
-    EXPECT_FALSE(app.IsNew);
+    EXPECT_EQ(document.FileName, expected);
+    EXPECT_FALSE(document.IsNew);
+    EXPECT_FALSE(document.Modified);
     EXPECT_EQ(ReadFile(expected), RosterBytes({"Able, Ann"})) << c.typed;
     EXPECT_EQ(HistoryStr(kRosterFileHistory, 0), c.typed);  // the name field's history list is 100
   }
@@ -97,36 +89,36 @@ TEST_F(OpenSaveTest, TheSaveDialogsNameIsRebuiltIntoTheShownDirectory) {
 }
 
 TEST_F(OpenSaveTest, CancellingTheSaveDialogChangesNothing) {
-  app.StudentList = std::make_unique<TStringCollection>(45, 15);
-  app.IsNew = true;
+  RosterDocument document;
+  document.AddName("Able, Ann");
   terminal.PushKey(kbEsc);
-  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Cancelled);
-  EXPECT_TRUE(app.IsNew);
-  EXPECT_EQ(app.FileName, "");
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Cancelled);
+  EXPECT_TRUE(document.IsNew);
+  EXPECT_TRUE(document.Modified);
+  EXPECT_EQ(document.FileName, "");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-  app.StudentList.reset();
-  EXPECT_EQ(SaveRoster(app, dir.File("X.RST"), false), SaveOutcome::Cancelled);  // no roster
 }
 
 TEST_F(OpenSaveTest, AnOpenedRosterIsSavedInPlaceOfItsFileAndReadsBack) {
   const std::string path = dir.File("PERIOD1.RST");
   WriteFile(path, RosterBytes({"Able, Ann", "Baker, Bo", "Cole, Cy"}, 60, 15));
-  app.IsNew = false;
   std::string screen;
   Snap(screen);
   TypeName("period1");  // the extension comes from the wildcard; the case of a typed name stays
   std::filesystem::rename(path, dir.File("period1.RST"));
-  NewOrOpenRoster(app);
+  NewOrOpenRoster(app, RosterSource::File);
   for (const char* text : {"Open a Roster File ( .RST)", "Select a .RST file", "Open", "Cancel", "*.RST"})
     EXPECT_TRUE(Shows(screen, text)) << text << "\n" << screen;
-  ASSERT_NE(app.StudentList, nullptr);
-  EXPECT_EQ(app.FileName, dir.File("period1.RST"));
-  EXPECT_EQ(TheRosterWindow()->title, "period1.RST");
-  EXPECT_EQ(NamesOf(app.StudentList.get()), (std::vector<std::string>{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+  RosterDocument* roster = app.Roster();
+  ASSERT_NE(roster, nullptr);
+  EXPECT_EQ(roster->FileName, dir.File("period1.RST"));
+  EXPECT_FALSE(roster->IsNew);
+  EXPECT_EQ(app.Window()->title, "period1.RST");
+  EXPECT_EQ(NamesOf(roster), (std::vector<std::string>{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
 
-  app.StudentList->AtFree(1);
-  app.StudentList->AtFree(1);
-  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  roster->StudentList().AtFree(1);
+  roster->StudentList().AtFree(1);
+  EXPECT_EQ(SaveRoster(*roster, app.free_space), SaveOutcome::Saved);
   // The file is replaced whole: the shorter roster leaves no old bytes behind.
   EXPECT_EQ(ReadFile(dir.File("period1.RST")), RosterBytes({"Able, Ann"}, 60, 15));
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"period1.RST"});
@@ -136,12 +128,11 @@ TEST_F(OpenSaveTest, ARescueFileOpensUnderItsWholeName) {
   // A name longer than eight characters opens whole when such a file is
   // there; otherwise the eight-character rule applies.
   WriteFile(dir.File("Untitled.RST.save"), RosterBytes({"Able, Ann", "Baker, Bo"}, 45, 15));
-  app.IsNew = false;
   TypeName("Untitled.RST.save");
-  NewOrOpenRoster(app);
-  ASSERT_NE(app.StudentList, nullptr);
-  EXPECT_EQ(app.FileName, dir.File("Untitled.RST.save"));
-  EXPECT_EQ(NamesOf(app.StudentList.get()), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
+  NewOrOpenRoster(app, RosterSource::File);
+  ASSERT_NE(app.Roster(), nullptr);
+  EXPECT_EQ(app.Roster()->FileName, dir.File("Untitled.RST.save"));
+  EXPECT_EQ(NamesOf(app.Roster()), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
 }
 
 // Two names that look the same on the screen: the roster opened is the one
@@ -166,7 +157,6 @@ TEST_F(OpenSaveTest, OfTwoLookAlikeNamesTheOneChosenOpens) {
     WriteFile(dos, RosterBytes({"Dos, Dora"}));
     std::filesystem::remove(utf8);
     if (c.utf8_there) WriteFile(utf8, RosterBytes({"Utf, Ulla"}));
-    app.IsNew = false;
     if (c.downs < 0) {
       TypeName("\xC3\xBC");
     } else {
@@ -176,11 +166,11 @@ TEST_F(OpenSaveTest, OfTwoLookAlikeNamesTheOneChosenOpens) {
       for (int i = 0; i < c.downs; ++i) terminal.PushKey(kbDown);
       terminal.PushKey(kbEnter);
     }
-    NewOrOpenRoster(app);
-    ASSERT_NE(app.StudentList, nullptr) << c.what;
-    EXPECT_EQ(app.FileName, c.opened) << c.what;
-    EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{c.first_name}) << c.what;
-    Desktop->Remove(TheRosterWindow());
+    NewOrOpenRoster(app, RosterSource::File);
+    ASSERT_NE(app.Roster(), nullptr) << c.what;
+    EXPECT_EQ(app.Roster()->FileName, c.opened) << c.what;
+    EXPECT_EQ(NamesOf(app.Roster()), std::vector<std::string>{c.first_name}) << c.what;
+    Desktop->Delete(app.Window());
   }
 }
 
@@ -189,34 +179,35 @@ TEST_F(OpenSaveTest, OfTwoLookAlikeNamesTheOneChosenOpens) {
 TEST_F(OpenSaveTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
   const std::string other = dir.File("SCIENCE2.RST");
   WriteFile(other, RosterBytes({"Old, Otto"}));
-  app.StudentList = std::make_unique<TStringCollection>(45, 15);
-  app.StudentList->Insert("Able, Ann");
-  app.IsNew = true;
+  RosterDocument document;
+  document.AddName("Able, Ann");
   std::string question, dialog_again;
   TypeName("SCIENCE2");
   Snap(question);
   terminal.PushText("n");
   Snap(dialog_again);
   terminal.PushKey(kbEsc);
-  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Cancelled);
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Cancelled);
   EXPECT_TRUE(Shows(question, "SCIENCE2.RST already exists. Replace it?")) << question;
   EXPECT_TRUE(Shows(dialog_again, "Save Roster")) << dialog_again;
   EXPECT_FALSE(Shows(dialog_again, "already exists"));
   EXPECT_EQ(ReadFile(other), RosterBytes({"Old, Otto"}));
-  EXPECT_TRUE(app.IsNew);
+  EXPECT_TRUE(document.IsNew);
 
   TypeName("SCIENCE2");
   terminal.PushText("y");
-  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Saved);
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Saved);
   EXPECT_EQ(terminal.ScriptLeft(), 0u);
   EXPECT_EQ(ReadFile(other), RosterBytes({"Able, Ann"}));
 
   // Now the roster's own file: saved again through the dialog or with F2,
   // nothing is asked.
-  app.StudentList->Insert("Baker, Bo");
+  document.AddName("Baker, Bo");
+  document.IsNew = true;  // as if still new: the dialog comes, naming the roster's own file
   TypeName("SCIENCE2");
-  EXPECT_EQ(SaveRoster(app, "", true), SaveOutcome::Saved);
-  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Saved);
+  EXPECT_FALSE(document.IsNew);
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Saved);
   EXPECT_EQ(terminal.ScriptLeft(), 0u);
   EXPECT_EQ(ReadFile(other), RosterBytes({"Able, Ann", "Baker, Bo"}));
 }
@@ -229,11 +220,10 @@ TEST_F(OpenSaveTest, AnOlderLayoutFileIsSavedAgainInTheCurrentLayout) {
   std::string current = RosterBytes({"Able, Ann", "Baker, Bo"});
   older += current.substr(18);  // the list, from its type number on
   WriteFile(dir.File("OLD.RST"), older);
-  app.IsNew = false;
   TypeName("OLD.RST");
-  NewOrOpenRoster(app);
-  ASSERT_NE(app.StudentList, nullptr);
-  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Saved);
+  NewOrOpenRoster(app, RosterSource::File);
+  ASSERT_NE(app.Roster(), nullptr);
+  EXPECT_EQ(SaveRoster(*app.Roster(), app.free_space), SaveOutcome::Saved);
   EXPECT_EQ(ReadFile(dir.File("OLD.RST")), current);
 }
 
@@ -246,41 +236,37 @@ TEST_F(OpenSaveTest, FilesThatAreNotRostersAreRejectedWithTheMessage) {
   };
   for (const auto& [name, bytes] : files) {
     WriteFile(dir.File(name), bytes);
-    app.IsNew = false;
-    app.FileName = "/earlier/FILE.RST";
     std::string screen;
     TypeName(name);
     Snap(screen);
     terminal.PushKey(kbEnter);
-    NewOrOpenRoster(app);
+    NewOrOpenRoster(app, RosterSource::File);
     EXPECT_TRUE(Shows(screen, kWrongFileTypeMessage)) << name << "\n" << screen;
     EXPECT_TRUE(Shows(screen, "Error"));
-    EXPECT_EQ(app.StudentList, nullptr) << name;
-    EXPECT_EQ(TheRosterWindow(), nullptr);
-    EXPECT_EQ(app.FileName, "/earlier/FILE.RST");
+    EXPECT_EQ(app.Roster(), nullptr) << name;
   }
 }
 
 TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
   WriteFile(dir.File("LOCKED.RST"), RosterBytes({"Able, Ann"}));
   ::chmod(dir.File("LOCKED.RST").c_str(), 0444);
-  app.IsNew = false;
   TypeName("LOCKED.RST");
-  NewOrOpenRoster(app);
-  EXPECT_EQ(NamesOf(app.StudentList.get()), std::vector<std::string>{"Able, Ann"});
-  EXPECT_EQ(app.FileName, dir.File("LOCKED.RST"));
+  NewOrOpenRoster(app, RosterSource::File);
+  ASSERT_NE(app.Roster(), nullptr);
+  EXPECT_EQ(NamesOf(app.Roster()), std::vector<std::string>{"Able, Ann"});
+  EXPECT_EQ(app.Roster()->FileName, dir.File("LOCKED.RST"));
   // Saving it later fails and leaves it as it was.
   terminal.PushKey(kbEnter);
-  EXPECT_EQ(SaveRoster(app, app.FileName, false), SaveOutcome::Failed);
+  EXPECT_EQ(SaveRoster(*app.Roster(), app.free_space), SaveOutcome::Failed);
   EXPECT_EQ(ReadFile(dir.File("LOCKED.RST")), RosterBytes({"Able, Ann"}));
-  Desktop->Delete(TheRosterWindow());
+  Desktop->Delete(app.Window());
 
   std::string screen;
   TypeName("NOSUCH");
   Snap(screen);
   terminal.PushKey(kbEnter);
-  NewOrOpenRoster(app);
-  EXPECT_EQ(app.StudentList, nullptr);
+  NewOrOpenRoster(app, RosterSource::File);
+  EXPECT_EQ(app.Roster(), nullptr);
   EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("NOSUCH.RST") + ".\rNo such file or directory"))
       << screen;
 
@@ -289,8 +275,8 @@ TEST_F(OpenSaveTest, AReadOnlyFileOpensAndAMissingOneIsNamedWithTheReason) {
   TypeName("PIPE.RST");
   Snap(screen);
   terminal.PushKey(kbEnter);
-  NewOrOpenRoster(app);
-  EXPECT_EQ(app.StudentList, nullptr);
+  NewOrOpenRoster(app, RosterSource::File);
+  EXPECT_EQ(app.Roster(), nullptr);
   EXPECT_TRUE(Shows(screen, "Cannot open " + dir.File("PIPE.RST") + ".\rIt is not a regular file."))
       << screen;
 }
@@ -315,16 +301,15 @@ TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
   };
   for (const Case& c : cases) {
     WriteFile(dir.File("CUT.RST"), bytes.substr(0, c.length));
-    app.IsNew = false;
     std::string screen;
     TypeName("CUT.RST");
     Snap(screen);
     terminal.PushKey(kbEnter);
-    NewOrOpenRoster(app);
+    NewOrOpenRoster(app, RosterSource::File);
     EXPECT_TRUE(Shows(screen, c.message)) << c.what << "\n" << screen;
-    EXPECT_EQ(NamesOf(app.StudentList.get()), c.names) << c.what;
-    ASSERT_NE(TheRosterWindow(), nullptr) << c.what;
-    Desktop->Remove(TheRosterWindow());
+    ASSERT_NE(app.Roster(), nullptr) << c.what;
+    EXPECT_EQ(NamesOf(app.Roster()), c.names) << c.what;
+    Desktop->Delete(app.Window());
   }
   EXPECT_EQ(DamagedFileMessage(0, 0), "This roster file is damaged: none of its names could be read.");
   EXPECT_EQ(DamagedFileMessage(0, 1), "This roster file is damaged: 0 of its 1 name could be read.");
@@ -334,12 +319,10 @@ TEST_F(OpenSaveTest, ADamagedFileOpensWithTheNamesReadWholeAfterAMessage) {
 
 TEST_F(OpenSaveTest, AHeaderWithoutAListOpensNoWindowAndSaysNothing) {
   WriteFile(dir.File("HEAD.RST"), RosterBytes({}).substr(0, 18));
-  app.IsNew = false;
   TypeName("HEAD.RST");
-  NewOrOpenRoster(app);
-  EXPECT_EQ(app.StudentList, nullptr);
-  EXPECT_EQ(TheRosterWindow(), nullptr);
-  EXPECT_EQ(app.FileName, dir.File("HEAD.RST"));
+  NewOrOpenRoster(app, RosterSource::File);
+  EXPECT_EQ(app.Roster(), nullptr);
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);  // no message waited for an answer
 }
 
 TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
@@ -358,9 +341,7 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
       {3, true, true, kbEsc, SaveOutcome::Cancelled},  // Cancel stops before the dialog
   };
   for (const Case& c : cases) {
-    app.StudentList = std::make_unique<TStringCollection>(45, 15);
-    app.IsNew = true;
-    app.FileName.clear();
+    RosterDocument document;
     std::filesystem::remove(dir.File("SAVED.RST"));
     app.free_space.SetBytes(c.kb * 1024 + 1023);
     std::string warning;
@@ -369,7 +350,7 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
       terminal.PushKey(c.answer);
     }
     if (c.outcome == SaveOutcome::Saved) TypeName("SAVED");
-    EXPECT_EQ(SaveRoster(app, "", true), c.outcome) << c.kb;
+    EXPECT_EQ(SaveRoster(document, app.free_space), c.outcome) << c.kb;
     EXPECT_EQ(terminal.ScriptLeft(), 0u);
     EXPECT_EQ(app.free_space.LastDirectory(), dir.Path().string());
     if (c.warned) {
@@ -387,13 +368,12 @@ TEST_F(OpenSaveTest, TheFreeSpaceWarningsComeBeforeAnyDialog) {
 TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
   const std::string path = dir.File("CLASS.RST");
   WriteFile(path, RosterBytes({"Able, Ann"}));
-  app.IsNew = false;
   TypeName("CLASS.RST");
-  NewOrOpenRoster(app);
-  RosterWindow* window = TheRosterWindow();
+  NewOrOpenRoster(app, RosterSource::File);
+  RosterWindow* window = app.Window();
   ASSERT_NE(window, nullptr);
-  window->Modified = true;
-  app.StudentList->Insert("Baker, Bo");
+  RosterDocument& roster = window->Document();
+  ASSERT_EQ(roster.AddName("Baker, Bo"), AddNameResult::Added);
   FailingFileCalls full(host::WriteStep::Write, EIO);
   app.calls = &full;
   std::string screen;
@@ -403,7 +383,7 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
   RunLoop();
   EXPECT_EQ(app.last_outcome, SaveOutcome::Failed);
   EXPECT_TRUE(Shows(screen, kSaveFailedMessage)) << screen;
-  EXPECT_TRUE(window->Modified);
+  EXPECT_TRUE(roster.Modified);
   EXPECT_EQ(ReadFile(path), RosterBytes({"Able, Ann"}));
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
 
@@ -412,7 +392,7 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
   terminal.PushKey(kbAltS);
   RunLoop();
   EXPECT_EQ(app.last_outcome, SaveOutcome::Saved);
-  EXPECT_FALSE(window->Modified);
+  EXPECT_FALSE(roster.Modified);
   EXPECT_EQ(ReadFile(path), RosterBytes({"Able, Ann", "Baker, Bo"}));
 }
 
@@ -421,21 +401,20 @@ TEST_F(OpenSaveTest, AFailedFirstSaveAsksForANameAgain) {
   if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
   CurrentDirectoryGuard into(fs.Path());
   fs.Fill();
-  app.StudentList = std::make_unique<TStringCollection>(45, 15);
-  for (int i = 0; i < 100; ++i) app.StudentList->Insert("Student, Number " + std::to_string(i));
-  app.IsNew = true;
+  RosterDocument document;
+  for (int i = 0; i < 100; ++i) document.AddName("Student, Number " + std::to_string(i));
   TypeName("FIRST");
   terminal.PushKey(kbEnter);  // the save-failed message
-  EXPECT_EQ(SaveRoster(app, app.FileName, app.IsNew), SaveOutcome::Failed);
-  EXPECT_TRUE(app.IsNew);
-  EXPECT_EQ(app.FileName, "");
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Failed);
+  EXPECT_TRUE(document.IsNew);
+  EXPECT_EQ(document.FileName, "");
   EXPECT_EQ(FilesIn(fs.Path()), std::vector<std::string>{".filler"});
 
   // The next save asks again and may go elsewhere.
   std::string screen;
   Snap(screen);
   terminal.PushKey(kbEsc);
-  EXPECT_EQ(SaveRoster(app, app.FileName, app.IsNew), SaveOutcome::Cancelled);
+  EXPECT_EQ(SaveRoster(document, app.free_space), SaveOutcome::Cancelled);
   EXPECT_TRUE(Shows(screen, "Save Roster"));
 }
 

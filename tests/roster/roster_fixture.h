@@ -1,9 +1,8 @@
 #pragma once
 
-// What the tests of the roster commands share: a stand-in application that is
-// a RosterShell on a memory terminal, the current directory moved into a
-// temporary one, a file output that fails on command, and a small tmpfs that
-// can be filled up.
+// What the tests of the roster commands share: the stand-in shell on a memory
+// terminal, the current directory moved into a temporary one, a file output
+// that fails on command, and a small tmpfs that can be filled up.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,9 +21,7 @@
 #include "resources/commands.h"
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
-#include "roster/roster_shell.h"
-#include "support/fake_printer.h"
-#include "support/fake_services.h"
+#include "support/stand_in_shell.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/desktop.h"
@@ -99,52 +96,6 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
   return names;
 }
 
-// A stand-in for the application: a TApplication on an 80 x 25 memory
-// terminal (desktop only) that is the RosterShell. It answers cmSaveRoster
-// as the application does, posting cmRosterSaved only after a save that
-// wrote the file; its free space, clock and printer are fakes.
-class FakeRosterApp : public TApplication, public RosterShell {
- public:
-  explicit FakeRosterApp(MemoryTerminal& terminal) : TApplication(terminal) {
-    RegisterObjects();
-    RegisterSettingRecord();
-    InitViews();
-  }
-  ~FakeRosterApp() override {
-    // The roster window releases the list through TheRosterShell(), which
-    // must still find this object: close the desktop's windows first.
-    if (Desktop != nullptr)
-      while (Desktop->Last() != nullptr && Desktop->Last() != Desktop->background)
-        Desktop->Delete(Desktop->Last());
-  }
-
-  SaveOutcome SaveRoster(std::string name, bool ask_for_name) override {
-    ++saves;
-    last_outcome = ::SaveRoster(*this, std::move(name), ask_for_name, *calls);
-    return last_outcome;
-  }
-  void UpdateCommands() override { ++command_updates; }
-  void PostCommand(TCommand command) override { PutEvent(TEvent::Command(command)); }
-  const host::FreeSpaceSource& FreeSpace() const override { return free_space; }
-  const host::Clock& Today() const override { return clock; }
-  host::Printer& ThePrinter() override { return printer; }
-
-  void HandleEvent(TEvent& event) override {
-    TApplication::HandleEvent(event);
-    if (event.what == evCommand && event.message.command == cmSaveRoster) {
-      if (SaveRoster(FileName, IsNew) == SaveOutcome::Saved) PostCommand(cmRosterSaved);
-    }
-  }
-
-  host::FakeFreeSpace free_space{std::uint64_t{1} << 30};
-  host::FixedClock clock{host::CalendarDate{2024, 9, 2}};
-  host::FakePrinter printer;
-  host::FileCalls* calls = &host::SystemFileCalls();
-  int saves = 0;
-  int command_updates = 0;
-  SaveOutcome last_outcome = SaveOutcome::Cancelled;
-};
-
 // The roster commands' tests: the application on a terminal, the current
 // directory in a temporary one (the file dialogs start there).
 class RosterCommandTest : public ::testing::Test {
@@ -191,5 +142,5 @@ class RosterCommandTest : public ::testing::Test {
   TempDir dir;
   CurrentDirectoryGuard cwd_;
   MemoryTerminal terminal{80, 25};
-  FakeRosterApp app;
+  StandInShell app;
 };

@@ -10,74 +10,37 @@
 #include <vector>
 
 #include "resources/commands.h"
-#include "roster/roster_commands.h"
-#include "roster/roster_shell.h"
-#include "support/fake_printer.h"
-#include "support/fake_services.h"
+#include "support/stand_in_shell.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/terminal/memory_terminal.h"
 
 namespace {
 
-// An application that is a roster shell, with a save whose outcome a test
-// chooses.
-class ShellApp : public TApplication, public RosterShell {
- public:
-  explicit ShellApp(Terminal& t) : TApplication(t) { InitViews(); }
-  ~ShellApp() override {
-    while (!Subviews().empty()) Delete(Last());
-  }
-  SaveOutcome SaveRoster(std::string, bool) override {
-    ++saves;
-    if (next_save == SaveOutcome::Saved) IsNew = false;
-    return next_save;
-  }
-  void UpdateCommands() override { UpdateRosterCommands(StudentList.get()); }
-  void PostCommand(TCommand c) override { PutEvent(TEvent::Command(c)); }
-  const host::FreeSpaceSource& FreeSpace() const override { return free_space; }
-  const host::Clock& Today() const override { return clock; }
-  host::Printer& ThePrinter() override { return printer; }
-
-  void HandleEvent(TEvent& e) override {
-    TApplication::HandleEvent(e);
-    if (e.what == evCommand && e.message.command == cmSaveRoster) ++save_commands;
-  }
-
-  SaveOutcome next_save = SaveOutcome::Saved;
-  int saves = 0;
-  int save_commands = 0;
-  host::FakeFreeSpace free_space{1 << 20};
-  host::FixedClock clock{{2026, 12, 18, 5}};
-  host::FakePrinter printer;
-};
-
 struct Fixture {
   MemoryTerminal term{80, 25};
-  ShellApp app{term};
+  StandInShell app{term};
   RosterWindow* window = nullptr;
 
-  // Opens the window as the open command does, on a list of `names`.
+  // Opens the window as the New and Open commands do, on a roster of
+  // `names`; the save question's save gives Saved without writing.
   void Open(const std::vector<std::string>& names, bool is_new) {
-    app.StudentList = std::make_unique<TStringCollection>(45, 15);
-    for (const auto& n : names) app.StudentList->Insert(n);
-    app.IsNew = is_new;
-    RosterListData.List = app.StudentList.get();
-    app.UpdateCommands();
-    TRect bounds = app.GetExtent();
-    bounds.Grow(-1, -1);
-    window = Desktop->Insert(std::make_unique<RosterWindow>(bounds, is_new ? "Untitled.RST" : "PERIOD1.RST"));
-    if (is_new) app.PostCommand(cmAddStudent);
+    app.scripted_save = SaveOutcome::Saved;
+    auto list = std::make_unique<TStringCollection>(45, 15);
+    for (const auto& n : names) list->Insert(n);
+    auto document = std::make_unique<RosterDocument>(std::move(list), is_new ? "" : "/r/PERIOD1.RST");
+    document->IsNew = is_new;
+    window = app.OpenWindow(std::move(document), is_new ? "Untitled.RST" : "PERIOD1.RST");
   }
   // Runs the loop over what the test scripted, then quits.
   void Run() {
     term.PushEvent(TEvent::Command(cmQuit));
     app.Run();
   }
-  std::vector<std::string> Names() const {
+  std::vector<std::string> Names() {
     std::vector<std::string> out;
-    if (app.StudentList)
-      for (int i = 0; i < app.StudentList->Count(); ++i) out.push_back(app.StudentList->At(i));
+    if (const RosterDocument* roster = app.Roster())
+      out.assign(roster->StudentList().begin(), roster->StudentList().end());
     return out;
   }
   void Type(const std::string& text) {
@@ -150,7 +113,7 @@ TEST(RosterWindow, ANewRosterAsksForNamesUntilCancelled) {
   f.Run();
   // Sorted by character codes: upper case before lower case.
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"Able, Ann", "Zimmer, Zoe", "de Vries, Dirk"}));
-  EXPECT_TRUE(f.window->Modified);
+  EXPECT_TRUE(f.window->Document().Modified);
   EXPECT_TRUE(TView::CommandEnabled(cmEditStudent));
 }
 
@@ -192,7 +155,7 @@ TEST(RosterWindow, EditsAndDeletions) {
       f.term.PushKey(kbEnter);
     f.Run();
     EXPECT_EQ(f.Names(), c.expected);
-    EXPECT_EQ(f.window->Modified,
+    EXPECT_EQ(f.window->Document().Modified,
               c.expected != start || std::string(c.name).find("existing") != std::string::npos);
   }
 }
@@ -240,7 +203,7 @@ TEST(RosterWindow, TheCloseQuestion) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.Open({"Able, Ann"}, false);
-    f.app.next_save = c.save;
+    f.app.scripted_save = c.save;
     f.term.PushKey(kbAltD);
     f.term.PushKey(kbEnter);  // modified now
     f.term.PushKey(kbEsc);    // Esc acts like Cancel: the question
@@ -248,13 +211,13 @@ TEST(RosterWindow, TheCloseQuestion) {
     f.Run();
     const bool closes = c.closes || c.answer == 'n';
     EXPECT_EQ(f.app.saves, c.saves);
-    EXPECT_EQ(f.app.StudentList == nullptr, closes);
+    EXPECT_EQ(f.app.Roster() == nullptr, closes);
     if (closes) {
       EXPECT_TRUE(TView::CommandEnabled(cmNewRoster));
       EXPECT_FALSE(TView::CommandEnabled(cmSaveRoster));
     } else {
       EXPECT_TRUE(f.WindowOpen());
-      EXPECT_TRUE(f.window->Modified);
+      EXPECT_TRUE(f.window->Document().Modified);
     }
   }
 }
@@ -266,7 +229,7 @@ TEST(RosterWindow, EnterPressesSaveAndAnUnmodifiedWindowClosesAtOnce) {
   f.term.PushKey(kbEsc);    // nothing modified: no question
   f.Run();
   EXPECT_EQ(f.app.save_commands, 1);
-  EXPECT_EQ(f.app.StudentList, nullptr);
+  EXPECT_EQ(f.app.Roster(), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ std::unique_ptr<TStringCollection> ListOf(std::initializer_list<const char*> nam
   return list;
 }
 
+// An opened roster of `names`, read from "/somewhere/CLASS.RST".
+std::unique_ptr<RosterDocument> RosterOf(std::initializer_list<const char*> names) {
+  return std::make_unique<RosterDocument>(ListOf(names), "/somewhere/CLASS.RST");
+}
+
 TEST(WriteNamesAsText, OneLinePerNameEndedByCrLfNothingElse) {
   TempDir dir;
   const std::string path = dir.File("OUT.TXT");
@@ -53,8 +58,7 @@ TEST_F(TextExportTest, TheDialogsNameBecomesEightCharactersAndTxtInTheShownDirec
       {"CLASS.RST", "CLASS.TXT"},  // a typed extension is replaced
       {"other/THIRD.DOC", "THIRD.TXT"},
   };
-  app.StudentList = ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"});
-  app.FileName = "/somewhere/CLASS.RST";
+  app.OpenWindow(RosterOf({"Able, Ann", "Baker, Bo", "Cole, Cy"}));
   for (const Case& c : cases) {
     std::string screen;
     Snap(screen);
@@ -65,12 +69,12 @@ TEST_F(TextExportTest, TheDialogsNameBecomesEightCharactersAndTxtInTheShownDirec
     EXPECT_EQ(ReadFile(dir.File(c.written)), "Able, Ann\r\nBaker, Bo\r\nCole, Cy\r\n") << c.typed;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("other")));
-  EXPECT_EQ(app.FileName, "/somewhere/CLASS.RST");  // the roster's own file is left alone
-  EXPECT_FALSE(app.IsNew);
+  EXPECT_EQ(app.Roster()->FileName, "/somewhere/CLASS.RST");  // the roster's own file is left alone
+  EXPECT_FALSE(app.Roster()->IsNew);
 }
 
 TEST_F(TextExportTest, CancelInTheWarningOrTheDialogWritesNothing) {
-  app.StudentList = ListOf({"Able, Ann"});
+  app.OpenWindow(RosterOf({"Able, Ann"}));
   terminal.PushKey(kbEsc);  // the dialog
   SaveRosterAsText(app);
   app.free_space.SetBytes(3 * 1024);
@@ -83,7 +87,7 @@ TEST_F(TextExportTest, CancelInTheWarningOrTheDialogWritesNothing) {
 TEST_F(TextExportTest, AnExistingTextFileIsReplacedOnlyAfterYes) {
   const std::string path = dir.File("CLASS.TXT");
   WriteFile(path, "earlier text\r\n");
-  app.StudentList = ListOf({"Able, Ann"});
+  app.OpenWindow(RosterOf({"Able, Ann"}));
   std::string question;
   TypeName("CLASS");
   Snap(question);
@@ -103,7 +107,7 @@ TEST_F(TextExportTest, AnExistingTextFileIsReplacedOnlyAfterYes) {
 // The export refuses what the save refuses: a read-only file (also for the
 // superuser), and a named pipe, which it must not wait on.
 TEST_F(TextExportTest, AReadOnlyFileOrAPipeIsRefusedWithTheReason) {
-  app.StudentList = ListOf({"Able, Ann"});
+  app.OpenWindow(RosterOf({"Able, Ann"}));
   WriteFile(dir.File("LOCKED.TXT"), "kept");
   ::chmod(dir.File("LOCKED.TXT").c_str(), 0444);
   ASSERT_EQ(::mkfifo(dir.File("PIPE.TXT").c_str(), 0666), 0);
@@ -129,7 +133,7 @@ TEST_F(TextExportTest, AReadOnlyFileOrAPipeIsRefusedWithTheReason) {
 }
 
 TEST_F(TextExportTest, AFailureShowsTheMessageForItsCode) {
-  app.StudentList = ListOf({"Able, Ann"});
+  app.OpenWindow(RosterOf({"Able, Ann"}));
   struct Case {
     int error;
     const char* message;
@@ -157,7 +161,7 @@ TEST_F(TextExportTest, AFullFilesystemShowsDiskFull) {
   if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
   CurrentDirectoryGuard into(fs.Path());
   fs.Fill();
-  app.StudentList = ListOf({"Able, Ann"});
+  app.OpenWindow(RosterOf({"Able, Ann"}));
   std::string screen;
   TypeName("OUT");
   Snap(screen);

@@ -84,21 +84,19 @@ TEST_F(WriteFailureTest, TheRosterSave) {
   for (const Injection& c : kInjections) {
     SCOPED_TRACE(Describe(c));
     WriteFile(path, earlier);
-    app.StudentList = ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"});
-    app.FileName = path;
-    app.IsNew = false;
+    RosterDocument document(ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"}), path);
     FailingFileCalls calls(c.step, c.error);
     calls.AfterBytes(c.good_bytes);
     const Then then = ThenOf(c);
     std::string screen;
     if (then != Then::Saved) CloseMessage(screen);
-    SaveOutcome outcome = SaveRoster(app, path, false, calls);
+    SaveOutcome outcome = SaveRoster(document, app.free_space, calls);
     EXPECT_EQ(terminal.ScriptLeft(), 0u);
     EXPECT_GT(calls.Failures(), 0);
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.RST"});
     EXPECT_EQ(outcome, then == Then::Saved ? SaveOutcome::Saved : SaveOutcome::Failed);
     const bool new_bytes = then == Then::Saved || then == Then::Renamed;
-    EXPECT_EQ(ReadFile(path), new_bytes ? RosterBytes(*app.StudentList) : earlier);
+    EXPECT_EQ(ReadFile(path), new_bytes ? RosterBytes(document.StudentList()) : earlier);
     if (then != Then::Saved) {
       EXPECT_TRUE(Shows(screen, kSaveFailedMessage)) << screen;
     }
@@ -109,7 +107,8 @@ TEST_F(WriteFailureTest, TheRosterSave) {
 TEST_F(WriteFailureTest, TheTextExport) {
   const std::string path = dir.File("CLASS.TXT");
   const std::string earlier = "Able, Ann\r\n";
-  app.StudentList = ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"});
+  app.OpenWindow(std::make_unique<RosterDocument>(ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"}),
+                                                  dir.File("CLASS.RST")));
   for (const Injection& c : kInjections) {
     SCOPED_TRACE(Describe(c));
     WriteFile(path, earlier);
@@ -125,7 +124,7 @@ TEST_F(WriteFailureTest, TheTextExport) {
     EXPECT_GT(calls.Failures(), 0);
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"CLASS.TXT"});
     const bool new_bytes = then == Then::Saved || then == Then::Renamed;
-    EXPECT_EQ(ReadFile(path), new_bytes ? NamesAsText(*app.StudentList) : earlier);
+    EXPECT_EQ(ReadFile(path), new_bytes ? NamesAsText(app.Roster()->StudentList()) : earlier);
     if (then != Then::Saved) {
       EXPECT_TRUE(Shows(screen, std::string(ExportFailureMessage(host::HostErrorCode(c.error))))) << screen;
     }

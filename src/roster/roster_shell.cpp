@@ -1,5 +1,0 @@
-#include "roster/roster_shell.h"
-
-#include "tv/program.h"
-
-RosterShell* TheRosterShell() { return dynamic_cast<RosterShell*>(Application); }
