@@ -39,11 +39,17 @@ bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fa
 // --- Messages -------------------------------------------------------------------
 
 bool MayReplace(const std::string& path, const std::string& own_file) {
+  // A name that is not there, or names what the writer refuses anyway (not
+  // a regular file, a file that may not be written), needs no question: the
+  // refusal's message follows.
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return true;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+      ::access(path.c_str(), W_OK) != 0)
+    return true;
   struct stat own {};
-  if (!own_file.empty() && ::stat(own_file.c_str(), &own) == 0 && ::stat(path.c_str(), &st) == 0 &&
-      own.st_dev == st.st_dev && own.st_ino == st.st_ino)
+  if (!own_file.empty() && ::stat(own_file.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+      own.st_ino == st.st_ino)
     return true;
   SplitName split = SplitFileName(path);
   std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";

@@ -20,8 +20,9 @@
 #include "tv/stream/string_collection.h"
 
 // Asks "NAME already exists. Replace it?" (Yes and No) when `path` names an
-// existing file that is not `own_file` (the roster's own file; empty for
-// none). True when there is nothing to ask or the answer is Yes.
+// existing regular file, one the user may write, that is not `own_file` (the
+// roster's own file; empty for none). True when there is nothing to ask or
+// the answer is Yes; a file the writer will refuse is not asked about.
 bool MayReplace(const std::string& path, const std::string& own_file);
 
 // The lines a failed write adds to its message, each after a line break:

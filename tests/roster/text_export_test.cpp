@@ -121,13 +121,13 @@ TEST_F(TextExportTest, AReadOnlyFileOrAPipeIsRefusedWithTheReason) {
   };
   for (const Case& c : cases) {
     std::string screen;
-    TypeName(c.typed);
-    terminal.PushText("y");
+    TypeName(c.typed);  // no question: it could not be replaced
     Snap(screen);
     terminal.PushKey(kbEnter);
     SaveRosterAsText(app);
     EXPECT_TRUE(Shows(screen, c.shown)) << screen;
   }
+  EXPECT_EQ(terminal.ScriptLeft(), 0u);
   EXPECT_EQ(ReadFile(dir.File("LOCKED.TXT")), "kept");
   EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"LOCKED.TXT", "PIPE.TXT"}));
 }
