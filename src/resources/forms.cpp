@@ -38,9 +38,9 @@ std::unique_ptr<TStatusLine> MakeStatusLine() {
   def.min = 0;
   def.max = 0xFFFF;
   def.items = {
-      {"~F10~ Menu", kbF10, cmMenu},       {"~F1~ Help", kbF1, cmHelpScreen},
-      {"~Alt-X~ Exit", kbAltX, cmQuit},    {"~Alt-N~ New", kbAltN, cmNewRoster},
-      {"~F3~ Open", kbF3, cmOpenRoster},   {"~Alt-W~ Close", kbAltW, cmClose},
+      {"~F10~ Menu", kbF10, cmMenu},     {"~F1~ Help", kbF1, cmHelpScreen},
+      {"~Alt-X~ Exit", kbAltX, cmQuit},  {"~Alt-N~ New", kbAltN, cmNewRoster},
+      {"~F3~ Open", kbF3, cmOpenRoster}, {"~Alt-W~ Close", kbAltW, cmClose},
   };
   std::vector<TStatusDef> defs;
   defs.push_back(std::move(def));
@@ -50,17 +50,17 @@ std::unique_ptr<TStatusLine> MakeStatusLine() {
 std::unique_ptr<TMenuBar> MakeMenuBar() {
   TMenuItem close_window = NewItem("Close ~W~indow", cmClose, kbAltW, "Alt+W");
   close_window.disabled = true;
-  auto file = NewMenu(NewItem("~N~ew", cmNewRoster, kbAltN, "Alt+N"),         //
-                      NewItem("~O~pen", cmOpenRoster, kbF3, "F3"),            //
-                      std::move(close_window),                                //
-                      NewItem("~S~ave", cmSaveRoster, kbF2, "F2"),            //
-                      NewItem("Save as ~T~ext File", cmSaveAsText),           //
-                      NewLine(),                                              //
-                      NewItem("~D~elete a File", cmDeleteFile),               //
-                      NewLine(),                                              //
-                      NewItem("~P~rint", cmPrintRoster, kbF5, "F5"),          //
-                      NewItem("Print Order ~F~orm", cmOrderForm),             //
-                      NewLine(),                                              //
+  auto file = NewMenu(NewItem("~N~ew", cmNewRoster, kbAltN, "Alt+N"),  //
+                      NewItem("~O~pen", cmOpenRoster, kbF3, "F3"),     //
+                      std::move(close_window),                         //
+                      NewItem("~S~ave", cmSaveRoster, kbF2, "F2"),     //
+                      NewItem("Save as ~T~ext File", cmSaveAsText),    //
+                      NewLine(),                                       //
+                      NewItem("~D~elete a File", cmDeleteFile),        //
+                      NewLine(),                                       //
+                      NewItem("~P~rint", cmPrintRoster, kbF5, "F5"),   //
+                      NewItem("Print Order ~F~orm", cmOrderForm),      //
+                      NewLine(),                                       //
                       NewItem("E~x~it", cmQuit, kbAltX, "Alt-X"));
   auto help = NewMenu(NewItem("~H~elp", cmHelpScreen, kbF1, "F1"));
   auto bar = NewMenu(NewSubMenu("~F~ile", std::move(file)), NewSubMenu("~H~elp", std::move(help)));

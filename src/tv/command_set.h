@@ -19,8 +19,14 @@ class TCommandSet {
   void EnableAll() { bits_.set(); }
   bool IsEmpty() const { return bits_.none(); }
 
-  TCommandSet& operator+=(TCommand command) { EnableCmd(command); return *this; }
-  TCommandSet& operator-=(TCommand command) { DisableCmd(command); return *this; }
+  TCommandSet& operator+=(TCommand command) {
+    EnableCmd(command);
+    return *this;
+  }
+  TCommandSet& operator-=(TCommand command) {
+    DisableCmd(command);
+    return *this;
+  }
   friend bool operator==(const TCommandSet&, const TCommandSet&) = default;
 
  private:

@@ -133,8 +133,7 @@ TCommand TGroup::ExecView(TView* view) {
       }
       view->SetState(sfModal, false);
       view->options = options;
-      if (current != nullptr && group->IndexOf(current) >= 0)
-        group->SetCurrent(current, TSelectMode::Leave);
+      if (current != nullptr && group->IndexOf(current) >= 0) group->SetCurrent(current, TSelectMode::Leave);
     }
   } restore{this, view, borrowed, save_options, save_current};
   ++exec_depth;
@@ -199,9 +198,7 @@ void TGroup::Draw() {
 
 void TGroup::Redraw() { DrawView(); }
 
-TScreenBuffer* TGroup::ScreenBuffer() {
-  return owner_ != nullptr ? owner_->ScreenBuffer() : nullptr;
-}
+TScreenBuffer* TGroup::ScreenBuffer() { return owner_ != nullptr ? owner_->ScreenBuffer() : nullptr; }
 
 void TGroup::HandleEvent(TEvent& event) {
   TView::HandleEvent(event);

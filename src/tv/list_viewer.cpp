@@ -21,7 +21,8 @@ constexpr const char* kEmptyText = "<empty>";
 
 }  // namespace
 
-TListViewer::TListViewer(const TRect& bounds, int num_cols, TScrollBar* h_scroll_bar, TScrollBar* v_scroll_bar)
+TListViewer::TListViewer(const TRect& bounds, int num_cols, TScrollBar* h_scroll_bar,
+                         TScrollBar* v_scroll_bar)
     : TView(bounds), hScrollBar(h_scroll_bar), vScrollBar(v_scroll_bar), numCols(std::max(1, num_cols)) {
   options |= ofSelectable | ofFirstClick;
   eventMask |= evBroadcast | evMouseWheel;
@@ -170,8 +171,12 @@ void TListViewer::HandleEvent(TEvent& event) {
     case evKeyDown: {
       int next = focused;
       switch (event.keyDown.keyCode) {
-        case kbUp: next = focused - 1; break;
-        case kbDown: next = focused + 1; break;
+        case kbUp:
+          next = focused - 1;
+          break;
+        case kbDown:
+          next = focused + 1;
+          break;
         case kbLeft:
           if (numCols == 1) return;
           next = focused - Rows();
@@ -180,12 +185,20 @@ void TListViewer::HandleEvent(TEvent& event) {
           if (numCols == 1) return;
           next = focused + Rows();
           break;
-        case kbPgUp: next = focused - PageSize(); break;
-        case kbPgDn: next = focused + PageSize(); break;
+        case kbPgUp:
+          next = focused - PageSize();
+          break;
+        case kbPgDn:
+          next = focused + PageSize();
+          break;
         case kbHome:
-        case kbCtrlPgUp: next = 0; break;
+        case kbCtrlPgUp:
+          next = 0;
+          break;
         case kbEnd:
-        case kbCtrlPgDn: next = range - 1; break;
+        case kbCtrlPgDn:
+          next = range - 1;
+          break;
         case kbSpace:
           if (range > 0) SelectItem(focused);
           ClearEvent(event);

@@ -124,7 +124,8 @@ bool TMenuItem::Inactive() const {
   return !TView::CommandEnabled(command);
 }
 
-TMenuItem NewItem(std::string name, TCommand command, TKeyCode key, std::string param, std::uint16_t help_ctx) {
+TMenuItem NewItem(std::string name, TCommand command, TKeyCode key, std::string param,
+                  std::uint16_t help_ctx) {
   TMenuItem item;
   item.name = std::move(name);
   item.command = command;
@@ -316,8 +317,7 @@ class TMenuSession {
       case kbHome:
       case kbEnd:
         if (!on_bar) {
-          const int next = key == kbHome ? NextEntry(*top->menu_, -1, 1)
-                                         : NextEntry(*top->menu_, 0, -1);
+          const int next = key == kbHome ? NextEntry(*top->menu_, -1, 1) : NextEntry(*top->menu_, 0, -1);
           if (next >= 0) top->current_ = next;
         }
         return;
@@ -637,4 +637,5 @@ void TMenuBox::Draw() {
 
 // --- TMenuPopup -----------------------------------------------------------------
 
-TMenuPopup::TMenuPopup(const TRect& bounds, std::unique_ptr<TMenu> menu) : TMenuBox(bounds, std::move(menu)) {}
+TMenuPopup::TMenuPopup(const TRect& bounds, std::unique_ptr<TMenu> menu)
+    : TMenuBox(bounds, std::move(menu)) {}

@@ -6,6 +6,8 @@ namespace {
 
 // Attributes: the PC text convention, foreground in the low nibble and
 // background in the high nibble.
+// The tables keep one row per group of entries, under its comment.
+// clang-format off
 constexpr std::array<std::uint8_t, app_palette::kSize> kColor = {
     // 1: desktop pattern, light grey on blue.
     0x17,
@@ -35,10 +37,12 @@ constexpr std::array<std::uint8_t, app_palette::kSize> kColor = {
     // 61-63: information pane, disabled cluster item, reserved.
     0x13, 0x38, 0x70,
 };
+// clang-format on
 
 // The monochrome look uses only attributes that read without colour:
 // 0x07 normal, 0x0F bold, 0x70 reverse, 0x78 reverse dim, 0x7F reverse bold,
 // 0x08 dim, 0x01 underline.
+// clang-format off
 constexpr std::array<std::uint8_t, app_palette::kSize> kMono = {
     0x07,
     0x70, 0x78, 0x7F, 0x07, 0x08, 0x0F,
@@ -54,6 +58,7 @@ constexpr std::array<std::uint8_t, app_palette::kSize> kMono = {
     0x07, 0x70, 0x0F, 0x07,
     0x07, 0x08, 0x70,
 };
+// clang-format on
 
 }  // namespace
 

@@ -12,8 +12,7 @@ TView* MenuBar = nullptr;
 
 int ExecViewDepth();
 
-TProgram::TProgram(Terminal& terminal)
-    : TGroup(TRect(TPoint{0, 0}, terminal.Size())), terminal_(terminal) {
+TProgram::TProgram(Terminal& terminal) : TGroup(TRect(TPoint{0, 0}, terminal.Size())), terminal_(terminal) {
   Application = this;
   state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed | sfActive;
   options = 0;

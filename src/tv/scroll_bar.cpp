@@ -1,10 +1,10 @@
 #include "tv/scroll_bar.h"
 
-#include "tv/group.h"
-#include "tv/stream/stream.h"
-
 #include <algorithm>
 #include <array>
+
+#include "tv/group.h"
+#include "tv/stream/stream.h"
 
 namespace {
 constexpr std::uint8_t kUp = 0x1E, kDown = 0x1F, kLeft = 0x11, kRight = 0x10;
@@ -149,23 +149,51 @@ void TScrollBar::HandleEvent(TEvent& event) {
       const TKeyCode key = event.keyDown.keyCode;
       if (Vertical()) {
         switch (key) {
-          case kbUp: next = value - arStep; break;
-          case kbDown: next = value + arStep; break;
-          case kbPgUp: next = value - pgStep; break;
-          case kbPgDn: next = value + pgStep; break;
-          case kbCtrlPgUp: next = minVal; break;
-          case kbCtrlPgDn: next = maxVal; break;
-          default: handled = false; break;
+          case kbUp:
+            next = value - arStep;
+            break;
+          case kbDown:
+            next = value + arStep;
+            break;
+          case kbPgUp:
+            next = value - pgStep;
+            break;
+          case kbPgDn:
+            next = value + pgStep;
+            break;
+          case kbCtrlPgUp:
+            next = minVal;
+            break;
+          case kbCtrlPgDn:
+            next = maxVal;
+            break;
+          default:
+            handled = false;
+            break;
         }
       } else {
         switch (key) {
-          case kbLeft: next = value - arStep; break;
-          case kbRight: next = value + arStep; break;
-          case kbCtrlLeft: next = value - pgStep; break;
-          case kbCtrlRight: next = value + pgStep; break;
-          case kbHome: next = minVal; break;
-          case kbEnd: next = maxVal; break;
-          default: handled = false; break;
+          case kbLeft:
+            next = value - arStep;
+            break;
+          case kbRight:
+            next = value + arStep;
+            break;
+          case kbCtrlLeft:
+            next = value - pgStep;
+            break;
+          case kbCtrlRight:
+            next = value + pgStep;
+            break;
+          case kbHome:
+            next = minVal;
+            break;
+          case kbEnd:
+            next = maxVal;
+            break;
+          default:
+            handled = false;
+            break;
         }
       }
       if (handled) {
@@ -195,7 +223,9 @@ void TScrollBar::SetParams(int new_value, int min, int max, int page_step, int a
 
 void TScrollBar::SetRange(int min, int max) { SetParams(value, min, max, pgStep, arStep); }
 
-void TScrollBar::SetStep(int page_step, int arrow_step) { SetParams(value, minVal, maxVal, page_step, arrow_step); }
+void TScrollBar::SetStep(int page_step, int arrow_step) {
+  SetParams(value, minVal, maxVal, page_step, arrow_step);
+}
 
 void TScrollBar::SetValue(int new_value) { SetParams(new_value, minVal, maxVal, pgStep, arStep); }
 

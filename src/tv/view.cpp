@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "tv/stream/stream.h"
-
 #include "tv/desktop.h"
 #include "tv/group.h"
 #include "tv/program.h"
+#include "tv/stream/stream.h"
 
 namespace {
 
@@ -295,8 +294,7 @@ void TView::Hide() {
 
 void TView::Select() {
   if (!(options & ofSelectable)) return;
-  if (options & ofTopSelect)
-    MakeFirst();
+  if (options & ofTopSelect) MakeFirst();
   if (owner_ != nullptr) owner_->SetCurrent(this, TSelectMode::Normal);
 }
 
@@ -446,7 +444,8 @@ TView* TView::NextView() const {
   if (owner_ == nullptr) return nullptr;
   const int i = owner_->IndexOf(this);
   const auto& list = owner_->Subviews();
-  return (i >= 0 && i + 1 < static_cast<int>(list.size())) ? list[static_cast<std::size_t>(i + 1)].get() : nullptr;
+  return (i >= 0 && i + 1 < static_cast<int>(list.size())) ? list[static_cast<std::size_t>(i + 1)].get()
+                                                           : nullptr;
 }
 
 TView* TView::PrevView() const {

@@ -10,10 +10,7 @@
 #include "tv/stream/stream_registry.h"
 
 TWindow::TWindow(const TRect& bounds, std::string_view window_title, std::int16_t window_number)
-    : TGroup(bounds),
-      title(window_title.substr(0, kMaxTitle)),
-      number(window_number),
-      zoomRect(GetBounds()) {
+    : TGroup(bounds), title(window_title.substr(0, kMaxTitle)), number(window_number), zoomRect(GetBounds()) {
   state |= sfShadow;
   options |= ofSelectable | ofTopSelect;
   growMode = gfGrowAll | gfGrowRel;
@@ -37,7 +34,8 @@ TWindow::TWindow(TStream& s) : TGroup(s), number(0) {
 void TWindow::Store(TStream& s) const {
   TGroup::Store(s);
   s.Write8(flags);
-  for (int v : {zoomRect.a.x, zoomRect.a.y, zoomRect.b.x, zoomRect.b.y}) s.WriteInt16(static_cast<std::int16_t>(v));
+  for (int v : {zoomRect.a.x, zoomRect.a.y, zoomRect.b.x, zoomRect.b.y})
+    s.WriteInt16(static_cast<std::int16_t>(v));
   s.WriteInt16(number);
   s.Write8(palette == TWindowPalette::Cyan ? 1 : palette == TWindowPalette::Gray ? 2 : 0);
   s.WriteString(title);

@@ -189,9 +189,10 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
 
   // What the sheet is, from a printer that keeps its bytes.
   host::FakePrinter reference;
-  ASSERT_EQ(PrintRosterSheet(
-                reference, [](std::string_view) { return true; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
-            PrintResult::Printed);
+  ASSERT_EQ(
+      PrintRosterSheet(
+          reference, [](std::string_view) { return true; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
+      PrintResult::Printed);
   const std::string expected = host::PrintTextToUtf8(reference.Output());
 
   const auto printer = host::MakePrinter(std::string_view(kQueue));
@@ -199,7 +200,8 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   // OK once; a second question means the spooler refused, and ends the
   // printout.
   ASSERT_EQ(PrintRosterSheet(
-                *printer, [&](std::string_view) { return ++questions == 1; }, names, "/r/CLASS.RST", poDataEntrySheet, clock),
+                *printer, [&](std::string_view) { return ++questions == 1; }, names, "/r/CLASS.RST",
+                poDataEntrySheet, clock),
             PrintResult::Printed)
       << printer->LastError() << "\n"
       << Log();

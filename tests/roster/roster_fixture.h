@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "support/failing_file_calls.h"
 #include "resources/commands.h"
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
+#include "support/failing_file_calls.h"
 #include "support/stand_in_shell.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"

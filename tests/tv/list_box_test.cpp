@@ -164,8 +164,8 @@ TEST(ListBoxTest, ScrollBarMovesTheFocusAndTheFocusMovesTheBar) {
          f.term.PushKey(kbPgDn);
        },
        58, false},
-      {"the bar's value set by the program",
-       [](ListFixture& f) { f.At([&f] { f.bar->SetValue(42); }); }, 42, true},
+      {"the bar's value set by the program", [](ListFixture& f) { f.At([&f] { f.bar->SetValue(42); }); }, 42,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,8 +206,14 @@ TEST(ListBoxTest, MouseFocusesSelectsAndWheels) {
          f.term.PushKey(kbEnd);
          f.term.Click(60, 10);
        },
-       59, {}},
-      {"drag follows the mouse", [](ListFixture& f) { f.term.Drag({5, 1}, {5, 8}); }, 7, {}},
+       59,
+       {}},
+      {"drag follows the mouse",
+       [](ListFixture& f) {
+         f.term.Drag({5, 1}, {5, 8});
+       },
+       7,
+       {}},
       {"double click selects", [](ListFixture& f) { f.term.DoubleClick(5, 4); }, 3, {3}},
       {"Space selects", [](ListFixture& f) { f.term.PushKey(kbSpace); }, 0, {0}},
       {"wheel down a column", [](ListFixture& f) { f.term.Wheel(5, 4, mwDown); }, 19, {}},
@@ -216,13 +222,15 @@ TEST(ListBoxTest, MouseFocusesSelectsAndWheels) {
          f.term.PushKey(kbDown);
          f.term.Wheel(5, 4, mwUp);
        },
-       0, {}},
+       0,
+       {}},
       {"a click from another control focuses list and name",
        [](ListFixture& f) {
          f.At([&f] { f.other->Select(); });
          f.term.Click(5, 3);
        },
-       2, {}},
+       2,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,15 +18,13 @@ constexpr TCommand cmHelpScreen = 106;
 constexpr TCommand cmExport = 107;
 
 std::unique_ptr<TMenu> MakeMenu() {
-  return NewMenu(NewSubMenu("~F~ile", NewMenu(NewItem("~N~ew", cmNew, kbAltN, "Alt+N"),
-                                                NewItem("~O~pen", cmOpen, kbF3, "F3"),
-                                                NewItem("Close ~W~indow", cmClose, kbAltW, "Alt+W"),
-                                                NewLine(),
-                                                NewItem("~S~ave", cmSave, kbF2, "F2"),
-                                                NewItem("Save as ~T~ext", cmExport),
-                                                NewLine(),
-                                                NewItem("E~x~it", cmQuit, kbAltX, "Alt-X"))),
-                 NewSubMenu("~H~elp", NewMenu(NewItem("~H~elp", cmHelpScreen, kbF1, "F1"))));
+  return NewMenu(
+      NewSubMenu("~F~ile",
+                 NewMenu(NewItem("~N~ew", cmNew, kbAltN, "Alt+N"), NewItem("~O~pen", cmOpen, kbF3, "F3"),
+                         NewItem("Close ~W~indow", cmClose, kbAltW, "Alt+W"), NewLine(),
+                         NewItem("~S~ave", cmSave, kbF2, "F2"), NewItem("Save as ~T~ext", cmExport),
+                         NewLine(), NewItem("E~x~it", cmQuit, kbAltX, "Alt-X"))),
+      NewSubMenu("~H~elp", NewMenu(NewItem("~H~elp", cmHelpScreen, kbF1, "F1"))));
 }
 
 std::unique_ptr<TView> MakeBar(TRect r) { return std::make_unique<TMenuBar>(r, MakeMenu()); }
@@ -189,47 +187,62 @@ TEST(MenuBarTest, MouseOnBarAndBoxes) {
          f.term.Click(3, 0);
          f.term.Click(5, 3);
        },
-       {cmOpen}, false},
-      {"press on a title, drag to an entry, release", [](Fixture& f) { f.term.Drag({3, 0}, {5, 6}); }, {cmSave},
+       {cmOpen},
+       false},
+      {"press on a title, drag to an entry, release",
+       [](Fixture& f) {
+         f.term.Drag({3, 0}, {5, 6});
+       },
+       {cmSave},
        false},
       {"dragging along the bar swaps the boxes",
        [](Fixture& f) {
          f.term.Drag({3, 0}, {9, 0});
          f.term.Click(9, 2);
        },
-       {cmHelpScreen}, false},
-      {"dragging off the menus and releasing closes them", [](Fixture& f) { f.term.Drag({3, 0}, {27, 10}); }, {},
+       {cmHelpScreen},
+       false},
+      {"dragging off the menus and releasing closes them",
+       [](Fixture& f) {
+         f.term.Drag({3, 0}, {27, 10});
+       },
+       {},
        false},
       {"a click outside closes the menus",
        [](Fixture& f) {
          f.term.Click(3, 0);
          f.term.Click(27, 10);
        },
-       {}, false},
+       {},
+       false},
       {"a click on an empty part of the bar closes the menus",
        [](Fixture& f) {
          f.term.Click(3, 0);
          f.term.Click(20, 0);
        },
-       {}, false},
+       {},
+       false},
       {"a click on a disabled entry keeps the box open",
        [](Fixture& f) {
          f.term.Click(3, 0);
          f.term.Click(5, 4);
        },
-       {}, true},
+       {},
+       true},
       {"a click on a separator keeps the box open",
        [](Fixture& f) {
          f.term.Click(3, 0);
          f.term.Click(5, 5);
        },
-       {}, true},
+       {},
+       true},
       {"a click on the frame keeps the box open",
        [](Fixture& f) {
          f.term.Click(3, 0);
          f.term.Click(1, 3);
        },
-       {}, true},
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,8 +86,16 @@ TEST(StatusLineTest, MouseIssuesTheCommandOfTheItemReleasedOn) {
   const Case cases[] = {
       {"click", [](Fixture& f) { f.term.Click(13, 3); }, {cmHelpScreen}},
       {"click on the blank before an item", [](Fixture& f) { f.term.Click(10, 3); }, {cmHelpScreen}},
-      {"drag from one item to another", [](Fixture& f) { f.term.Drag({13, 3}, {35, 3}); }, {cmOpen}},
-      {"drag off the line", [](Fixture& f) { f.term.Drag({13, 3}, {13, 1}); }, {}},
+      {"drag from one item to another",
+       [](Fixture& f) {
+         f.term.Drag({13, 3}, {35, 3});
+       },
+       {cmOpen}},
+      {"drag off the line",
+       [](Fixture& f) {
+         f.term.Drag({13, 3}, {13, 1});
+       },
+       {}},
       {"click on a disabled item",
        [](Fixture& f) {
          f.At([] { TView::DisableCommand(cmOpen); });
@@ -123,7 +131,8 @@ TEST(StatusLineTest, PicksTheDefinitionOfTheHelpContext) {
   defs[0].max = 9;
   defs[0].items = {{"~F2~ Other", kbF2, cmOpen}};
   defs[1].items = {{"~F1~ Help", kbF1, cmHelpScreen}};
-  Fixture f(20, 3, [&](TRect r) { return std::make_unique<TStatusLine>(r, defs); }, nullptr);
+  Fixture f(
+      20, 3, [&](TRect r) { return std::make_unique<TStatusLine>(r, defs); }, nullptr);
   f.Shot();
   f.term.PushKey(kbF2);
   f.term.PushKey(kbF1);
@@ -163,10 +172,13 @@ TEST(StatusLineTest, ReloadedLineLooksAndWorksTheSame) {
 
   const auto run = [](std::unique_ptr<TView> view) {
     auto holder = std::make_shared<std::unique_ptr<TView>>(std::move(view));
-    Fixture f(30, 3, [holder](TRect r) {
-      (*holder)->Locate(r);
-      return std::move(*holder);
-    }, nullptr);
+    Fixture f(
+        30, 3,
+        [holder](TRect r) {
+          (*holder)->Locate(r);
+          return std::move(*holder);
+        },
+        nullptr);
     f.At([] { TView::DisableCommand(cmOpen); });
     f.Shot();
     f.term.PushKey(kbF3);

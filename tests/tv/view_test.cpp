@@ -70,7 +70,8 @@ TEST(ViewDrawing, ShadowDarkensRightAndBelowWithinTheOwner) {
 
 TEST(ViewDrawing, WindowFrameShowsTitleCloseIconAndActiveLook) {
   Screen s(24, 8);
-  auto* back = static_cast<TWindow*>(Desktop->Insert(std::make_unique<TWindow>(TRect(0, 0, 20, 5), "Back", 1)));
+  auto* back =
+      static_cast<TWindow*>(Desktop->Insert(std::make_unique<TWindow>(TRect(0, 0, 20, 5), "Back", 1)));
   Desktop->Insert(std::make_unique<TWindow>(TRect(3, 2, 23, 7), "Front", 2));
   // The front window is active (double line, icons); the back one passive.
   EXPECT_EQ(s.Show(),

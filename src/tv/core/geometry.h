@@ -11,8 +11,16 @@ struct TPoint {
   int y = 0;
 
   friend bool operator==(const TPoint&, const TPoint&) = default;
-  TPoint& operator+=(const TPoint& p) { x += p.x; y += p.y; return *this; }
-  TPoint& operator-=(const TPoint& p) { x -= p.x; y -= p.y; return *this; }
+  TPoint& operator+=(const TPoint& p) {
+    x += p.x;
+    y += p.y;
+    return *this;
+  }
+  TPoint& operator-=(const TPoint& p) {
+    x -= p.x;
+    y -= p.y;
+    return *this;
+  }
   friend TPoint operator+(TPoint l, const TPoint& r) { return l += r; }
   friend TPoint operator-(TPoint l, const TPoint& r) { return l -= r; }
 };
@@ -27,20 +35,36 @@ class TRect {
   constexpr TRect(TPoint p1, TPoint p2) : a(p1), b(p2) {}
 
   // Moves both corners by (dx, dy).
-  TRect& Move(int dx, int dy) { a.x += dx; a.y += dy; b.x += dx; b.y += dy; return *this; }
+  TRect& Move(int dx, int dy) {
+    a.x += dx;
+    a.y += dy;
+    b.x += dx;
+    b.y += dy;
+    return *this;
+  }
   // Widens the rectangle by dx on the left and right and dy on top and bottom;
   // negative values shrink it.
-  TRect& Grow(int dx, int dy) { a.x -= dx; a.y -= dy; b.x += dx; b.y += dy; return *this; }
+  TRect& Grow(int dx, int dy) {
+    a.x -= dx;
+    a.y -= dy;
+    b.x += dx;
+    b.y += dy;
+    return *this;
+  }
   // Keeps only the part shared with r; an empty result stays empty.
   TRect& Intersect(const TRect& r) {
-    a.x = std::max(a.x, r.a.x); a.y = std::max(a.y, r.a.y);
-    b.x = std::min(b.x, r.b.x); b.y = std::min(b.y, r.b.y);
+    a.x = std::max(a.x, r.a.x);
+    a.y = std::max(a.y, r.a.y);
+    b.x = std::min(b.x, r.b.x);
+    b.y = std::min(b.y, r.b.y);
     return *this;
   }
   // Grows to the smallest rectangle holding both.
   TRect& Union(const TRect& r) {
-    a.x = std::min(a.x, r.a.x); a.y = std::min(a.y, r.a.y);
-    b.x = std::max(b.x, r.b.x); b.y = std::max(b.y, r.b.y);
+    a.x = std::min(a.x, r.a.x);
+    a.y = std::min(a.y, r.a.y);
+    b.x = std::max(b.x, r.b.x);
+    b.y = std::max(b.y, r.b.y);
     return *this;
   }
   bool Contains(const TPoint& p) const { return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y; }

@@ -100,13 +100,20 @@ constexpr TKeyCode GetAltCode(char c) {
 // own (Ctrl+Left, Ctrl+PgUp, ...); any other key keeps its code.
 constexpr TKeyCode CtrlKeyCode(TKeyCode code) {
   switch (code) {
-    case kbLeft: return kbCtrlLeft;
-    case kbRight: return kbCtrlRight;
-    case kbHome: return kbCtrlHome;
-    case kbEnd: return kbCtrlEnd;
-    case kbPgUp: return kbCtrlPgUp;
-    case kbPgDn: return kbCtrlPgDn;
-    default: return code;
+    case kbLeft:
+      return kbCtrlLeft;
+    case kbRight:
+      return kbCtrlRight;
+    case kbHome:
+      return kbCtrlHome;
+    case kbEnd:
+      return kbCtrlEnd;
+    case kbPgUp:
+      return kbCtrlPgUp;
+    case kbPgDn:
+      return kbCtrlPgDn;
+    default:
+      return code;
   }
 }
 
