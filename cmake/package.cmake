@@ -29,4 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 
+# Installing, and so packaging, takes what is built: tools/setup package
+# builds the program and its manual page first. Without this, cpack would
+# first build every target, the tests included, one compiler at a time.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 include(CPack)
