@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -32,6 +33,8 @@ namespace {
 
 volatile std::sig_atomic_t g_terminate_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_stop_requested = 0;
 volatile std::sig_atomic_t g_restore_pending = 0;  // 1 while a terminal is taken
 int g_wake_pipe[2] = {-1, -1};
 int g_reset_fd = -1;
@@ -39,12 +42,71 @@ char g_reset_bytes[256];
 std::size_t g_reset_length = 0;
 struct termios g_saved_modes;
 bool g_have_saved_modes = false;
+// The modes the program runs in (raw, no echo), set again after a stop.
+struct termios g_program_modes;
+bool g_have_program_modes = false;
 
 NcursesTerminal* g_active = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGSEGV, SIGABRT};
-struct sigaction g_previous_actions[std::size(kHandledSignals)];
+// What each signal does while a terminal is taken.
+enum class SignalRole {
+  Default,    // left as it was
+  Terminate,  // Read reports it as Kind::Terminate: the names are rescued
+  Crash,      // the terminal is given back, then the signal takes its course
+  Resize,     // Read reports a resize
+  Continue,   // Read sets the terminal's modes again and reports a resize
+  Stop,       // Read gives the terminal back and stops the program
+  Ignore,     // a write fails with its error instead (EPIPE, EFBIG)
+};
+
+// Every signal whose default action ends the process is either a crash (the
+// program's own fault: the state cannot be trusted, so nothing is written
+// but the terminal's reset) or a request to end, which rescues the names.
+SignalRole RoleOf(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGTERM:
+    case SIGQUIT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGALRM:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGPWR:
+    case SIGSTKFLT:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGIO:
+      return SignalRole::Terminate;
+    case SIGSEGV:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+      return SignalRole::Crash;
+    case SIGWINCH:
+      return SignalRole::Resize;
+    case SIGCONT:
+      return SignalRole::Continue;
+    case SIGTSTP:
+      return SignalRole::Stop;
+    case SIGPIPE:
+    case SIGXFSZ:
+      return SignalRole::Ignore;
+    default:
+      // The real-time signals end the process by default too.
+      return sig >= SIGRTMIN && sig <= SIGRTMAX ? SignalRole::Terminate : SignalRole::Default;
+  }
+}
+
+struct sigaction g_previous_actions[NSIG];
+bool g_installed[NSIG] = {};
+
+// Ctrl+L, which redraws the screen in most full-screen programs.
+constexpr TKeyCode kCtrlL = kbCtrlA + ('L' - 'A');
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -55,19 +117,22 @@ constexpr const char* kPasteOff = "\x1b[?2004l";
 
 void Wake() {
   if (g_wake_pipe[1] >= 0) {
+    const int saved_errno = errno;
     const char byte = 0;
     [[maybe_unused]] ssize_t ignored = write(g_wake_pipe[1], &byte, 1);
+    errno = saved_errno;
   }
 }
 
 // Writes the reset bytes and puts the terminal modes back. Only
-// async-signal-safe calls: it runs inside SIGSEGV and SIGABRT handlers.
+// async-signal-safe calls: it runs inside the crash handlers.
 void RestoreFromSignal() {
   if (!g_restore_pending) return;
   g_restore_pending = 0;
   std::size_t done = 0;
   while (done < g_reset_length) {
     const ssize_t n = write(g_reset_fd, g_reset_bytes + done, g_reset_length - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -84,19 +149,24 @@ extern "C" void OnResizeSignal(int) {
   Wake();
 }
 
-std::size_t SignalIndex(int sig) {
-  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    if (kHandledSignals[i] == sig) return i;
-  }
-  return 0;
+extern "C" void OnContinueSignal(int) {
+  g_continued = 1;
+  Wake();
 }
 
-extern "C" void OnCrashSignal(int sig) {
+extern "C" void OnStopSignal(int) {
+  g_stop_requested = 1;
+  Wake();
+}
+
+extern "C" void OnCrashSignal(int sig, siginfo_t* info, void*) {
   RestoreFromSignal();
   // Hand the signal to whoever had it before (the default action, or a
-  // sanitizer's report) and let it take its course.
-  sigaction(sig, &g_previous_actions[SignalIndex(sig)], nullptr);
-  raise(sig);
+  // sanitizer's report) and let it take its course. A fault of the program
+  // itself comes again when the handler returns, now to that handler, with
+  // its own context; one sent by a process is raised again.
+  sigaction(sig, &g_previous_actions[sig], nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 void OnTerminate() {
@@ -106,34 +176,49 @@ void OnTerminate() {
 }
 
 void InstallHandlers() {
-  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    const int sig = kHandledSignals[i];
+  for (int sig = 1; sig < NSIG; ++sig) {
+    const SignalRole role = RoleOf(sig);
+    if (role == SignalRole::Default) continue;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    switch (sig) {
-      case SIGWINCH:
-      case SIGCONT:
+    switch (role) {
+      case SignalRole::Default:
+        break;
+      case SignalRole::Terminate:
+        // Without SA_RESTART: a call that waits (a write to a stuck device,
+        // an open of a FIFO) returns EINTR, so that the program gets back to
+        // its event loop and rescues the names at once.
+        action.sa_handler = OnTerminateSignal;
+        break;
+      case SignalRole::Crash:
+        action.sa_sigaction = OnCrashSignal;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        break;
+      case SignalRole::Resize:
         action.sa_handler = OnResizeSignal;
         action.sa_flags = SA_RESTART;
         break;
-      case SIGSEGV:
-      case SIGABRT:
-        action.sa_handler = OnCrashSignal;
-        action.sa_flags = SA_NODEFER | SA_ONSTACK;
-        break;
-      default:
-        action.sa_handler = OnTerminateSignal;
+      case SignalRole::Continue:
+        action.sa_handler = OnContinueSignal;
         action.sa_flags = SA_RESTART;
         break;
+      case SignalRole::Stop:
+        action.sa_handler = OnStopSignal;
+        action.sa_flags = SA_RESTART;
+        break;
+      case SignalRole::Ignore:
+        action.sa_handler = SIG_IGN;
+        break;
     }
-    sigaction(sig, &action, &g_previous_actions[i]);
+    g_installed[sig] = sigaction(sig, &action, &g_previous_actions[sig]) == 0;
   }
   g_previous_terminate = std::set_terminate(OnTerminate);
 }
 
 void RemoveHandlers() {
-  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i], &g_previous_actions[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_installed[sig]) sigaction(sig, &g_previous_actions[sig], nullptr);
+    g_installed[sig] = false;
   }
   std::set_terminate(g_previous_terminate);
   g_previous_terminate = nullptr;
@@ -219,6 +304,8 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   g_reset_fd = out_fd_;
   g_terminate_signal = 0;
   g_resized = 0;
+  g_continued = 0;
+  g_stop_requested = 0;
   // Our handlers go in first, so that ncurses leaves these signals to us.
   InstallHandlers();
 
@@ -262,6 +349,7 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   // ncurses sends its set-up (the alternate screen among it) with its first
   // refresh; do that now, before anything of ours is written.
   wrefresh(stdscr);
+  g_have_program_modes = tcgetattr(out_fd_, &g_program_modes) == 0;
 
   if (const char* env = std::getenv("ESCDELAY"); env != nullptr && *env != '\0') {
     char* end = nullptr;
@@ -301,18 +389,66 @@ NcursesTerminal::~NcursesTerminal() {
 void NcursesTerminal::Restore() {
   if (restored_) return;
   restored_ = true;
+  GiveBack();
+}
+
+void NcursesTerminal::GiveBack() {
   g_restore_pending = 0;
   out_ += kPasteOff;
   if (mouse_) out_ += kMouseOff;
-  if (sgr0_ != nullptr) out_ += sgr0_;
+  Emit(sgr0_);
   // A terminal without an alternate screen (the Linux console) would keep
   // the program's last screen under the shell's next lines: clear it.
-  if (StringCap("smcup") == nullptr && clear_ != nullptr) out_ += clear_;
+  if (StringCap("smcup") == nullptr) Emit(clear_);
   Flush();
   curs_set(1);
   endwin();
   std::fflush(out_file_);
   if (g_have_saved_modes) tcsetattr(out_fd_, TCSANOW, &g_saved_modes);
+}
+
+void NcursesTerminal::TakeBack(Screens screens) {
+  if (screens == Screens::GivenBack) {
+    // After endwin, ncurses's next refresh takes the terminal again: its
+    // modes, the alternate screen, the keypad as it was.
+    wrefresh(stdscr);
+  } else {
+    // Stopped without warning: the screen may have been switched meanwhile.
+    if (const char* smcup = StringCap("smcup")) Emit(smcup);
+  }
+  if (g_have_program_modes) tcsetattr(out_fd_, TCSANOW, &g_program_modes);
+  if (mouse_) out_ += kMouseOn;
+  out_ += kPasteOn;
+  Flush();
+  g_restore_pending = 1;
+  g_continued = 0;
+  repaint_all_ = true;
+  pen_known_ = false;
+  shape_known_ = false;
+  cur_x_ = cur_y_ = -1;
+  ReadSize();
+}
+
+void NcursesTerminal::Suspend() {
+  GiveBack();
+  // Stop as the terminal's own suspend key would stop the program: the
+  // whole process group, with the default action of SIGTSTP. The call
+  // returns once the shell continues the program.
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t unblock;
+  sigset_t previous;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &unblock, &previous);
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_stop_requested = 0;
+  TakeBack(Screens::GivenBack);
 }
 
 void NcursesTerminal::RestoreActive() {
@@ -503,6 +639,18 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       input.signal = SIGHUP;
       return input;
     }
+    if (g_stop_requested != 0 && !restored_) {
+      Suspend();
+      input.kind = TInput::Kind::Resize;
+      return input;
+    }
+    if (g_continued != 0 && !restored_) {
+      // Continued after a stop the program did not see coming (SIGSTOP):
+      // the shell may have put its own modes back.
+      TakeBack(Screens::Kept);
+      input.kind = TInput::Kind::Resize;
+      return input;
+    }
     if (g_resized != 0) {
       g_resized = 0;
       ReadSize();
@@ -511,10 +659,25 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       return input;
     }
     if (!events_.empty()) {
-      input.kind = TInput::Kind::Event;
       input.event = events_.front();
       events_.pop_front();
       NoteMouse(input.event);
+      const bool plain_ctrl =
+          input.event.what == evKeyDown && input.event.keyDown.controlKeyState == kbCtrlShift;
+      if (plain_ctrl && input.event.keyDown.keyCode == kbCtrlZ && !restored_) {
+        // Ctrl+Z suspends, as the shell user expects of it.
+        Suspend();
+        input.kind = TInput::Kind::Resize;
+        return input;
+      }
+      if (plain_ctrl && input.event.keyDown.keyCode == kCtrlL) {
+        // Ctrl+L draws the whole screen again, whatever the terminal shows.
+        ReadSize();
+        repaint_all_ = true;
+        input.kind = TInput::Kind::Resize;
+        return input;
+      }
+      input.kind = TInput::Kind::Event;
       return input;
     }
 
@@ -532,7 +695,9 @@ TInput NcursesTerminal::Read(int timeout_ms) {
     }
     const bool ready = WaitForInput(wait);
     Pump(ready);
-    if (!events_.empty() || ready || g_terminate_signal != 0 || g_resized != 0 || input_closed_) continue;
+    if (!events_.empty() || ready || g_terminate_signal != 0 || g_resized != 0 || g_continued != 0 ||
+        g_stop_requested != 0 || input_closed_)
+      continue;
     if (decoder_.Pending()) continue;
     if (held_ && NowMs() >= next_auto_ms_) {
       next_auto_ms_ = NowMs() + kAutoRepeatMs;

@@ -9,11 +9,21 @@
 // out.
 //
 // Only one NcursesTerminal may exist at a time: it owns the process's signal
-// handlers for SIGINT, SIGTERM, SIGHUP (which only set a flag that Read
-// reports as Kind::Terminate), SIGWINCH and SIGCONT (a flag that Read reports
-// as Kind::Resize), SIGSEGV and SIGABRT (which give the terminal back and let
-// the signal take its course), and the std::terminate handler (which gives
-// the terminal back before the program aborts).
+// handlers and the std::terminate handler (which gives the terminal back
+// before the program aborts). Every signal whose default action ends the
+// process is handled:
+//   - a request to end (SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
+//     SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS,
+//     SIGIO and the real-time signals) only sets a flag, which Read reports as
+//     Kind::Terminate. Its handler is installed without SA_RESTART, so that a
+//     call waiting elsewhere returns EINTR and the program gets back to Read;
+//   - a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) gives the terminal
+//     back and lets the signal take its course;
+//   - SIGPIPE and SIGXFSZ are ignored: the write fails with EPIPE or EFBIG.
+// SIGWINCH is a Kind::Resize. SIGTSTP and Ctrl+Z give the terminal back and
+// stop the program; SIGCONT, after any stop, sets the program's modes,
+// mouse reports and bracketed paste again, and Read reports a Kind::Resize
+// so that the whole screen is drawn again. Ctrl+L also draws it all again.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +88,18 @@ class NcursesTerminal : public Terminal {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
 
+  // Whether the terminal was given back (endwin) before a stop.
+  enum class Screens { GivenBack, Kept };
+
   void Open(int in_fd, int out_fd, const char* term_type);
+  // Gives the terminal back for a while: its own modes, the normal screen,
+  // no mouse reports, no bracketed paste.
+  void GiveBack();
+  // Takes the terminal again after a stop, and draws everything anew.
+  void TakeBack(Screens screens);
+  // Gives the terminal back, stops the process group and takes the terminal
+  // again once continued.
+  void Suspend();
   void LoadCapabilities();
   void LoadKeySequences();
   // The key sequences of the description ncurses has current.

@@ -9,11 +9,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -270,6 +273,78 @@ TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
   EXPECT_EQ(in.signal, SIGHUP);
   term.Restore();
   term.Restore();  // harmless
+}
+
+TEST(NcursesPtyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                        SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO, SIGRTMIN, SIGRTMAX}) {
+    raise(sig);
+    const TInput in = term.Read(1000);
+    EXPECT_EQ(in.kind, TInput::Kind::Terminate) << strsignal(sig);
+    EXPECT_EQ(in.signal, sig) << strsignal(sig);
+  }
+  // A pipe whose reader went away fails the write; it does not end the program.
+  raise(SIGPIPE);
+  raise(SIGXFSZ);
+  EXPECT_EQ(term.Read(50).kind, TInput::Kind::None);
+}
+
+TEST(NcursesPtyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pthread_t self = pthread_self();
+  std::thread signaller([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(self, SIGTERM);
+  });
+  // A read of a pipe that nothing writes to, as an open or a write to a
+  // stuck device would wait: the signal ends it.
+  char byte = 0;
+  const ssize_t n = read(fds[0], &byte, 1);
+  const int error = errno;
+  signaller.join();
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_EQ(term.Read(0).kind, TInput::Kind::Terminate);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(NcursesPtyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
+  Pty pty(20, 4);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const TScreenBuffer screen = Screen(20, 4);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  pty.Received();
+
+  // The shell put its own modes back while the program was stopped.
+  struct termios modes {};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
+  struct termios cooked = modes;
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_iflag |= ICRNL;
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
+  raise(SIGCONT);
+  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
+  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+  std::string wire = pty.Received();
+  EXPECT_NE(wire.find("\x1b[?1000h"), std::string::npos);
+  EXPECT_NE(wire.find("\x1b[?2004h"), std::string::npos);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  EXPECT_GE(pty.Received().size(), 80u) << "the screen was not drawn again";
+
+  // Ctrl+L draws it all again too.
+  pty.Type("\x0c");
+  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  EXPECT_GE(pty.Received().size(), 80u) << "Ctrl+L did not draw the screen again";
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// The program under an interactive shell with job control, in a real
+// terminal: Ctrl+Z gives the terminal back and the shell's prompt returns;
+// `fg` brings the program back with its screen drawn again and its modes
+// set again, also after a SIGSTOP that the program could not see coming.
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kPrompt[] = "shell-prompt$";
+
+class SuspendTest : public RollkitE2eTest {
+ protected:
+  // Starts an interactive shell in the pane and the program from it.
+  ::testing::AssertionResult StartUnderShell() {
+    tmux_ = std::make_unique<TmuxSession>((temp_.Path() / "tmux-shell.sock").string());
+    const std::string shell =
+        "env -u TMUX -u TMUX_PANE PS1=" + ShellQuote(std::string(kPrompt) + " ") +
+        " TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_PRINTER=" + ShellQuote(Printer().string()) +
+        " bash --norc --noprofile -i";
+    if (auto started = tmux_->Start(shell, work_.string(), 80, 25); !started) return started;
+    if (auto prompt = tmux_->WaitFor(kPrompt); !prompt) return prompt;
+    tmux_->Text(ShellQuote(program_.string()) + " 2>/dev/null");
+    tmux_->Keys({"Enter"});
+    if (auto greeting = tmux_->WaitFor(kGreeting); !greeting) return greeting;
+    tmux_->Keys({"Enter"});
+    return tmux_->WaitGone(kGreeting);
+  }
+
+  // The program's process: the shell's only child.
+  pid_t ProgramChild() {
+    const std::string shell = tmux_->Format("#{pane_pid}");
+    const std::string children = ReadFileBytes("/proc/" + shell + "/task/" + shell + "/children");
+    return children.empty() ? -1 : static_cast<pid_t>(std::stol(children));
+  }
+
+  // Adds a name through the name box of New (Alt+N) or Add (Alt+A): only in
+  // the program's own modes does Enter arrive as Enter and the typed text
+  // stay off the screen.
+  void AddName(const char* key, const std::string& name) {
+    TmuxSession& t = *tmux_;
+    t.Keys({key});
+    ASSERT_TRUE(t.WaitFor("Student Name"));
+    t.Text(name);
+    t.Keys({"Enter", "Escape"});
+    ASSERT_TRUE(t.WaitGone("Student Name"));
+  }
+
+  std::string Modes() { return tmux_->Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"); }
+};
+
+TEST_F(SuspendTest, CtrlZGivesTheShellItsTerminalAndFgBringsTheProgramBack) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  AddName("M-n", "Baker, Bo");
+  ASSERT_EQ(Modes(), "1 1 1");
+
+  t.Keys({"C-z"});
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  ASSERT_TRUE(
+      t.WaitUntil([](const std::string& screen) { return screen.find("F10 Menu") == std::string::npos; },
+                  "the program's screen to go"));
+  // The shell's screen, without the program's mouse reports.
+  EXPECT_EQ(Modes(), "0 0 0");
+  EXPECT_NE(t.Screen().find(kPrompt), std::string::npos) << t.Screen();
+
+  // The shell's `fg` ends with the program's exit code.
+  t.Text("fg; echo fg-exit=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("F10 Menu"));
+  ASSERT_TRUE(t.WaitFor("Baker, Bo"));
+  EXPECT_EQ(Modes(), "1 1 1");
+  EXPECT_EQ(t.Screen().find(kPrompt), std::string::npos) << t.Screen();
+  AddName("M-a", "Able, Ann");
+  EXPECT_EQ(FirstColumnNames(t.Rows()), (std::vector<std::string>{"Able, Ann", "Baker, Bo"}));
+
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("File modified, save?"));
+  t.Keys({"n"});
+  EXPECT_TRUE(t.WaitFor("fg-exit=0"));
+}
+
+TEST_F(SuspendTest, AfterSigstopAndFgTheProgramRunsInItsOwnModes) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  const pid_t pid = ProgramChild();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  t.Text("fg; echo fg-exit=$?");
+  t.Keys({"Enter"});
+  // The shell wrote its lines over the program's screen: it is drawn anew.
+  ASSERT_TRUE(t.WaitGone("Stopped"));
+  ASSERT_TRUE(t.WaitFor("F10 Menu"));
+  EXPECT_EQ(Modes(), "1 1 1");
+  AddName("M-n", "Cole, Cy");
+  EXPECT_EQ(FirstColumnNames(t.Rows()), std::vector<std::string>{"Cole, Cy"});
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("File modified, save?"));
+  t.Keys({"n"});
+  EXPECT_TRUE(t.WaitFor("fg-exit=0"));
+}
+
+}  // namespace
+}  // namespace e2e
