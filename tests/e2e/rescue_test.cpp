@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,15 @@ TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
   }
   const std::filesystem::path home = temp_.Path() / "home";
   std::filesystem::create_directory(home);
-  ::setenv("HOME", home.c_str(), 1);  // the program's session inherits it
+  // The program's session inherits $HOME; it is given back at the end.
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
+  struct HomeBack {
+    const std::string& saved;
+    bool had;
+    ~HomeBack() { had ? ::setenv("HOME", saved.c_str(), 1) : ::unsetenv("HOME"); }
+  } home_back{saved_home, old_home != nullptr};
+  ::setenv("HOME", home.c_str(), 1);
 
   ASSERT_TRUE(StartPastGreeting());
   OpenRoster("class", "PERIOD2.RST");
