@@ -185,8 +185,13 @@ bool CupsPrinter::SendDocument() {
     NoteError(c.dest->name);
     return false;
   }
-  if (!bytes_.empty() &&
-      cups.WriteRequestData(c.http, bytes_.data(), bytes_.size()) != HTTP_STATUS_CONTINUE) {
+  // The line end after the printout's last page break would begin an empty
+  // page in the spooler's text filter, a blank sheet after every printout;
+  // the end of the job ends the last page anyway.
+  std::string_view document = bytes_;
+  if (document.ends_with("\f\r\n")) document.remove_suffix(2);
+  if (!document.empty() &&
+      cups.WriteRequestData(c.http, document.data(), document.size()) != HTTP_STATUS_CONTINUE) {
     NoteError(c.dest->name);
     // The request must still be ended before the connection can be used to
     // cancel the job.
