@@ -283,9 +283,13 @@ class Command {
       ::close(fd);
       return false;
     }
-    char buffer[65536];
+    // The bytes are read straight into their string, sized once for a
+    // regular file and grown for a pipe.
+    std::size_t used = 0;
+    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         reason = std::strerror(errno);
@@ -293,14 +297,15 @@ class Command {
         return false;
       }
       if (n == 0) break;
-      if (bytes.size() + static_cast<std::size_t>(n) > kMaxSourceBytes) {
+      used += static_cast<std::size_t>(n);
+      if (used > kMaxSourceBytes) {
         reason = "too large for a class list (more than 16 MiB)";
         ::close(fd);
         return false;
       }
-      bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    bytes.resize(used);
     return true;
   }
 
@@ -331,7 +336,7 @@ class Command {
     std::string bytes;
     std::string reason;
     if (!ReadSource(line_.source, bytes, reason)) return Fail(line_.source, reason);
-    DecodedClassList decoded = DecodeClassListBytes(bytes);
+    DecodedClassList decoded = DecodeClassListBytes(std::move(bytes));
     if (!decoded.Ok()) return Fail(line_.source, decoded.error);
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 
@@ -345,8 +350,7 @@ class Command {
       return 1;
     }
 
-    AddNameTally tally;
-    for (const std::string& name : names) tally.Count(AddStudentName(*document, name));
+    AddNameTally tally = AddStudentNames(*document, names);
     std::string summary = line_.roster + ": " + DescribeTally(tally);
     if (line_.dry_run) {
       summary += " (a dry run: nothing was written)";

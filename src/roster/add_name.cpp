@@ -77,6 +77,18 @@ void AddNameTally::Count(AddNameOutcome outcome) {
   }
 }
 
+AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names) {
+  AddNameTally tally;
+  for (const std::string& name : names) {
+    if (document.Count() >= kMaxStudents) {
+      ++tally.roster_full;
+      continue;
+    }
+    tally.Count(AddStudentName(document, name));
+  }
+  return tally;
+}
+
 namespace {
 
 std::string Names(int count) { return std::to_string(count) + (count == 1 ? " name" : " names"); }

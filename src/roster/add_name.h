@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "roster/roster_document.h"
 
@@ -43,6 +44,11 @@ struct AddNameTally {
   void Count(AddNameOutcome outcome);
   int Skipped() const { return unconvertible + already_on_roster + roster_full; }
 };
+
+// Adds each of `names` (UTF-8) by AddStudentName and counts what became of
+// them. Once the roster is full the rest are counted as past the limit
+// without being looked at further.
+AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names);
 
 // "3 names added, 2 skipped (1 already on the roster, 1 with characters a
 // roster cannot hold), 1 cut to 30 characters": the counts that are not 0

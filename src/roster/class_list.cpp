@@ -2,6 +2,8 @@
 
 #include <csv.h>
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -15,6 +17,13 @@ namespace {
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // ASCII, most of every class list, eight bytes at a time.
+    std::uint64_t word;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(bytes[at]) < 0x80) {
       ++at;
       continue;
@@ -47,8 +56,9 @@ DecodedClassList Converted(text::SourceEncoding encoding, std::string_view bytes
 
 }  // namespace
 
-DecodedClassList DecodeClassListBytes(std::string_view bytes) {
+DecodedClassList DecodeClassListBytes(std::string file) {
   DecodedClassList result;
+  std::string_view bytes = file;
   // No text file of a one-byte encoding holds a zero byte: the file is a
   // program, an image or a roster file.
   const bool utf16 = StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF");
@@ -58,13 +68,14 @@ DecodedClassList DecodeClassListBytes(std::string_view bytes) {
     if (std::optional<std::size_t> bad = FirstInvalidUtf8(bytes)) {
       return Failure("not UTF-8 text: byte " + std::to_string(*bad + 3) + " is not part of a character");
     }
-    result.utf8.assign(bytes);
+    file.erase(0, 3);
+    result.utf8 = std::move(file);
   } else if (StartsWith(bytes, "\xFF\xFE")) {
     result = Converted(text::SourceEncoding::Utf16Le, bytes.substr(2), 2, "UTF-16");
   } else if (StartsWith(bytes, "\xFE\xFF")) {
     result = Converted(text::SourceEncoding::Utf16Be, bytes.substr(2), 2, "UTF-16");
   } else if (!FirstInvalidUtf8(bytes)) {
-    result.utf8.assign(bytes);
+    result.utf8 = std::move(file);
   } else {
     result = Converted(text::SourceEncoding::Windows1252, bytes, 0, "UTF-8 or Windows-1252");
   }
@@ -103,6 +114,14 @@ class NameBuilder {
   explicit NameBuilder(bool plain_list) : plain_list_(plain_list) {}
 
   void AddField(const char* data, std::size_t size) {
+    // Only the columns names are built from are kept; the rest (grades,
+    // e-mail addresses) are counted, so that the next ones keep their
+    // numbers.
+    const int column = static_cast<int>(row_.size());
+    if (!first_row_ && !plain_list_ && column != last_ && column != first_ && column != whole_) {
+      row_.emplace_back();
+      return;
+    }
     std::string field(data, size);
     for (char& c : field) {
       auto byte = static_cast<unsigned char>(c);
@@ -202,11 +221,6 @@ unsigned char SeparatorOf(std::string_view text) {
   return line.find('\t') != std::string_view::npos ? CSV_TAB : CSV_COMMA;
 }
 
-// The parser's blanks: spaces only. A TAB stays part of a field (it is the
-// separator or is made a space later), so that a TAB-separated row with an
-// empty first column keeps its columns.
-int IsSpace(unsigned char c) { return c == CSV_SPACE; }
-
 // True for a list of names as people type them, one a line: no TAB, no
 // quotes, and every comma followed by a space ("Able, Jr., Ann"). Programs
 // that write CSV put nothing after a comma but the next field.
@@ -227,7 +241,6 @@ std::vector<std::string> ReadClassListNames(std::string_view utf8) {
   // character instead of failing the file, as spreadsheets read such rows.
   if (csv_init(&parser, 0) != 0) throw std::bad_alloc();
   csv_set_delim(&parser, SeparatorOf(utf8));
-  csv_set_space_func(&parser, IsSpace);
   std::size_t parsed = csv_parse(&parser, utf8.data(), utf8.size(), OnField, OnRowEnd, &builder);
   bool failed = parsed != utf8.size();
   csv_fini(&parser, OnField, OnRowEnd, &builder);

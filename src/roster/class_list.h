@@ -33,7 +33,8 @@ struct DecodedClassList {
 // found (a zero byte, a UTF-16 half character, a byte Windows-1252 leaves
 // undefined) fail the whole file: a binary file is never read as names.
 // Empty input decodes to empty text.
-DecodedClassList DecodeClassListBytes(std::string_view bytes);
+// The bytes are taken over: UTF-8 text becomes the result without a copy.
+DecodedClassList DecodeClassListBytes(std::string bytes);
 
 // The names of a class list, one per row, in the order of the file, as
 // UTF-8 text with the outer blanks trimmed; rows that give no name (empty

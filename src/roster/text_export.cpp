@@ -14,9 +14,12 @@ std::string NamesAsText(const TStringCollection& list) {
 }
 
 std::string NamesAsUtf8Text(const TStringCollection& list) {
+  std::size_t size = 0;
+  for (const std::string& name : list) size += name.size() + 1;
   std::string text;
+  text.reserve(size);
   for (const std::string& name : list) {
-    text += text::Cp437ToUtf8(name);
+    text::AppendCp437AsUtf8(text, name);
     text += '\n';
   }
   return text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace text {
@@ -147,10 +148,45 @@ Utf8Step DecodeUtf8(std::string_view bytes) {
   return step;
 }
 
+namespace {
+
+// True when none of the eight bytes of `word` is below 0x20 or above 0x7E:
+// all are printable ASCII, the same in code page 437 and UTF-8.
+bool AllPrintableAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word;
+  const std::uint64_t del = word ^ (0x7F * kOnes);
+  const std::uint64_t is_del = (del - kOnes) & ~del;
+  return ((word | below_space | is_del) & kHighs) == 0;
+}
+
+}  // namespace
+
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
+  std::size_t at = 0;
+  while (at < cp437.size()) {
+    // Printable ASCII is the same in both, and most of every name: it goes
+    // over in runs, found eight bytes at a time.
+    std::size_t run = at;
+    while (run + 8 <= cp437.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, cp437.data() + run, sizeof word);
+      if (!AllPrintableAscii(word)) break;
+      run += 8;
+    }
+    while (run < cp437.size() && cp437[run] >= 0x20 && cp437[run] < 0x7F) ++run;
+    out.append(cp437.data() + at, run - at);
+    if (run == cp437.size()) break;
+    AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(cp437[run])));
+    at = run + 1;
+  }
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  AppendCp437AsUtf8(out, cp437);
   return out;
 }
 

@@ -48,6 +48,8 @@ Utf8Step DecodeUtf8(std::string_view bytes);
 
 // A code page 437 string as UTF-8 text.
 std::string Cp437ToUtf8(std::string_view cp437);
+// The same, appended to `out`.
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 
 // UTF-8 text as code page 437. Characters with no equivalent and invalid
 // bytes are left out, never replaced by a look-alike of the wrong meaning.

@@ -22,7 +22,7 @@ std::vector<std::string> NamesOf(const TStringCollection& list) {
 // A class list's bytes read into an empty roster: the roster's names, in its
 // order (code page 437 bytes).
 std::vector<std::string> Imported(std::string_view bytes) {
-  DecodedClassList decoded = DecodeClassListBytes(bytes);
+  DecodedClassList decoded = DecodeClassListBytes(std::string(bytes));
   EXPECT_TRUE(decoded.Ok()) << decoded.error;
   RosterDocument document;
   for (const std::string& name : ReadClassListNames(decoded.utf8)) AddStudentName(document, name);
@@ -154,10 +154,7 @@ TEST(AddStudentName, StopsAtOneHundredNames) {
   for (int i = 0; i < 120; ++i) csv += "Name" + std::to_string(1000 + i) + ",Pupil\n";
   csv += "Name1000,Pupil\n";
   RosterDocument document;
-  AddNameTally tally;
-  for (const std::string& name : ReadClassListNames(DecodeClassListBytes(csv).utf8)) {
-    tally.Count(AddStudentName(document, name));
-  }
+  AddNameTally tally = AddStudentNames(document, ReadClassListNames(DecodeClassListBytes(csv).utf8));
   EXPECT_EQ(document.Count(), kMaxStudents);
   EXPECT_EQ(document.StudentList().At(99), "Name1099, Pupil");
   EXPECT_EQ(DescribeTally(tally), "100 names added, 21 skipped (21 past the 100-name limit)");

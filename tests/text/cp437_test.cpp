@@ -64,4 +64,19 @@ TEST(Cp437Test, Utf8Conversions) {
   EXPECT_EQ(out, "\uFFFD");
 }
 
+TEST(Cp437Test, LongTextConvertsLikeEachCharacterAlone) {
+  // Every byte, at every place in a run of eight-byte words of plain text,
+  // comes out as its own character would.
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string single;
+    text::AppendUtf8(single, text::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string cp437(24, 'x');
+      cp437[at] = static_cast<char>(byte);
+      const std::string expected = std::string(at, 'x') + single + std::string(23 - at, 'x');
+      ASSERT_EQ(text::Cp437ToUtf8(cp437), expected) << byte << " at " << at;
+    }
+  }
+}
+
 }  // namespace
