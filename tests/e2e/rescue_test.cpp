@@ -2,11 +2,8 @@
 // open roster has unsaved names writes them to a rescue file, gives the
 // terminal back, names the file on standard error and ends with code 2.
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
+#include "support/small_tmpfs.h"
 
 namespace e2e {
 namespace {
@@ -37,6 +35,17 @@ class RescueTest : public RollkitE2eTest {
     t.Keys({"Enter", "Escape"});
     ASSERT_TRUE(t.WaitGone("Student Name"));
     ASSERT_EQ(FirstColumnNames(t.Rows()), kTwoNames);
+  }
+
+  // Add, one name typed and confirmed, and the Student Name box closed.
+  void AddName(const std::string& name) {
+    TmuxSession& t = *tmux_;
+    t.Keys({"M-a"});
+    ASSERT_TRUE(t.WaitFor("Student Name"));
+    t.Text(name);
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitGone("Student Name"));
+    ASSERT_TRUE(t.WaitFor(name));
   }
 
   // Opens `name` from the directory `subdirectory` of the working directory.
@@ -118,13 +127,7 @@ TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
   ASSERT_TRUE(WriteRosterNames(roster, {"Able, Ann"}));
   ASSERT_TRUE(StartPastGreeting());
   OpenRoster("class", "PERIOD2.RST");
-  TmuxSession& t = *tmux_;
-  t.Keys({"M-a"});
-  ASSERT_TRUE(t.WaitFor("Student Name"));
-  t.Text("Zorn, Zoe");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitGone("Student Name"));
-  ASSERT_TRUE(t.WaitFor("Zorn, Zoe"));
+  AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
   EXPECT_EQ(WaitForExit(), 2);
@@ -141,20 +144,10 @@ TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
 TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
   const std::filesystem::path full = work_ / "class";
   std::filesystem::create_directory(full);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (!MountSmallTmpfs(full, 64)) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::filesystem::path roster = full / "PERIOD2.RST";
   ASSERT_TRUE(WriteRosterNames(roster, {"Able, Ann"}));
-  {
-    int fd = ::open((full / ".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
+  FillFilesystem(full);
   const std::filesystem::path home = temp_.Path() / "home";
   std::filesystem::create_directory(home);
   // The program's session inherits $HOME; it is given back at the end.
@@ -169,13 +162,7 @@ TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
 
   ASSERT_TRUE(StartPastGreeting());
   OpenRoster("class", "PERIOD2.RST");
-  TmuxSession& t = *tmux_;
-  t.Keys({"M-a"});
-  ASSERT_TRUE(t.WaitFor("Student Name"));
-  t.Text("Zorn, Zoe");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitGone("Student Name"));
-  ASSERT_TRUE(t.WaitFor("Zorn, Zoe"));
+  AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
   EXPECT_EQ(WaitForExit(), 2);

@@ -7,8 +7,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 
 #include "host/error_code.h"
 #include "support/failing_file_calls.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace host {
@@ -317,39 +316,13 @@ TEST(CreateNewFile, MakesOnlyNewFilesAndRemovesAFailedOne) {
   }
 }
 
-// A tmpfs of a few pages filled to the last byte, in the test's own mount
-// namespace where it may make one; skipped where it may not.
-class FullTmpfs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
-  }
-  void Fill() {
-    int fd = ::open(File(".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-  std::string File(const std::string& name) const { return dir_.File(name); }
-
-  TempDir dir_;
-  bool mounted_ = false;
-};
-
-TEST_F(FullTmpfs, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
-  const std::string path = File("CLASS.RST");
+TEST(ReplaceFile, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
+  SmallTmpfs fs(64);
+  if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = fs.File("CLASS.RST");
   const std::string old_content(3000, 'o');
   WriteFile(path, old_content);
-  Fill();
+  fs.Fill();
   // Longer than the old file's room: the old bytes stay.
   WriteResult result = ReplaceFile(path, std::string(8000, 'n'));
   EXPECT_EQ(result.Code(), kHostDiskFull);
@@ -359,7 +332,7 @@ TEST_F(FullTmpfs, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
   result = ReplaceFile(path, std::string(2000, 'n'));
   EXPECT_TRUE(result.Ok()) << result.Reason();
   EXPECT_EQ(ReadFile(path), std::string(2000, 'n'));
-  EXPECT_EQ(FilesIn(dir_.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
+  EXPECT_EQ(FilesIn(fs.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileTheModifiedMarkAndIsNew) {
 
 TEST_F(OpenSaveTest, AFailedFirstSaveAsksForANameAgain) {
   SmallTmpfs fs(64);
-  if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   CurrentDirectoryGuard into(fs.Path());
   fs.Fill();
   RosterDocument document;

@@ -21,6 +21,7 @@
 #include "resources/setting_record.h"
 #include "roster/open_save.h"
 #include "support/failing_file_calls.h"
+#include "support/small_tmpfs.h"
 #include "support/stand_in_shell.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
@@ -45,38 +46,6 @@ class CurrentDirectoryGuard {
 
  private:
   std::filesystem::path saved_;
-};
-
-// A tmpfs of `kilobytes` mounted on a temporary directory, where the test may
-// mount one (it runs as the superuser); unmounted at the end. Fill() uses up
-// all of its space.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(int kilobytes) {
-    std::string options = "size=" + std::to_string(kilobytes) + "k";
-    mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(dir_.Path().c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  std::string File(const std::string& name) const { return dir_.File(name); }
-  const std::filesystem::path& Path() const { return dir_.Path(); }
-  void Fill() {
-    int fd = ::open(File(".filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-
- private:
-  TempDir dir_;
-  bool mounted_ = false;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -158,7 +158,7 @@ TEST_F(TextExportTest, AFailureShowsTheMessageForItsCode) {
 
 TEST_F(TextExportTest, AFullFilesystemShowsDiskFull) {
   SmallTmpfs fs(64);
-  if (!fs.mounted()) GTEST_SKIP() << "mounting a tmpfs needs the superuser";
+  if (!fs.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   CurrentDirectoryGuard into(fs.Path());
   fs.Fill();
   app.OpenWindow(RosterOf({"Able, Ann"}));
