@@ -112,7 +112,7 @@ TEST(PrintCommand, APrintoutWhoseEndWasLostIsReported) {
   for (const bool order_form : {false, true}) {
     SCOPED_TRACE(order_form ? "order form" : "roster sheet");
     PrintFixture f;
-    f.printer.FailNextEnds(1, /*keep_job=*/false);
+    f.printer.FailNextEnds(1, host::FakePrinter::FailedEnd::EndsJob);
     if (order_form) {
       f.term.PushKey(kbAltF);
       f.term.PushKey('f');

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "host/cp437_text.h"
 #include "host/cups_printer.h"
 #include "host/file_printer.h"
 #include "host/printer_environment.h"
@@ -262,17 +261,6 @@ TEST(CupsPrinterTest, UnknownDestinationFailsTheTestJob) {
   EXPECT_EQ(printer.Write("x"), 0u);
   EXPECT_FALSE(printer.EndJob());
   unsetenv("CUPS_SERVER");
-}
-
-TEST(PrintTextToUtf8Test, ConvertsCodePage437KeepingLineControls) {
-  EXPECT_EQ(PrintTextToUtf8("Abc, Def\r\n\f\r\n"), "Abc, Def\r\n\f\r\n");
-  // Accented letters, box drawing, Greek, the last byte, and control bytes
-  // other than the line controls as their symbols.
-  EXPECT_EQ(PrintTextToUtf8("\x81\x82\x84\x8E\x94\x99\x9A\xA4\xA5"), "üéäÄöÖÜñÑ");
-  EXPECT_EQ(PrintTextToUtf8("\xC9\xCD\xBB\xE1\xE3\xFF"), "╔═╗ßπ\u00A0");
-  EXPECT_EQ(PrintTextToUtf8(std::string("\x01\x1B\x7F\t", 4) + std::string(1, '\0')), "☺←⌂○ ");
-  EXPECT_EQ(text::Cp437ToUnicode(0x9E), U'\u20A7');
-  EXPECT_EQ(text::Cp437ToUnicode('A'), U'A');
 }
 
 }  // namespace

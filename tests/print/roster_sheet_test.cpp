@@ -355,7 +355,7 @@ TEST_F(PrinterQuestionTest, FailedTestLinesLeaveExactlyOneEmptyLineOnTop) {
     ASSERT_EQ(Print(), PrintResult::Printed);
     EXPECT_EQ(questions_, 1 + c.refused_jobs + c.failed_writes);
     EXPECT_EQ(fake_.Output(), Sheet());
-    EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kCompleted);
+    EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Completed);
   }
 }
 
@@ -385,24 +385,24 @@ TEST_F(PrinterQuestionTest, CancelAfterAFailedLineDropsTheRest) {
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.Output(), Sheet().substr(0, 2 + kHeading.size() + 2 + 2 + kCellTopRow.size() + 2 + 7));
   EXPECT_EQ(fake_.write_calls(), 5) << "nothing is tried after Cancel";
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kAborted);
+  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Aborted);
 }
 
 TEST_F(PrinterQuestionTest, FailedJobEndIsAskedAboutWhileThePrinterKeepsTheJob) {
   fake_.FailNextEnds(1);
   EXPECT_EQ(Print(), PrintResult::Printed);
   EXPECT_EQ(questions_, 2);
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kCompleted);
+  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Completed);
 
   fake_ = host::FakePrinter();
   fake_.FailNextEnds(1);
   questions_ = 0;
   answers_ = {true, false};
   EXPECT_EQ(Print(), PrintResult::Cancelled);
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::kAborted);
+  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Aborted);
 
   fake_ = host::FakePrinter();
-  fake_.FailNextEnds(1, /*keep_job=*/false);
+  fake_.FailNextEnds(1, host::FakePrinter::FailedEnd::EndsJob);
   questions_ = 0;
   EXPECT_EQ(Print(), PrintResult::Failed);
   EXPECT_EQ(questions_, 1) << "nothing to try again, so no question";

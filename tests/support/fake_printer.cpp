@@ -12,7 +12,7 @@ bool FakePrinter::BeginJob(std::string_view title) {
     last_error_ = "job refused";
     return false;
   }
-  jobs_.push_back(Job{std::string(title), {}, JobEnd::kOpen});
+  jobs_.push_back(Job{std::string(title), {}, JobEnd::Open});
   job_open_ = true;
   return true;
 }
@@ -39,19 +39,19 @@ bool FakePrinter::EndJob() {
     last_error_ = "end failed";
     if (!keep_job_on_failed_end_) {
       job_open_ = false;
-      jobs_.back().end = JobEnd::kAborted;
+      jobs_.back().end = JobEnd::Aborted;
     }
     return false;
   }
   job_open_ = false;
-  jobs_.back().end = JobEnd::kCompleted;
+  jobs_.back().end = JobEnd::Completed;
   return true;
 }
 
 void FakePrinter::AbortJob() {
   if (!job_open_) return;
   job_open_ = false;
-  jobs_.back().end = JobEnd::kAborted;
+  jobs_.back().end = JobEnd::Aborted;
 }
 
 std::string FakePrinter::Output() const {

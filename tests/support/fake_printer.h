@@ -12,12 +12,15 @@ namespace host {
 // would, and can be told to refuse jobs or to fail writes and job ends.
 class FakePrinter final : public Printer {
  public:
-  enum class JobEnd { kOpen, kCompleted, kAborted };
+  enum class JobEnd { Open, Completed, Aborted };
+  // What a failed EndJob leaves: the job open for another try, as a spooler
+  // keeps it, or over, as a device's.
+  enum class FailedEnd { KeepsJob, EndsJob };
 
   struct Job {
     std::string title;
     std::string bytes;  // what went out in this job
-    JobEnd end = JobEnd::kOpen;
+    JobEnd end = JobEnd::Open;
   };
 
   // The next count BeginJob calls fail.
@@ -30,11 +33,10 @@ class FakePrinter final : public Printer {
     partial_bytes_ = partial_bytes;
   }
   void FailNextWrites(int count, std::size_t partial_bytes = 0) { FailWritesAfter(0, count, partial_bytes); }
-  // The next count EndJob calls fail; the job stays open when keep_job is
-  // true, like a spooler's.
-  void FailNextEnds(int count, bool keep_job = true) {
+  // The next count EndJob calls fail, leaving the job as `failed_end` says.
+  void FailNextEnds(int count, FailedEnd failed_end = FailedEnd::KeepsJob) {
     failed_ends_ = count;
-    keep_job_on_failed_end_ = keep_job;
+    keep_job_on_failed_end_ = failed_end == FailedEnd::KeepsJob;
   }
 
   bool BeginJob(std::string_view title) override;
