@@ -97,7 +97,7 @@ std::unique_ptr<TView> RosterApp::InitMenuBar(TRect bounds) {
 TCommand RosterApp::RunStoredDialog(std::string_view key) {
   std::unique_ptr<TDialog> dialog = LoadResource<TDialog>(key);
   if (!dialog || Desktop == nullptr) return cmCancel;
-  return Desktop->ExecView(dialog.get());
+  return Desktop->ExecView(dialog);
 }
 
 void RosterApp::ShowGreeting() { RunStoredDialog(kGreetScreenKey); }
@@ -156,8 +156,8 @@ void RosterApp::PrintRoster() {
   std::unique_ptr<TDialog> dialog = LoadResource<TDialog>(kPrintingOptionsKey);
   if (!dialog || Desktop == nullptr) return;
   dialog->SetData(&PrintOption);
-  const TCommand answer = Desktop->ExecView(dialog.get());
-  if (answer == cmOK) {
+  const TCommand answer = Desktop->ExecView(dialog);
+  if (answer == cmOK && dialog) {
     std::uint16_t chosen = 0;
     dialog->GetData(&chosen);
     PrintOption = chosen;

@@ -117,8 +117,8 @@ std::string AskForFileName(std::string_view wildcard, std::string_view title, st
   std::unique_ptr<TFileDialog> dialog = Application->ValidView(
       std::make_unique<TFileDialog>(wildcard, title, label, options, kRosterFileHistory));
   if (!dialog) return std::string();
-  TCommand ending = Desktop->ExecView(dialog.get());
-  if (!accepted(ending)) return std::string();
+  TCommand ending = Desktop->ExecView(dialog);
+  if (!accepted(ending) || !dialog) return std::string();
   const std::vector<std::string> choices = dialog->FileNameChoices();
   for (const std::string& choice : choices) {
     const std::string whole = WholeName(dialog->Directory(), choice, rule);

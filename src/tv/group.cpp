@@ -8,8 +8,7 @@
 
 namespace {
 
-// The depth of nested ExecView loops; views closed meanwhile are destroyed
-// only once the program is back in its main loop.
+// The depth of nested ExecView loops (ExecViewDepth).
 int exec_depth = 0;
 
 bool IsSelectableTarget(const TView* v) {
@@ -94,6 +93,9 @@ TView* TGroup::InsertBefore(std::unique_ptr<TView> view, TView* target) {
 std::unique_ptr<TView> TGroup::Remove(TView* view) {
   const int i = IndexOf(view);
   if (i < 0) return nullptr;
+  // A modal loop that runs on the view ends: it has nothing left to read
+  // its events from.
+  if (view->state & sfModal) view->EndModal(cmCancel);
   const bool was_current = current_ == view;
   if (was_current) SetCurrent(nullptr, TSelectMode::Normal);
   std::unique_ptr<TView> taken = std::move(subviews_[static_cast<std::size_t>(i)]);
@@ -104,40 +106,44 @@ std::unique_ptr<TView> TGroup::Remove(TView* view) {
   return taken;
 }
 
-void TGroup::Delete(TView* view) { Remove(view).reset(); }
+void TGroup::Delete(TView* view) {
+  const bool running = (view != nullptr) && (view->state & sfModal) && IndexOf(view) >= 0;
+  std::unique_ptr<TView> taken = Remove(view);
+  // Its loop is still on the stack: it goes when the program is back in its
+  // main loop.
+  if (running && taken && Application != nullptr) Application->DestroyLater(std::move(taken));
+}
 
-TCommand TGroup::ExecView(TView* view) {
-  if (view == nullptr) return cmCancel;
-  const std::uint16_t save_options = view->options;
-  TGroup* const save_owner = view->Owner();
+TCommand TGroup::ExecView(std::unique_ptr<TView>& view) {
+  if (!view) return cmCancel;
+  TView* const run = view.get();
+  const std::uint16_t save_options = run->options;
   TView* const save_current = current_;
-  view->options &= static_cast<std::uint16_t>(~ofSelectable);
-  view->SetState(sfModal, true);
-  const bool borrowed = save_owner == nullptr;
-  if (borrowed) Insert(std::unique_ptr<TView>(view));
-  SetCurrent(view, TSelectMode::Enter);
+  run->options &= static_cast<std::uint16_t>(~ofSelectable);
+  run->SetState(sfModal, true);
+  Insert(std::move(view));
+  SetCurrent(run, TSelectMode::Enter);
 
-  // The caller owns the view: whatever ends the loop (a return or an
-  // exception), it is taken out of the group again without being destroyed.
+  // Whatever ends the loop (a return or an exception), the view is taken out
+  // of the group again and given back, unless it left the group meanwhile.
   struct Restore {
     TGroup* group;
-    TView* view;
-    bool borrowed;
+    TView* run;
+    std::unique_ptr<TView>& view;
     std::uint16_t options;
     TView* current;
     ~Restore() {
       --exec_depth;
-      if (borrowed) {
-        std::unique_ptr<TView> back = group->Remove(view);
-        (void)back.release();
+      if (group->IndexOf(run) >= 0) {
+        run->SetState(sfModal, false);
+        view = group->Remove(run);
+        run->options = options;
       }
-      view->SetState(sfModal, false);
-      view->options = options;
       if (current != nullptr && group->IndexOf(current) >= 0) group->SetCurrent(current, TSelectMode::Leave);
     }
-  } restore{this, view, borrowed, save_options, save_current};
+  } restore{this, run, view, save_options, save_current};
   ++exec_depth;
-  return view->Execute();
+  return run->Execute();
 }
 
 TCommand TGroup::Execute() {

@@ -5,11 +5,16 @@
 // Delete (destroyed). The order of insertion is the Tab order and the
 // drawing order: the view inserted last lies on top.
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "tv/view.h"
+
+// The number of modal loops (ExecView) running now, 0 in the main loop. Views
+// closed meanwhile are destroyed only once it is back to 0.
+int ExecViewDepth();
 
 class TGroup : public TView {
  public:
@@ -33,15 +38,36 @@ class TGroup : public TView {
   }
   // Inserts `view` just below `target` (null: on top).
   TView* InsertBefore(std::unique_ptr<TView> view, TView* target);
-  // Takes the view out of the group and gives it back to the caller.
+  // Takes the view out of the group and gives it back to the caller. A
+  // modal view whose loop runs (ExecView) ends it with cmCancel; the caller
+  // must keep it alive until that loop has returned.
   std::unique_ptr<TView> Remove(TView* view);
-  // Takes the view out of the group and destroys it.
+  // Takes the view out of the group and destroys it; a modal view whose loop
+  // runs is ended with cmCancel and destroyed once the program is back in its
+  // main loop.
   void Delete(TView* view);
 
   // Runs `view` modally in this group and returns the command that ended it
-  // (EndModal). The caller keeps ownership: the view is inserted for the run
-  // if it has no owner and taken out again afterwards.
-  TCommand ExecView(TView* view);
+  // (EndModal). The group takes the view for the run: it is inserted on top
+  // and made current, and when its loop ends it is taken out again and given
+  // back in `view`, also when an exception ends the run. Closing the view
+  // (TWindow::Close) ends its loop with cmCancel. A view taken out of the
+  // group while it runs (Remove, Delete) ends its loop with cmCancel too;
+  // `view` is then null, the view being the remover's (Delete destroys it
+  // only once the program is back in its main loop). A null `view` gives
+  // cmCancel at once.
+  TCommand ExecView(std::unique_ptr<TView>& view);
+  template <class T>
+  requires(std::derived_from<T, TView> && !std::same_as<T, TView>) TCommand
+      ExecView(std::unique_ptr<T>& view) {
+    std::unique_ptr<TView> run(view.release());
+    struct GiveBack {
+      std::unique_ptr<TView>& run;
+      std::unique_ptr<T>& view;
+      ~GiveBack() { view.reset(static_cast<T*>(run.release())); }
+    } give_back{run, view};
+    return ExecView(run);
+  }
   TCommand Execute() override;
   void EndModal(TCommand command) override;
   bool Valid(TCommand command) override;

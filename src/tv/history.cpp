@@ -195,8 +195,8 @@ void THistory::OpenList() {
   if (r.Width() < 4 || r.Height() < 3) return;
   std::unique_ptr<THistoryWindow> window = InitHistoryWindow(r);
   if (!window) return;
-  const TCommand c = Owner()->ExecView(window.get());
-  if (c == cmOK) {
+  const TCommand c = Owner()->ExecView(window);
+  if (c == cmOK && window) {
     const std::string picked = window->Selection();
     if (!picked.empty()) link->SetText(picked);
   }

@@ -89,7 +89,7 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
     x += kButtonWidth + kButtonGap;
   }
   if (first != nullptr) first->Select();
-  return owner->ExecView(dialog.get());
+  return owner->ExecView(dialog);
 }
 
 TCommand MessageBox(std::string_view text, std::uint16_t flags) {
@@ -127,8 +127,8 @@ TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_v
       std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
   input->SetText(text);
   input->Select();
-  const TCommand result = owner->ExecView(dialog.get());
-  if (result != cmCancel) text = input->Text();
+  const TCommand result = owner->ExecView(dialog);
+  if (result != cmCancel && dialog) text = input->Text();
   return result;
 }
 

@@ -10,8 +10,6 @@ TDeskTop* Desktop = nullptr;
 TView* StatusLine = nullptr;
 TView* MenuBar = nullptr;
 
-int ExecViewDepth();
-
 TProgram::TProgram(Terminal& terminal) : TGroup(TRect(TPoint{0, 0}, terminal.Size())), terminal_(terminal) {
   Application = this;
   state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed | sfActive;
@@ -128,8 +126,8 @@ TCommand TProgram::ExecuteDialog(std::unique_ptr<TView> dialog, void* data) {
   std::unique_ptr<TView> view = ValidView(std::move(dialog));
   if (!view || Desktop == nullptr) return cmCancel;
   if (data != nullptr) view->SetData(data);
-  const TCommand result = Desktop->ExecView(view.get());
-  if (result != cmCancel && data != nullptr) view->GetData(data);
+  const TCommand result = Desktop->ExecView(view);
+  if (result != cmCancel && data != nullptr && view) view->GetData(data);
   return result;
 }
 

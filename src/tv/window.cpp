@@ -55,6 +55,12 @@ std::unique_ptr<TFrame> TWindow::InitFrame(const TRect& bounds) { return std::ma
 
 bool TWindow::Close() {
   if (!Valid(cmClose)) return false;
+  // A modal window ends its loop; ExecView takes it out of the group and
+  // gives it back to its caller.
+  if (state & sfModal) {
+    EndModal(cmCancel);
+    return true;
+  }
   TGroup* owner = Owner();
   if (owner == nullptr) return true;
   std::unique_ptr<TView> self = owner->Remove(this);

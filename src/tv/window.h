@@ -47,8 +47,9 @@ class TWindow : public TGroup {
   void Store(TStream& s) const override;
 
   // Asks Valid(cmClose); when granted, takes the window off its owner and
-  // has it destroyed once the current event has been handled. Returns whether
-  // the window closed.
+  // has it destroyed once the current event has been handled. A modal window
+  // (ExecView) instead ends its loop with cmCancel and is given back to the
+  // caller of ExecView. Returns whether the window closed.
   virtual bool Close();
   // The title cut to `max_size` characters.
   virtual std::string GetTitle(int max_size) const;

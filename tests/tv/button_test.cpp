@@ -31,7 +31,8 @@ struct ThreeButtons {
     gone = dialog.Insert(std::make_unique<TButton>(TRect(26, 2, 36, 4), "~G~one", cmGone, bfNormal));
     if (holder) dialog.Insert(FocusHolder());
   }
-  TDialog dialog{TRect(0, 0, 40, 6), ""};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(0, 0, 40, 6), "");
+  TDialog& dialog = *owned;
   TButton* ok;
   TButton* skip;
   TButton* gone;
@@ -49,7 +50,7 @@ TEST(ButtonTest, FacesShadowsAndColours) {
     shadow = f.Attrs(2, 3, 10);
   });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&b.dialog);
+  Desktop->ExecView(b.owned);
   EXPECT_EQ(rows,
             "║     Ok   ▄     Skip  ▄     Gone  ▄   ║\n"
             "║  ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀   ║\n");
@@ -143,7 +144,7 @@ TEST(ButtonTest, PressedByClickSpaceEnterAndHotKeysUnlessGreyed) {
     b.gone->command = cmYes;
     TView::DisableCommand(cmYes);
     c.script(f.terminal);
-    pressed = Desktop->ExecView(&b.dialog);
+    pressed = Desktop->ExecView(b.owned);
     EXPECT_EQ(pressed, c.expected);
     EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
   }
@@ -165,7 +166,8 @@ TEST(ButtonTest, SendsItsCommandWithItselfAsInfo) {
 TEST(ButtonTest, GreysWhenItsCommandIsDisabledAndComesBack) {
   constexpr TCommand cmPrint = 45;
   DialogFixture f(40, 6);
-  TDialog d(TRect(0, 0, 40, 6), "");
+  auto held_d = std::make_unique<TDialog>(TRect(0, 0, 40, 6), "");
+  TDialog& d = *held_d;
   auto* print = d.Insert(std::make_unique<TButton>(TRect(2, 2, 12, 4), "~P~rint", cmPrint, bfNormal));
   auto* ok = d.Insert(std::make_unique<TButton>(TRect(14, 2, 24, 4), "~O~k", cmOK, bfDefault));
   std::string before, greyed, back;
@@ -183,7 +185,7 @@ TEST(ButtonTest, GreysWhenItsCommandIsDisabledAndComesBack) {
   f.terminal.PushKey(kbTab);
   f.At([&] { EXPECT_EQ(d.Current(), print); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d);
+  Desktop->ExecView(held_d);
   EXPECT_EQ(before, "20 20 2E 20 20 20 20 20 20");
   EXPECT_EQ(greyed, "78 78 78 78 78 78 78 78 78");
   EXPECT_EQ(back, before);
@@ -211,7 +213,7 @@ TEST(ButtonTest, DefaultLookMovesToTheFocusedButtonAndBack) {
   f.terminal.PushKey(kbTab);  // the holder again
   snap();
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&b.dialog);
+  Desktop->ExecView(b.owned);
   // 2B: the default look; 2F: focused; 20: normal.
   const std::vector<std::vector<std::string>> expected = {
       {"2B", "20", "20"}, {"2F", "20", "20"}, {"20", "2F", "20"}, {"20", "20", "2F"}, {"2B", "20", "20"}};
@@ -232,7 +234,7 @@ TEST(ButtonTest, LooksPressedWhileHeldDown) {
   f.SnapRows(held, 2, 3);
   f.terminal.PushMouse(evMouseUp, {40, 5}, 0);
   f.terminal.PushKey(kbEsc);
-  EXPECT_EQ(Desktop->ExecView(&b.dialog), cmCancel);
+  EXPECT_EQ(Desktop->ExecView(b.owned), cmCancel);
   EXPECT_EQ(held,
             "║     Ok   ▄      Skip       Gone  ▄   ║\n"
             "║  ▀▀▀▀▀▀▀▀▀               ▀▀▀▀▀▀▀▀▀   ║\n");

@@ -23,7 +23,8 @@ struct Options {
     dialog.Insert(std::make_unique<TButton>(TRect(24, 9, 34, 11), "~C~ancel", cmCancel, bfNormal));
     dialog.Insert(std::make_unique<TButton>(TRect(8, 9, 18, 11), "~O~k", cmOK, bfDefault));
   }
-  TDialog dialog{TRect(0, 0, 40, 12), ""};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(0, 0, 40, 12), "");
+  TDialog& dialog = *owned;
   TRadioButtons* radio;
 };
 
@@ -44,7 +45,7 @@ TEST(ClusterTest, RadioButtonsLookWithTheMarkAndTheCursorItem) {
     cursor = f.terminal.Cursor();
   });
   f.terminal.PushKey(kbEsc);
-  EXPECT_EQ(Desktop->ExecView(&o.dialog), cmCancel);
+  EXPECT_EQ(Desktop->ExecView(o.owned), cmCancel);
   EXPECT_EQ(rows,
             "║     Choose your Printing Options     ║\n"
             "║                                      ║\n"
@@ -112,7 +113,7 @@ TEST(ClusterTest, RadioKeysAndMouse) {
     c.script(f.terminal);
     f.terminal.PushKey(kbEnter);
     // Enter presses OK also when the cluster has the focus.
-    EXPECT_EQ(Desktop->ExecView(&o.dialog), cmOK);
+    EXPECT_EQ(Desktop->ExecView(o.owned), cmOK);
     data = 0xFFFF;
     o.dialog.GetData(&data);
     EXPECT_EQ(data, c.value);
@@ -136,13 +137,14 @@ TEST(ClusterTest, TabOrderOfTheOptionsDialog) {
     who();
   }
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&o.dialog);
+  Desktop->ExecView(o.owned);
   EXPECT_EQ(focus, (std::vector<std::string>{"~O~k", "radio", "~C~ancel", "~O~k"}));
 }
 
 TEST(ClusterTest, CheckBoxesInColumnsToggleAndKeepBits) {
   DialogFixture f(40, 6);
-  TDialog d(TRect(0, 0, 40, 6), "");
+  auto held_d = std::make_unique<TDialog>(TRect(0, 0, 40, 6), "");
+  TDialog& d = *held_d;
   auto* boxes = d.Insert(std::make_unique<TCheckBoxes>(
       TRect(2, 2, 38, 4), std::vector<std::string>{"~O~ne", "~T~wo", "T~h~ree", "~F~our", "F~i~ve"}));
   std::uint16_t bits = 0x0001 | 0x0008;
@@ -158,7 +160,7 @@ TEST(ClusterTest, CheckBoxesInColumnsToggleAndKeepBits) {
   TPoint cursor;
   f.At([&] { cursor = f.terminal.Cursor(); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d);
+  Desktop->ExecView(held_d);
   EXPECT_EQ(rows,
             "║  [X] One  [ ] Three  [ ] Five        ║\n"
             "║  [ ] Two  [X] Four                   ║\n");

@@ -58,7 +58,8 @@ struct ScriptRun {
 };
 
 // Runs the dialog through one script, keeping the screen after each step.
-ScriptRun RunScript(TDialog& d) {
+ScriptRun RunScript(std::unique_ptr<TDialog>& held) {
+  TDialog& d = *held;
   DialogFixture f(44, 16);
   ScriptRun run;
   Record in{};
@@ -86,7 +87,7 @@ ScriptRun RunScript(TDialog& d) {
   f.terminal.PushKey(kbShiftTab);
   f.terminal.PushKey(kbShiftTab);
   f.terminal.PushKey(kbEnter);  // from the radio buttons: OK
-  run.ended = Desktop->ExecView(&d);
+  run.ended = Desktop->ExecView(held);
   d.GetData(&run.data);
   return run;
 }
@@ -109,8 +110,8 @@ TEST(DialogStreamTest, ADialogReloadsToDrawAndBehaveTheSame) {
   ASSERT_NE(loaded, nullptr);
   (void)object.release();
 
-  const ScriptRun a = RunScript(*original);
-  const ScriptRun b = RunScript(*loaded);
+  const ScriptRun a = RunScript(original);
+  const ScriptRun b = RunScript(loaded);
   ASSERT_EQ(a.screens.size(), 5u);
   ASSERT_EQ(b.screens.size(), a.screens.size());
   for (std::size_t i = 0; i < a.screens.size(); ++i) {

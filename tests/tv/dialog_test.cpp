@@ -11,12 +11,12 @@ namespace {
 
 TEST(DialogTest, GreyFramedWithCloseIconShadowAndOptionalTitle) {
   DialogFixture f(24, 6);
-  TDialog titled(TRect(1, 0, 21, 4), "Hi");
-  TDialog plain(TRect(1, 0, 21, 4), "");
+  auto titled = std::make_unique<TDialog>(TRect(1, 0, 21, 4), "Hi");
+  auto plain = std::make_unique<TDialog>(TRect(1, 0, 21, 4), "");
   std::string with_title, without_title, attrs_top, attrs_inside, attrs_below;
   f.SnapRows(with_title, 0, 4);
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&titled);
+  Desktop->ExecView(titled);
   f.SnapRows(without_title, 0, 4);
   f.At([&] {
     attrs_top = f.Attrs(1, 0, 5);
@@ -24,7 +24,7 @@ TEST(DialogTest, GreyFramedWithCloseIconShadowAndOptionalTitle) {
     attrs_below = f.Attrs(1, 4, 24 - 1);
   });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&plain);
+  Desktop->ExecView(plain);
   EXPECT_EQ(with_title,
             "░╔═[■]═══ Hi ═══════╗░░░\n"
             "░║                  ║░░░\n"
@@ -46,16 +46,18 @@ TEST(DialogTest, GreyFramedWithCloseIconShadowAndOptionalTitle) {
 
 TEST(DialogTest, CentredInItsOwner) {
   DialogFixture f(44, 12);
-  TDialog d(TRect(0, 0, 20, 6), "");
+  auto held_d = std::make_unique<TDialog>(TRect(0, 0, 20, 6), "");
+  TDialog& d = *held_d;
   d.options |= ofCentered;
   f.At([&] { EXPECT_EQ(d.origin, (TPoint{12, 3})); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d);
+  Desktop->ExecView(held_d);
 }
 
 // A dialog with an OK default button and a "~N~ope" button for cmNo.
 struct TwoButtons {
-  TDialog dialog{TRect(2, 1, 32, 9), "Two"};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(2, 1, 32, 9), "Two");
+  TDialog& dialog = *owned;
   TButton* ok = dialog.Insert(std::make_unique<TButton>(TRect(3, 5, 13, 7), "~O~K", cmOK, bfDefault));
   TButton* nope = dialog.Insert(std::make_unique<TButton>(TRect(15, 5, 25, 7), "~N~ope", cmNo, bfNormal));
 };
@@ -84,7 +86,7 @@ TEST(DialogTest, EndsWithTheCommandOfItsKeysButtonsAndCloseIcon) {
     DialogFixture f;
     TwoButtons d;
     c.script(f.terminal);
-    EXPECT_EQ(Desktop->ExecView(&d.dialog), c.expected);
+    EXPECT_EQ(Desktop->ExecView(d.owned), c.expected);
     EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
   }
 }
@@ -101,14 +103,15 @@ TEST(DialogTest, CommandsEndOnlyAModalDialog) {
 
 TEST(DialogTest, MovesByItsTitleBarButDoesNotResize) {
   DialogFixture f(44, 12);
-  TDialog d(TRect(2, 1, 22, 7), "Move");
+  auto held_d = std::make_unique<TDialog>(TRect(2, 1, 22, 7), "Move");
+  TDialog& d = *held_d;
   f.terminal.Drag({10, 1}, {15, 3});
   f.At([&] { EXPECT_EQ(d.GetBounds(), TRect(7, 3, 27, 9)); });
   // The lower right corner is only frame: dragging it changes nothing.
   f.terminal.Drag({26, 8}, {35, 11});
   f.At([&] { EXPECT_EQ(d.GetBounds(), TRect(7, 3, 27, 9)); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d);
+  Desktop->ExecView(held_d);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,7 @@ class FileDialogTest : public ::testing::Test {
   static constexpr std::time_t kTime = 1709544600;  // 2024-03-04 09:30 UTC
 
   // Runs the dialog on the desktop over the script; gives the ending.
-  TCommand Run(TFileDialog& dialog) { return Desktop->ExecView(&dialog); }
+  TCommand Run(std::unique_ptr<TFileDialog>& dialog) { return Desktop->ExecView(dialog); }
 
   TempDir dir_;
   std::string base_;
@@ -178,12 +179,14 @@ TEST_F(FileDialogTest, ShowsNameFieldListButtonsAndInfoPane) {
   Touch(base_ + "NOTES.TXT");
   ::mkdir((base_ + "SUB").c_str(), 0755);
   SetTimes();
-  TFileDialog dialog("*.RST", "Open a Roster File ( .RST)", "Select a .RST file", fdOpenButton, 100);
+  auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Open a Roster File ( .RST)",
+                                                   "Select a .RST file", fdOpenButton, 100);
+  TFileDialog& dialog = *held_dialog;
   EXPECT_EQ(dialog.Directory(), base_);
   std::string screen;
   terminal_.PushCall([&] { screen = Rows(1, 19); });
   terminal_.PushKey(kbEsc);
-  EXPECT_EQ(Run(dialog), cmCancel);
+  EXPECT_EQ(Run(held_dialog), cmCancel);
   std::string location = base_ + "*.RST";
   location.resize(46, ' ');
   EXPECT_EQ(screen,
@@ -320,9 +323,10 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
        "M\x81ller.RST", base_ + "M\xC3\xBCller.RST", 1},
   };
   for (const Case& c : cases) {
-    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    TFileDialog& dialog = *held_dialog;
     c.script(terminal_);
-    EXPECT_EQ(Run(dialog), c.ending) << c.what;
+    EXPECT_EQ(Run(held_dialog), c.ending) << c.what;
     EXPECT_EQ(dialog.Directory(), c.directory) << c.what;
     EXPECT_EQ(dialog.WildCard(), c.wildcard) << c.what;
     if (!c.field.empty()) {
@@ -336,21 +340,23 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
 }
 
 TEST_F(FileDialogTest, AMissingDirectoryIsReportedAndTheListStays) {
-  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  TFileDialog& dialog = *held_dialog;
   std::string screen;
   terminal_.PushText("NODIR/");
   terminal_.PushKey(kbEnter);
   terminal_.PushCall([&] { screen = terminal_.Dump(); });
   terminal_.PushKey(kbEnter);
   terminal_.PushKey(kbEsc);
-  EXPECT_EQ(Run(dialog), cmCancel);
+  EXPECT_EQ(Run(held_dialog), cmCancel);
   EXPECT_NE(screen.find("There is no directory"), std::string::npos) << screen;
   EXPECT_EQ(dialog.Directory(), base_);
 }
 
 TEST_F(FileDialogTest, TheDataRecordIsAHostPath) {
   Touch(base_ + "NOTES.TXT");
-  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+  TFileDialog& dialog = *held_dialog;
   std::string data = "M\xC3\xBCller";
   dialog.SetData(&data);
   EXPECT_EQ(dialog.fileName->Text(), "M\x81ller");
@@ -432,9 +438,10 @@ TEST_F(FileDialogTest, LookAlikeNamesStandForTheFileChosen) {
   for (const Case& c : cases) {
     for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) std::filesystem::remove(e.path());
     for (const std::string& f : c.files) Touch(base_ + f);
-    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOKButton, 100);
+    TFileDialog& dialog = *held_dialog;
     c.script(terminal_);
-    ASSERT_EQ(Run(dialog), cmFileOpen) << c.what;
+    ASSERT_EQ(Run(held_dialog), cmFileOpen) << c.what;
     EXPECT_EQ(terminal_.ScriptLeft(), c.left) << c.what;
     EXPECT_EQ(dialog.fileName->Text(), c.field) << c.what;
     EXPECT_EQ(dialog.GetFileName(), c.file_name) << c.what;
@@ -475,7 +482,8 @@ TEST_F(FileDialogTest, LettersTypedInTheListMoveToTheFirstEntryStartingWithThem)
       {"a hot letter moves, it does not press Open", {{"o"}}, "OLIVE.RST"},
   };
   for (const Case& c : cases) {
-    TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+    auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+    TFileDialog& dialog = *held_dialog;
     terminal_.PushKey(kbTab);
     for (const Key& k : c.keys) {
       terminal_.PushCall([&k] { fake_now += k.pause_ms; });
@@ -487,15 +495,16 @@ TEST_F(FileDialogTest, LettersTypedInTheListMoveToTheFirstEntryStartingWithThem)
     std::string field;
     terminal_.PushCall([&] { field = dialog.fileName->Text(); });
     terminal_.PushKey(kbEsc);
-    EXPECT_EQ(Run(dialog), cmCancel) << c.what;
+    EXPECT_EQ(Run(held_dialog), cmCancel) << c.what;
     EXPECT_EQ(field, c.field) << c.what;
   }
   // Alt+letter still presses the button.
-  TFileDialog dialog("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+  auto held_dialog = std::make_unique<TFileDialog>("*.RST", "Pick", "~N~ame", fdOpenButton, 100);
+  TFileDialog& dialog = *held_dialog;
   terminal_.PushKey(kbTab);
   terminal_.PushText("c");
   terminal_.PushKey(kbAltO);
-  EXPECT_EQ(Run(dialog), cmFileOpen);
+  EXPECT_EQ(Run(held_dialog), cmFileOpen);
   EXPECT_EQ(dialog.GetFileName(), base_ + "CHERRY.RST");
   TypeAheadClock() = saved;
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tv/desktop.h"
+#include "tv/dialog.h"
 #include "tv/program.h"
 #include "tv/terminal/memory_terminal.h"
 #include "tv/window.h"
@@ -99,13 +101,15 @@ TEST(Group, APostedEventComesFirstAndASecondPostReplacesIt) {
 
 TEST(Group, NestedModalLoopsEndInnermostFirst) {
   Fixture f;
-  TWindow outer(TRect(0, 0, 30, 10), "Outer", 0);
+  auto held_outer = std::make_unique<TWindow>(TRect(0, 0, 30, 10), "Outer", 0);
+  TWindow& outer = *held_outer;
   auto* op = outer.Insert(std::make_unique<Probe>(TRect(1, 1, 5, 2), "outer", &f.log));
-  TWindow inner(TRect(2, 2, 20, 8), "Inner", 0);
+  auto held_inner = std::make_unique<TWindow>(TRect(2, 2, 20, 8), "Inner", 0);
+  TWindow& inner = *held_inner;
   auto* ip = inner.Insert(std::make_unique<Probe>(TRect(1, 1, 5, 2), "inner", &f.log));
   TCommand inner_result = 0;
   op->on_command = [&](TEvent& e) {
-    if (e.message.command == 200) inner_result = Desktop->ExecView(&inner);
+    if (e.message.command == 200) inner_result = Desktop->ExecView(held_inner);
     if (e.message.command == 201) e.message.command = 0, op->EndModal(66);
   };
   ip->on_command = [&](TEvent& e) {
@@ -114,7 +118,7 @@ TEST(Group, NestedModalLoopsEndInnermostFirst) {
   f.term.PushEvent(TEvent::Command(200));
   f.term.PushEvent(TEvent::Command(201));  // reaches the inner loop only
   f.term.PushEvent(TEvent::Command(201));  // then ends the outer one
-  const TCommand outer_result = Desktop->ExecView(&outer);
+  const TCommand outer_result = Desktop->ExecView(held_outer);
   EXPECT_EQ(inner_result, 77);
   EXPECT_EQ(outer_result, 66);
   EXPECT_EQ(f.log, std::vector<std::string>({"outer:cmd200", "inner:cmd201", "outer:cmd201"}));
@@ -122,6 +126,70 @@ TEST(Group, NestedModalLoopsEndInnermostFirst) {
   EXPECT_EQ(outer.Owner(), nullptr);
   EXPECT_EQ(inner.Owner(), nullptr);
   EXPECT_FALSE(outer.GetState(sfModal));
+}
+
+// A dialog run modally that, at command 300, does what a test asks to end
+// its run. Should its loop go on reading events with nothing to read them
+// from, it ends itself with 999 after 100 of them instead of spinning.
+class EndingDialog : public TDialog {
+ public:
+  EndingDialog() : TDialog(TRect(2, 1, 30, 8), "Modal") {}
+  ~EndingDialog() override {
+    if (destroyed != nullptr) *destroyed = true;
+  }
+  void HandleEvent(TEvent& event) override {
+    TDialog::HandleEvent(event);
+    if (event.what == evCommand && event.message.command == 300) {
+      ending(*this);
+      ended = true;
+    } else if (ended && ++events_after_end > 100) {
+      EndModal(999);
+    }
+  }
+  std::function<void(EndingDialog&)> ending;
+  bool ended = false;
+  int events_after_end = 0;
+  bool* destroyed = nullptr;
+};
+
+TEST(Group, AModalViewClosedOrTakenAwayEndsItsLoopWithCancel) {
+  std::unique_ptr<TView> removed;
+  struct Case {
+    const char* what;
+    std::function<void(EndingDialog&)> ending;
+    TCommand command;
+    bool given_back;
+  };
+  const Case cases[] = {
+      {"EndModal", [](EndingDialog& d) { d.EndModal(cmOK); }, cmOK, true},
+      {"Close", [](EndingDialog& d) { EXPECT_TRUE(d.Close()); }, cmCancel, true},
+      {"Remove", [&](EndingDialog& d) { removed = Desktop->Remove(&d); }, cmCancel, false},
+      {"Delete", [](EndingDialog& d) { Desktop->Delete(&d); }, cmCancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    bool destroyed = false;
+    auto dialog = std::make_unique<EndingDialog>();
+    EndingDialog* const run = dialog.get();
+    dialog->ending = c.ending;
+    dialog->destroyed = &destroyed;
+    f.term.PushEvent(TEvent::Command(300));
+    EXPECT_EQ(Desktop->ExecView(dialog), c.command);
+    EXPECT_LE(run->events_after_end, 1);
+    EXPECT_EQ(dialog != nullptr, c.given_back);
+    EXPECT_EQ(Desktop->IndexOf(run), -1);
+    EXPECT_FALSE(destroyed) << "the view lives until the program is back in its main loop";
+    if (dialog) {
+      EXPECT_EQ(dialog->Owner(), nullptr);
+      EXPECT_FALSE(dialog->GetState(sfModal));
+    }
+    // The main loop runs on, and a deleted view goes at its next wait.
+    f.term.PushEvent(TEvent::Command(cmQuit));
+    f.app.Run();
+    EXPECT_EQ(destroyed, std::string(c.what) == "Delete");
+    removed.reset();
+  }
 }
 
 TEST(Group, CommandSetChangesAreBroadcastOnceBeforeTheNextWait) {

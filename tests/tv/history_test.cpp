@@ -46,7 +46,8 @@ struct Form {
     dialog.Insert(std::make_unique<TButton>(TRect(26, 9, 36, 11), "~O~K", cmOK, bfDefault));
     name->Select();
   }
-  TDialog dialog{TRect(0, 0, 40, 12), ""};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(0, 0, 40, 12), "");
+  TDialog& dialog = *owned;
   TInputLine* name;
   THistory* history;
   TInputLine* other;
@@ -68,7 +69,7 @@ TEST(HistoryTest, DownOpensTheListAndEnterPicksAnEntry) {
   f.terminal.PushKey(kbDown);
   f.terminal.PushKey(kbEnter);
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&form.dialog);
+  Desktop->ExecView(form.owned);
   EXPECT_EQ(closed, "║   TYPED.RST       ▐↓▌                ║\n");
   // The text being edited comes first; the list covers the field.
   EXPECT_EQ(open,
@@ -131,7 +132,7 @@ TEST(HistoryTest, WaysToOpenAndToLeaveTheList) {
     form.name->SetText("TYPED");
     c.script(f.terminal);
     f.terminal.PushKey(kbEsc);
-    EXPECT_NO_THROW(Desktop->ExecView(&form.dialog));
+    EXPECT_NO_THROW(Desktop->ExecView(form.owned));
     EXPECT_EQ(form.name->Text(), c.text);
     EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
   }
@@ -147,7 +148,7 @@ TEST(HistoryTest, RecordsTheTextWhenTheFieldLosesTheFocusOrAButtonIsPressed) {
   f.terminal.PushKey(kbShiftTab);
   f.terminal.PushText("SECOND.RST");
   f.terminal.PushKey(kbEnter);
-  EXPECT_EQ(Desktop->ExecView(&form.dialog), cmOK);
+  EXPECT_EQ(Desktop->ExecView(form.owned), cmOK);
   ASSERT_EQ(HistoryCount(kList), 2);
   EXPECT_EQ(HistoryStr(kList, 0), "SECOND.RST");
   EXPECT_EQ(HistoryStr(kList, 1), "FIRST.RST");

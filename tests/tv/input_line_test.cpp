@@ -16,7 +16,8 @@ struct OneField {
   explicit OneField(int max_len = 20) {
     input = dialog.Insert(std::make_unique<TInputLine>(TRect(2, 2, 14, 3), max_len));
   }
-  TDialog dialog{TRect(0, 0, 30, 5), ""};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(0, 0, 30, 5), "");
+  TDialog& dialog = *owned;
   TInputLine* input;
 };
 
@@ -137,7 +138,7 @@ TEST(InputLineTest, EditingKeys) {
     TPoint cursor;
     f.At([&] { cursor = f.terminal.Cursor(); });
     f.terminal.PushKey(kbEsc);
-    Desktop->ExecView(&d.dialog);
+    Desktop->ExecView(d.owned);
     EXPECT_EQ(d.input->Text(), c.text);
     EXPECT_EQ(cursor, (TPoint{c.cursor, 2}));
   }
@@ -162,7 +163,7 @@ TEST(InputLineTest, LookFocusedSelectedAndLongerThanTheField) {
   f.terminal.PushKey(kbIns);
   f.At([&] { shape_ovr = f.terminal.CursorShape() == TCursorShape::Block ? "block" : "other"; });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d.dialog);
+  Desktop->ExecView(d.owned);
   // The whole text is selected (white on green) with the cursor after it; the
   // left arrow (green on blue) tells that the text goes on that way.
   EXPECT_EQ(at_end, "◄GHIJKLMNOP ");
@@ -204,7 +205,7 @@ TEST(InputLineTest, MousePlacesTheCursorSelectsAndScrolls) {
     c.mouse(f.terminal);
     f.terminal.PushText(std::string(c.typed));
     f.terminal.PushKey(kbEsc);
-    Desktop->ExecView(&d.dialog);
+    Desktop->ExecView(d.owned);
     EXPECT_EQ(d.input->Text(), c.text);
   }
 
@@ -217,7 +218,7 @@ TEST(InputLineTest, MousePlacesTheCursorSelectsAndScrolls) {
   f.terminal.Click(13, 2);
   f.At([&] { shown = Field(f); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d.dialog);
+  Desktop->ExecView(d.owned);
   EXPECT_EQ(shown, "◄CDEFGHIJKL►");
 }
 

@@ -22,7 +22,8 @@ struct Form {
     go = dialog.Insert(std::make_unique<TButton>(TRect(30, 3, 38, 5), "~G~o", cmOK, bfNormal));
     other = dialog.Insert(std::make_unique<TInputLine>(TRect(10, 5, 30, 6), 20));
   }
-  TDialog dialog{TRect(0, 0, 40, 7), ""};
+  std::unique_ptr<TDialog> owned = std::make_unique<TDialog>(TRect(0, 0, 40, 7), "");
+  TDialog& dialog = *owned;
   TInputLine* name;
   TLabel* name_label;
   TButton* go;
@@ -40,7 +41,7 @@ TEST(LabelTest, ShowsItsTextOneCellInAndLightsWithItsControl) {
   f.terminal.PushKey(kbAltN);
   f.At([&] { lit = f.Attrs(2, 1, 7); });
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&form.dialog);
+  Desktop->ExecView(form.owned);
   EXPECT_EQ(rows,
             "║  Name                                ║\n"
             "║                                      ║\n"
@@ -80,7 +81,7 @@ TEST(LabelTest, ClickAndHotKeysFocusTheLinkedControl) {
     bool focused = false;
     f.At([&] { focused = form.name->GetState(sfFocused); });
     f.terminal.PushKey(kbEsc);
-    Desktop->ExecView(&form.dialog);
+    Desktop->ExecView(form.owned);
     EXPECT_EQ(focused, c.name_focused);
     EXPECT_EQ(form.other->Text(), c.other_text);
   }

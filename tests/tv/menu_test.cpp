@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "menu_fixture.h"
 #include "tv/status_line.h"
 #include "tv/stream/memory_stream.h"
@@ -308,14 +310,15 @@ TEST(MenuBarTest, SubmenusOpenBesideTheirEntry) {
 
 TEST(MenuPopupTest, ExecuteReturnsThePickedCommandOrZero) {
   Fixture f(30, 8, nullptr, nullptr);
-  TMenuPopup popup(TRect(25, 5, 30, 8),
-                   NewMenu(NewItem("~C~opy", cmOpen, kbNoKey, "Ctrl+C"), NewItem("~P~aste", cmSave)));
+  auto held_popup = std::make_unique<TMenuPopup>(
+      TRect(25, 5, 30, 8), NewMenu(NewItem("~C~opy", cmOpen, kbNoKey, "Ctrl+C"), NewItem("~P~aste", cmSave)));
+  TMenuPopup& popup = *held_popup;
   // Moved left and up to fit.
   EXPECT_EQ(popup.GetBounds(), TRect(14, 4, 30, 8));
   f.term.PushKey(kbDown);
   f.Shot();
   f.term.PushKey(kbEnter);
-  EXPECT_EQ(f.app.ExecView(&popup), cmSave);
+  EXPECT_EQ(f.app.ExecView(held_popup), cmSave);
   EXPECT_EQ(popup.Owner(), nullptr);
   ASSERT_EQ(f.shots.size(), 1u);
   EXPECT_EQ(Fixture::Rows(f.shots[0], 4, 8),
@@ -324,7 +327,7 @@ TEST(MenuPopupTest, ExecuteReturnsThePickedCommandOrZero) {
             "░░░░░░░░░░░░░░│ Paste        │\n"
             "░░░░░░░░░░░░░░└──────────────┘\n");
   f.term.PushKey(kbEsc);
-  EXPECT_EQ(f.app.ExecView(&popup), 0);
+  EXPECT_EQ(f.app.ExecView(held_popup), 0);
 }
 
 // Stores `view` and loads it back as a new view.
@@ -410,7 +413,9 @@ TEST(MenuStreamTest, BoxAndPopupReload) {
   EXPECT_TRUE(a->GetState(sfShadow));
   ExpectSameMenu(*box.Menu(), *static_cast<TMenuBox*>(a.get())->Menu());
 
-  TMenuPopup popup(TRect(0, 0, 40, 20), NewMenu(NewItem("~B~", cmSave)));
+  auto held_popup = std::make_unique<TMenuPopup>(TRect(0, 0, 40, 20), NewMenu(NewItem("~B~", cmSave)));
+
+  TMenuPopup& popup = *held_popup;
   std::unique_ptr<TView> b = RoundTrip(popup);
   auto* p = dynamic_cast<TMenuPopup*>(b.get());
   ASSERT_NE(p, nullptr);

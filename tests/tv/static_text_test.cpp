@@ -56,7 +56,8 @@ TEST(StaticTextTest, HotKeyIsTheMarkedLetterInUpperCase) {
 
 TEST(StaticTextTest, DrawsLinesCentredAndPlainInTheDialogColour) {
   DialogFixture f(24, 7);
-  TDialog d(TRect(0, 0, 24, 7), "");
+  auto held_d = std::make_unique<TDialog>(TRect(0, 0, 24, 7), "");
+  TDialog& d = *held_d;
   d.Insert(std::make_unique<TStaticText>(TRect(1, 1, 23, 6),
                                          "\x03"
                                          "Centred\rplain text that wraps here\r\x03"
@@ -64,7 +65,7 @@ TEST(StaticTextTest, DrawsLinesCentredAndPlainInTheDialogColour) {
   std::string shown;
   f.Snap(shown);
   f.terminal.PushKey(kbEsc);
-  Desktop->ExecView(&d);
+  Desktop->ExecView(held_d);
   EXPECT_EQ(shown,
             "╔═[■]══════════════════╗\n"
             "║       Centred        ║\n"
@@ -77,7 +78,8 @@ TEST(StaticTextTest, DrawsLinesCentredAndPlainInTheDialogColour) {
 
 TEST(StaticTextTest, ParamTextFormatsItsRecord) {
   DialogFixture f(24, 4);
-  TDialog d(TRect(0, 0, 24, 4), "");
+  auto held_d = std::make_unique<TDialog>(TRect(0, 0, 24, 4), "");
+  TDialog& d = *held_d;
   auto* p = d.Insert(std::make_unique<TParamText>(TRect(1, 1, 23, 3), "%s has %d%% done", 2));
   ASSERT_EQ(p->DataSize(), 2 * sizeof(TParamValue));
   TParamValue rec[2];
