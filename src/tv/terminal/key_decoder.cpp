@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "text/cp437.h"
+#include "text/transliterate.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ std::optional<TEvent> KeyOfByte(std::uint8_t b) {
       break;
   }
   if (b < 0x20) return Key(b, kbCtrlShift);
+  return Key(b);
+}
+
+// The key of a printable code page 437 character, as typed.
+TEvent KeyOfCharacter(std::uint8_t b) {
+  if (b < 0x80) return *KeyOfByte(b);
   return Key(b);
 }
 
@@ -217,6 +224,8 @@ void TKeyDecoder::Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& o
     const Step step = ParseOne(std::string_view(pending_).substr(pos), final, now_ms);
     if (step.need_more) break;
     if (step.has_event) out.push_back(step.event);
+    for (const char c : step.more) out.push_back(KeyOfCharacter(static_cast<std::uint8_t>(c)));
+    if (step.refused) ++refused_;
     pos += step.consumed;
     if (step.starts_paste) {
       in_paste_ = true;
@@ -292,15 +301,24 @@ TKeyDecoder::Step TKeyDecoder::ParsePlain(std::string_view s, bool final) {
   }
   if (utf8.status != text::Utf8Step::Status::Ok) {
     step.consumed = 1;
+    step.refused = true;
     return step;
   }
   step.consumed = utf8.length;
+  const std::optional<std::string> form = text::TransliterateToCp437(utf8.ch);
   // A glyph below 0x20 (or ⌂) typed as a character would read as a control
-  // key, so it is dropped like a character the code page lacks.
-  if (auto cp = text::UnicodeToCp437(utf8.ch); cp && *cp >= 0x20 && *cp != 0x7F) {
-    step.has_event = true;
-    step.event = Key(*cp);
+  // key, so it is refused like a character with no form at all.
+  const bool usable = form && !form->empty() && std::all_of(form->begin(), form->end(), [](char c) {
+                        const auto byte = static_cast<std::uint8_t>(c);
+                        return byte >= 0x20 && byte != 0x7F;
+                      });
+  if (!usable) {
+    step.refused = true;
+    return step;
   }
+  step.has_event = true;
+  step.event = KeyOfCharacter(static_cast<std::uint8_t>((*form)[0]));
+  step.more = form->substr(1);
   return step;
 }
 
@@ -355,6 +373,7 @@ TKeyDecoder::Step TKeyDecoder::ParseEscape(std::string_view s, bool final, std::
   if (inner.need_more) return inner;
   inner.consumed += 1;
   if (inner.has_event) inner.event = WithAlt(inner.event);
+  inner.more.clear();  // Alt goes with one key only
   return inner;
 }
 

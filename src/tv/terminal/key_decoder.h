@@ -7,8 +7,11 @@
 // by itself:
 //
 //   - printable ASCII and UTF-8 characters become code page 437 keys (scan
-//     code 0; space is kbSpace); a character with no code page 437
-//     equivalent, or one whose byte would read as a control key, is dropped;
+//     code 0; space is kbSpace). A character the code page lacks becomes the
+//     keys of its transliteration ("ł" is "l", "œ" is "o" then "e"); one
+//     without any, one whose byte would read as a control key, and an
+//     invalid byte give no key and are counted as refused (TakeRefused), so
+//     that the terminal can ring its bell;
 //   - CR is kbEnter, Tab kbTab, DEL and BS kbBack, the other control
 //     characters Ctrl+letter (the code 1..26 with kbCtrlShift);
 //   - Esc followed by a key is that key with Alt (Alt+letter is kbAltA..);
@@ -74,6 +77,13 @@ class TKeyDecoder {
   // no byte came for kPasteStallMs: then it is delivered as it stands.
   void Expire(std::int64_t now_ms, std::vector<TEvent>& out);
 
+  // How many typed characters gave no key since the last call (see above).
+  int TakeRefused() {
+    const int refused = refused_;
+    refused_ = 0;
+    return refused;
+  }
+
   // Forgets held bytes and the mouse state (after the terminal was reset).
   void Reset();
 
@@ -81,9 +91,11 @@ class TKeyDecoder {
   struct Step {
     bool need_more = false;     // the bytes may continue: hold them
     bool starts_paste = false;  // the bytes were a paste's start mark
+    bool refused = false;       // a typed character that gives no key
     std::size_t consumed = 0;   // bytes used (at least 1 when !need_more)
     bool has_event = false;
     TEvent event;
+    std::string more;  // code page 437 keys that follow `event` (a transliteration)
   };
   struct Sequence {
     TKeyCode code = kbNoKey;
@@ -103,6 +115,7 @@ class TKeyDecoder {
   bool MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms, TEvent& event);
 
   std::string pending_;
+  int refused_ = 0;
   std::map<std::string, Sequence, std::less<>> sequences_;
   std::size_t longest_sequence_ = 0;
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "text/cp437.h"
+#include "tv/terminal/capability.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   std::string reset = kPasteOff;
   if (mouse_) reset += kMouseOff;
   for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-    if (const char* s = StringCap(cap)) reset += s;
+    AppendCapability(reset, StringCap(cap));
   }
   reset += "\r\n";
   g_reset_length = std::min(reset.size(), sizeof g_reset_bytes);
@@ -614,6 +615,8 @@ void NcursesTerminal::Pump(bool input_ready) {
     if (n > 0) {
       decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), now, events);
       last_byte_ms_ = now;
+      // A typed character that cannot go into a name is refused aloud.
+      if (decoder_.TakeRefused() > 0) Beep();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       input_closed_ = true;  // the terminal hung up
     }
@@ -745,6 +748,15 @@ NcursesTerminal::Pen NcursesTerminal::PenFor(std::uint8_t attr, bool& hidden) co
       pen.fg = fg & 7;
       pen.bold = (fg & 8) != 0;
       pen.bg = bg & 7;
+      if (fg == 8) {
+        // Dark grey marks what is greyed out (disabled menu and status line
+        // items): bold would make it stronger than the rest, so it is dim
+        // where the terminal can dim, and plain otherwise; on black it is
+        // dim white, as black would vanish.
+        pen.bold = false;
+        pen.dim = dim_ != nullptr;
+        pen.fg = pen.bg == 0 ? 7 : 0;
+      }
       break;
     case TColorMode::Mono:
       // The monochrome look: 0x07 normal, 0x0F bright, 0x70 reverse,
@@ -766,9 +778,7 @@ NcursesTerminal::Pen NcursesTerminal::PenFor(std::uint8_t attr, bool& hidden) co
   return pen;
 }
 
-void NcursesTerminal::Emit(const char* capability) {
-  if (capability != nullptr) out_ += capability;
-}
+void NcursesTerminal::Emit(const char* capability) { AppendCapability(out_, capability); }
 
 void NcursesTerminal::SetPen(const Pen& pen) {
   if (pen_known_ && pen == pen_) return;
@@ -829,10 +839,11 @@ void NcursesTerminal::MoveTo(int x, int y) {
         }
       }
       // tiparm's result lives in a buffer the next call overwrites.
-      const char* move = tiparm(cuf_, gap);
-      const std::string forward = move != nullptr ? move : "";
-      const char* jump = tiparm(cup_, y, x);
-      if (!forward.empty() && (jump == nullptr || forward.size() < std::strlen(jump))) {
+      std::string forward;
+      AppendCapability(forward, tiparm(cuf_, gap));
+      std::string jump;
+      AppendCapability(jump, tiparm(cup_, y, x));
+      if (!forward.empty() && (jump.empty() || forward.size() < jump.size())) {
         out_ += forward;
         cur_x_ = x;
         return;

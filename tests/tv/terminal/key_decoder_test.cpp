@@ -104,11 +104,16 @@ const std::vector<Case>& Cases() {
       // UTF-8 input.
       {"e acute", "\xc3\xa9", {Key(0x82)}},
       {"box drawing", "\xe2\x94\x80", {Key(0xC4)}},
-      {"no equivalent dropped",
-       "a\xe2\x82\xac"
+      {"transliterated",
+       "Wa\xc5\x82\xc4\x99sa",
+       {Key('W'), Key('a'), Key('l'), Key('e'), Key('s'), Key('a')}},
+      {"transliterated to several keys", "\xc5\x93\xe2\x80\x99", {Key('o'), Key('e'), Key('\'')}},
+      {"alt with a transliteration", "\x1b\xc5\x82", {Key(GetAltCode('l'), alt)}},
+      {"no transliteration refused",
+       "a\xe4\xb8\xad"
        "b",
        {Key('a'), Key('b')}},
-      {"glyph of a control byte dropped", "\xe2\x98\xba", {}},
+      {"glyph of a control byte refused", "\xe2\x98\xba", {}},
       {"invalid byte dropped",
        "\xff"
        "a",
@@ -168,6 +173,17 @@ TEST(KeyDecoderTest, DecodesRawBytes) {
     // The same bytes split into single reads give the same events.
     EXPECT_EQ(Decode(c, true), c.events) << c.name << " (byte by byte)";
   }
+}
+
+TEST(KeyDecoderTest, CountsTheCharactersThatGiveNoKey) {
+  TKeyDecoder decoder;
+  std::vector<TEvent> events;
+  // A CJK character, a smiley (the glyph of byte 1) and an invalid byte give
+  // no key; "ł" and "x" do.
+  decoder.Feed("\xe4\xb8\xad\xe2\x98\xba\xff\xc5\x82x", 0, events);
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_EQ(decoder.TakeRefused(), 3);
+  EXPECT_EQ(decoder.TakeRefused(), 0);
 }
 
 TEST(KeyDecoderTest, DoubleClickNeedsTheSameCellWithinTheDelay) {

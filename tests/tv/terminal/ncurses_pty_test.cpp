@@ -142,6 +142,9 @@ TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
       {"xterm-256color", nullptr, 0xC4, "\x1b[31m\x1b[101mx"},  // red on bright red
       {"xterm", nullptr, 0x1F, "\x1b[1m\x1b[44mx"},             // bright shown bold (grey is the pen already)
       {"xterm", nullptr, 0xC4, "\x1b[31m\x1b[41mx"},            // bright background dimmed
+      {"xterm", nullptr, 0x78, "\x1b[2m\x1b[30m\x1b[47mx"},     // greyed: dim, never bold
+      {"xterm", nullptr, 0x08, "\x1b[2mx"},                     // greyed on black: dim white
+      {"vt100", nullptr, 0x0F, "\x1b[1mx"},                     // no padding shown
       {"xterm-256color", "1", 0x0F, "\x1b[1mx"},                // bright: bold
       {"xterm-256color", "1", 0x70, "\x1b[7mx"},                // reverse
       {"xterm-256color", "1", 0x01, "\x1b[4mx"},                // underline
@@ -222,6 +225,20 @@ TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
     EXPECT_EQ(in.event.keyDown.keyCode, 'd');
   }
   EXPECT_NE(pty.Received().find("\x1b[?2004l"), std::string::npos);
+}
+
+TEST(NcursesPtyTest, ATypedCharacterThatGivesNoKeyRingsTheBell) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  pty.Received();
+  pty.Type("\xc5\x82");  // ł, which is l
+  TInput in = term.Read(1000);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, 'l');
+  EXPECT_EQ(pty.Received(), "");
+  pty.Type("\xe4\xb8\xad");  // 中, which has no form in code page 437
+  EXPECT_EQ(term.Read(100).kind, TInput::Kind::None);
+  EXPECT_EQ(pty.Received(), "\a");
 }
 
 TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {

@@ -179,16 +179,18 @@ TEST_F(NcursesTerminalTest, DecodesKeysDrawsAndGivesTheTerminalBack) {
     EXPECT_EQ(log, want) << keys;
   }
 
-  // A lone Esc, UTF-8 text (€ has no code page 437 form) and a mouse click.
+  // A lone Esc, UTF-8 text (€ has no code page 437 form but "EUR", 中 none
+  // at all) and a mouse click.
   s.Keys("Escape");
   ASSERT_TRUE(s.WaitFor("key 011B s0000")) << Dump(s.Screen());
-  s.Literal("é€a");
+  s.Literal("é€中a");
   s.Literal("\x1b[<0;5;10M\x1b[<0;5;10m");
   ASSERT_TRUE(s.WaitFor("up b0 4,9 f00")) << Dump(s.Screen());
   std::vector<std::string> log = Log(s.Screen());
-  ASSERT_GE(log.size(), 5u) << Dump(s.Screen());
-  log.erase(log.begin(), log.end() - 5);
-  EXPECT_EQ(log, (std::vector<std::string>{"key 011B s0000", "key 0082 s0000", "key 0061 s0000",
+  ASSERT_GE(log.size(), 8u) << Dump(s.Screen());
+  log.erase(log.begin(), log.end() - 8);
+  EXPECT_EQ(log, (std::vector<std::string>{"key 011B s0000", "key 0082 s0000", "key 0045 s0000",
+                                           "key 0055 s0000", "key 0052 s0000", "key 0061 s0000",
                                            "down b1 4,9 f00", "up b0 4,9 f00"}));
   // The cursor waits after the prompt.
   EXPECT_EQ(s.Format("#{cursor_flag} #{cursor_x}"), "1 4\n");
