@@ -6,10 +6,12 @@
 set -u
 build=$1
 version=$2
-if ! command -v dpkg-shlibdeps >/dev/null; then
-  echo "dpkg-shlibdeps is missing (package dpkg-dev): no package can be made here"
-  exit 77
-fi
+for tool in dpkg-shlibdeps file; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing (packages dpkg-dev and file): no package can be made here"
+    exit 77
+  fi
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
