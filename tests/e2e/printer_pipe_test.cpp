@@ -60,7 +60,9 @@ class PrinterPipeTest : public RollkitE2eTest {
   int filler_ = -1;
 };
 
-TEST_F(PrinterPipeTest, ASignalDuringAStuckPrintoutRescuesTheNamesAtOnce) {
+class StuckPrintoutTest : public PrinterPipeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StuckPrintoutTest, ASignalRescuesTheNamesAtOnce) {
   ASSERT_TRUE(MakeStuckPipe());
   ASSERT_TRUE(StartPastGreeting());
   TmuxSession& t = *tmux_;
@@ -85,7 +87,7 @@ TEST_F(PrinterPipeTest, ASignalDuringAStuckPrintoutRescuesTheNamesAtOnce) {
   // Let the write reach its wait for the pipe.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
   // Well inside the printer's stall limit of 10 seconds: the signal ends the
   // wait instead of waiting it out.
   std::optional<int> code;
@@ -97,6 +99,11 @@ TEST_F(PrinterPipeTest, ASignalDuringAStuckPrintoutRescuesTheNamesAtOnce) {
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Able, Ann"});
   EXPECT_TRUE(TerminalGivenBack());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StuckPrintoutTest, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(param_info.param == SIGHUP ? "Sighup" : "Sigterm");
+                         });
 
 }  // namespace
 }  // namespace e2e
