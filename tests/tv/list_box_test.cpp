@@ -243,6 +243,76 @@ TEST(ListBoxTest, MouseFocusesSelectsAndWheels) {
   }
 }
 
+// The list's scroll bar: column 77, its arrows on rows 1 and 19, the 17 cells
+// between them standing for the names 0 to 59.
+TEST(ListBoxTest, DraggingTheScrollBarThumbMovesTheListAndItsThumb) {
+  ListFixture f;
+  std::vector<int> focus_while_dragging;
+  std::vector<std::string> column;
+  const auto note = [&f, &focus_while_dragging, &column] {
+    f.At([&] {
+      focus_while_dragging.push_back(f.box->focused);
+      // The bar's column from arrow to arrow, '#' where the thumb shows.
+      std::string cells;
+      for (int y = 1; y <= 19; ++y) {
+        const std::string row = f.term.Row(y);
+        cells += row.ends_with("■") ? '#' : '.';
+      }
+      column.push_back(cells);
+    });
+  };
+  f.term.PushMouse(evMouseDown, {77, 2});  // the thumb, at the top of the bar
+  note();
+  f.term.PushMouse(evMouseMove, {77, 10}, mbLeftButton, meMouseMoved);  // the middle
+  note();
+  f.term.PushMouse(evMouseMove, {77, 18}, mbLeftButton, meMouseMoved);  // the bar's last cell
+  note();
+  f.term.PushMouse(evMouseMove, {60, 20}, mbLeftButton, meMouseMoved);  // beyond the bar and to the side
+  note();
+  f.term.PushMouse(evMouseMove, {77, 5}, mbLeftButton, meMouseMoved);  // and back up
+  f.term.PushMouse(evMouseUp, {77, 5}, 0);
+  f.Run();
+  EXPECT_EQ(focus_while_dragging, (std::vector<int>{0, 30, 59, 59}));
+  EXPECT_EQ(column, (std::vector<std::string>{".#.................", ".........#.........",
+                                              ".................#.", ".................#."}));
+  EXPECT_EQ(f.bar->value, 11);
+  EXPECT_EQ(f.box->focused, 11);
+}
+
+TEST(ListBoxTest, TheWheelOnTheScrollBarMovesThreeNames) {
+  struct Case {
+    const char* name;
+    std::function<void(ListFixture&)> script;
+    int focused;
+  };
+  const Case cases[] = {
+      {"down", [](ListFixture& f) { f.term.Wheel(77, 10, mwDown); }, 3},
+      {"down twice, up once",
+       [](ListFixture& f) {
+         f.term.Wheel(77, 10, mwDown);
+         f.term.Wheel(77, 4, mwDown);
+         f.term.Wheel(77, 1, mwUp);  // on the arrow: the bar still takes it
+       },
+       3},
+      {"up at the first name stays", [](ListFixture& f) { f.term.Wheel(77, 10, mwUp); }, 0},
+      {"down near the last name stops there",
+       [](ListFixture& f) {
+         f.term.PushKey(kbEnd);
+         f.term.PushKey(kbUp);
+         f.term.Wheel(77, 10, mwDown);
+       },
+       59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListFixture f;
+    c.script(f);
+    f.Run();
+    EXPECT_EQ(f.bar->value, c.focused);
+    EXPECT_EQ(f.box->focused, c.focused);
+  }
+}
+
 TEST(ListBoxTest, SetRangeAfterDeletingTheLastNameFocusesTheNewLast) {
   ListFixture f;
   f.term.PushKey(kbEnd);
