@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   try {
     NcursesTerminal terminal;
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
+    if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
     try {
       app.Run();
     } catch (const TTerminateRequest& request) {

@@ -102,6 +102,8 @@ TCommand RosterApp::RunStoredDialog(std::string_view key) {
 
 void RosterApp::ShowGreeting() { RunStoredDialog(kGreetScreenKey); }
 
+void RosterApp::OpenRosterAtStart(const std::string& path) { OpenRosterPath(*this, path); }
+
 void RosterApp::ShowHelp() { RunStoredDialog(kHelpScreenKey); }
 
 void RosterApp::HandleEvent(TEvent& event) {

@@ -52,6 +52,9 @@ class RosterApp : public TApplication, public RosterShell {
 
   // The application's own operations.
   virtual void NewOrOpenRoster(RosterSource source);
+  // Opens the roster file given on the command line, or starts a new roster
+  // for it when it does not exist (OpenRosterPath).
+  void OpenRosterAtStart(const std::string& path);
   virtual void SaveRosterAsText();
   virtual void PrintRoster();
   virtual void PrintOrderForm();

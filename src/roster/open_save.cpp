@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -146,9 +147,11 @@ std::string AskForTextFileName() {
       [](TCommand ending) { return ending == cmFileOpen; }, ExtensionRule::Replace(".TXT"));
 }
 
-std::unique_ptr<RosterDocument> OpenRosterFile() {
-  const std::string path = AskForRosterFileName(RosterFileDialog::Open);
-  if (path.empty()) return nullptr;
+namespace {
+
+// Reads the roster file `path`, with the message for a file that cannot be
+// read or is damaged; null when nothing can be opened.
+std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
   RosterLoadResult result = LoadRosterFile(path);
   switch (result.outcome) {
     case RosterLoadOutcome::Unreadable:
@@ -167,11 +170,31 @@ std::unique_ptr<RosterDocument> OpenRosterFile() {
   return std::move(result.document);
 }
 
-void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
-  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
+// Hands `document` to a new roster window on the desktop, titled `title`.
+void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, const std::string& title) {
   TRect bounds = Application->GetExtent();
   bounds.Grow(-1, -1);
+  const bool is_new = document->IsNew;
+  Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
+  shell.UpdateCommands();
+  if (is_new) shell.PostCommand(cmAddStudent);
+}
 
+std::string TitleOf(const std::string& path) {
+  const SplitName split = SplitFileName(path);
+  return HostNameToDisplay(split.name + split.extension);
+}
+
+}  // namespace
+
+std::unique_ptr<RosterDocument> OpenRosterFile() {
+  const std::string path = AskForRosterFileName(RosterFileDialog::Open);
+  if (path.empty()) return nullptr;
+  return LoadWithMessages(path);
+}
+
+void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
+  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
   std::unique_ptr<RosterDocument> document;
   std::string title;
   if (source == RosterSource::New) {
@@ -180,13 +203,29 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
   } else {
     document = OpenRosterFile();
     if (!document) return;
-    const SplitName split = SplitFileName(document->FileName);
-    title = HostNameToDisplay(split.name + split.extension);
+    title = TitleOf(document->FileName);
   }
-  const bool is_new = document->IsNew;
-  Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
-  shell.UpdateCommands();
-  if (is_new) shell.PostCommand(cmAddStudent);
+  ShowRoster(shell, std::move(document), title);
+}
+
+void OpenRosterPath(RosterShell& shell, const std::string& path) {
+  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
+  std::error_code ignored;
+  std::string full = std::filesystem::absolute(path, ignored).string();
+  if (full.empty()) full = path;
+  std::unique_ptr<RosterDocument> document;
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) != 0 && errno == ENOENT) {
+    // A roster still to be made: new, so that names are asked for at once,
+    // and with its file already chosen.
+    document = std::make_unique<RosterDocument>();
+    document->FileName = full;
+    document->FileChosen = true;
+  } else {
+    document = LoadWithMessages(full);
+    if (!document) return;
+  }
+  ShowRoster(shell, std::move(document), TitleOf(full));
 }
 
 // --- Saving ---------------------------------------------------------------------
@@ -195,7 +234,11 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
                        host::FileCalls& calls) {
   if (!CheckDiskSpace(free_space, kSaveWarnKb, kSaveFailKb)) return SaveOutcome::Cancelled;
   std::string name = document.FileName;
-  if (document.IsNew) {
+  // A new roster asks for its name, unless it was started for a file that
+  // did not exist yet; should that file have appeared since, the question
+  // before replacing it comes first, and No leads to the dialog.
+  bool ask = document.IsNew && !(document.FileChosen && MayReplace(name, std::string()));
+  if (ask) {
     do {
       name = AskForRosterFileName(RosterFileDialog::Save);
     } while (!name.empty() && !MayReplace(name, document.FileName));

@@ -60,8 +60,18 @@ enum class RosterSource { New, File };
 // roster is open, or when no file was opened.
 void NewOrOpenRoster(RosterShell& shell, RosterSource source);
 
+// Opens the roster file `path` in a new roster window, as Open does with a
+// file chosen in its dialog (made absolute; a damaged file's message, a file
+// that cannot be read or is no roster file named in a message and not
+// opened). A file that does not exist starts a new roster for it instead:
+// the name entry opens at once, as for New, and the first Save writes that
+// file without asking for a name. Does nothing while a roster is open.
+void OpenRosterPath(RosterShell& shell, const std::string& path);
+
 // Saves `document`: to its FileName, or, while it is new, to the name asked
-// for in the save dialog. Cancelled when the user cancels the free-space
+// for in the save dialog (a new roster started for a file of its own, by
+// OpenRosterPath, is saved to that file; should the file exist by then, the
+// replace question comes first and No leads to the dialog). Cancelled when the user cancels the free-space
 // warning or the dialog; Failed, after the message "The Save has failed,
 // your file may be damaged." (and the detail of WriteFailureDetail), when
 // the file could not be written, in which case the earlier file and the

@@ -77,6 +77,10 @@ class RosterDocument {
   bool IsNew = true;
   // True when the names changed since the roster was made, read or saved.
   bool Modified = false;
+  // True for a new roster started for a file that did not exist yet (a
+  // roster file named on the command line): FileName is that file, and the
+  // first save writes it without asking for a name.
+  bool FileChosen = false;
 
  private:
   std::unique_ptr<TStringCollection> names_;

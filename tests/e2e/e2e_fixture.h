@@ -189,9 +189,10 @@ class RollkitE2eTest : public ::testing::Test {
     if (std::filesystem::exists(temp_.Path() / "rollkit.pid")) WaitForExit();
   }
 
-  // Starts the program on `terminal` in a new session and waits for its
-  // greeting. A session started before is ended first.
-  ::testing::AssertionResult Start(const Terminal& terminal = kXtermUtf8) {
+  // Starts the program on `terminal` in a new session, with `arguments`,
+  // and waits for its greeting. A session started before is ended first.
+  ::testing::AssertionResult Start(const Terminal& terminal = kXtermUtf8,
+                                   const std::vector<std::string>& arguments = {}) {
     const std::filesystem::path dir = temp_.Path();
     if (tmux_) {
       tmux_.reset();
@@ -207,8 +208,10 @@ class RollkitE2eTest : public ::testing::Test {
            << " LC_ALL=" << ShellQuote(terminal.locale) << "\n"
            << "export ROLLKIT_PRINTER=" << ShellQuote(Printer().string()) << "\n"
            << "printf '%s\\n' " << kBeforeLine << "\n"
-           << "sh -c 'echo $$ > ../rollkit.pid; exec \"$0\" 2> ../rollkit.err' "
-           << ShellQuote(program_.string()) << "\n"
+           << "sh -c 'echo $$ > ../rollkit.pid; exec \"$0\" \"$@\" 2> ../rollkit.err' "
+           << ShellQuote(program_.string());
+    for (const std::string& argument : arguments) script << " " << ShellQuote(argument);
+    script << "\n"
            << "echo $? > ../rollkit.exit.new && mv ../rollkit.exit.new ../rollkit.exit\n"
            << "printf '%s\\n' " << kAfterLine << "\n"
            << "exec cat > /dev/null\n";
@@ -221,8 +224,9 @@ class RollkitE2eTest : public ::testing::Test {
   }
 
   // Starts the program and closes its greeting with Enter.
-  ::testing::AssertionResult StartPastGreeting(const Terminal& terminal = kXtermUtf8) {
-    if (auto started = Start(terminal); !started) return started;
+  ::testing::AssertionResult StartPastGreeting(const Terminal& terminal = kXtermUtf8,
+                                               const std::vector<std::string>& arguments = {}) {
+    if (auto started = Start(terminal, arguments); !started) return started;
     tmux_->Keys({"Enter"});
     return tmux_->WaitGone(kGreeting);
   }
