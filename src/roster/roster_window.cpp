@@ -47,7 +47,9 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   }
   list_data_.List = &document_->StudentList();
   list_data_.Selection = 0;
-  SetData(&list_data_);
+  // The list box is the one control with data; the window's own SetData,
+  // being virtual, is not called from its constructor.
+  ListBox->SetData(&list_data_);
   document_->Modified = false;
   if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }

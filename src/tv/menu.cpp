@@ -169,9 +169,9 @@ class TMenuSession {
     if (root_is_bar_) root_->current_ = -1;
   }
 
-  TCommand Run(const TEvent* first, bool activate_current) {
+  TCommand Run(const TEvent* first, TMenuView::MenuStart start) {
     if (root_->current_ < 0) root_->current_ = OpeningEntry(*root_->menu_);
-    if (activate_current) Activate(0);
+    if (start == TMenuView::MenuStart::ActivateCurrent) Activate(0);
     if (first != nullptr && !done_) Handle(*first);
     while (!done_) {
       TEvent event;
@@ -239,15 +239,17 @@ class TMenuSession {
     Finish(entry->command);
   }
 
+  // Whether the bar's new title shows its box after a move.
+  enum class TitleBox { Closed, Dropped };
   // Moves the bar's selection by `step` titles, wrapping, and drops the new
-  // title's box when `open` and it has one.
-  void MoveOnBar(int step, bool open) {
+  // title's box, if it has one, for TitleBox::Dropped.
+  void MoveOnBar(int step, TitleBox box) {
     CloseTo(0);
     const int next = NextEntry(*root_->menu_, root_->current_, step);
     if (next < 0) return;
     root_->current_ = next;
     TMenuItem* entry = Entry(root_);
-    if (open && entry != nullptr && entry->subMenu && !entry->Inactive()) OpenSub(0);
+    if (box == TitleBox::Dropped && entry != nullptr && entry->subMenu && !entry->Inactive()) OpenSub(0);
   }
 
   void Handle(const TEvent& event) {
@@ -293,13 +295,13 @@ class TMenuSession {
       case kbLeft:
       case kbRight:
         if (on_bar) {
-          MoveOnBar(key == kbLeft ? -1 : 1, false);
+          MoveOnBar(key == kbLeft ? -1 : 1, TitleBox::Closed);
         } else if (key == kbRight && Entry(top) != nullptr && Entry(top)->subMenu) {
           Activate(Depth());
         } else if (key == kbLeft && Depth() >= 2) {
           CloseTo(Depth() - 1);
         } else if (root_is_bar_) {
-          MoveOnBar(key == kbLeft ? -1 : 1, true);
+          MoveOnBar(key == kbLeft ? -1 : 1, TitleBox::Dropped);
         }
         return;
       case kbUp:
@@ -462,12 +464,12 @@ int TMenuView::ItemAt(TPoint local) const {
   return -1;
 }
 
-TCommand TMenuView::Execute() { return RunMenu(nullptr, false); }
+TCommand TMenuView::Execute() { return RunMenu(nullptr, MenuStart::Browse); }
 
-TCommand TMenuView::RunMenu(const TEvent* first, bool activate_current) {
+TCommand TMenuView::RunMenu(const TEvent* first, MenuStart start) {
   if (Owner() == nullptr || menu_ == nullptr || menu_->items.empty()) return 0;
   TMenuSession session(this);
-  return session.Run(first, activate_current);
+  return session.Run(first, start);
 }
 
 void TMenuView::PostPick(TCommand command) {
@@ -532,13 +534,13 @@ void TMenuBar::HandleEvent(TEvent& event) {
     case evCommand:
       if (event.message.command == cmMenu) {
         ClearEvent(event);
-        PostPick(RunMenu(nullptr, false));
+        PostPick(RunMenu(nullptr, MenuStart::Browse));
       }
       return;
     case evMouseDown: {
       TEvent press = event;
       ClearEvent(event);
-      PostPick(RunMenu(&press, false));
+      PostPick(RunMenu(&press, MenuStart::Browse));
       return;
     }
     case evKeyDown: {
@@ -547,7 +549,7 @@ void TMenuBar::HandleEvent(TEvent& event) {
       if (letter != 0 && title >= 0) {
         ClearEvent(event);
         current_ = title;
-        PostPick(RunMenu(nullptr, true));
+        PostPick(RunMenu(nullptr, MenuStart::ActivateCurrent));
         return;
       }
       // The entries' keys wait until the focused view has had the key.

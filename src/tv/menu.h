@@ -136,11 +136,13 @@ class TMenuView : public TView {
 
  protected:
   friend class TMenuSession;
+  // How a menu loop starts with its selected entry: left as it is, or acted
+  // on at once (its box dropped, or picked when it is a command).
+  enum class MenuStart { Browse, ActivateCurrent };
   // Runs the menu loop with this view as its root. `first` is an event to
   // handle before reading any (the mouse press or key that opened the menu),
-  // or null; `activate_current` acts on the selected entry at once (drops
-  // its box, or picks it when it is a command).
-  TCommand RunMenu(const TEvent* first, bool activate_current);
+  // or null.
+  TCommand RunMenu(const TEvent* first, MenuStart start);
   // Issues `command` as a command event once the loop has ended.
   void PostPick(TCommand command);
   // Loads the view's fields and its menu tree. Nesting deeper than

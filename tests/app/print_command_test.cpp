@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app_fixture.h"
 #include "resources/commands.h"
+#include "support/app_fixture.h"
 
 namespace {
 

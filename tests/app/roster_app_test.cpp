@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "resources/commands.h"
+#include "support/app_fixture.h"
 #include "tv/desktop.h"
 #include "tv/menu.h"
 #include "tv/status_line.h"
@@ -93,7 +93,7 @@ TEST(RosterApp, TheGreetingClosesAlikeByOkEnterEscOrItsCloseIcon) {
     SCOPED_TRACE(c.name);
     AppFixture f;
     c.close(f.term);
-    f.Start(false);
+    f.Start(Greeting::Leave);
     f.Run();
     // Back on the bare desktop, between the menu bar and the status line.
     EXPECT_EQ(f.term.Row(0).substr(0, 12), "  File  Help");
@@ -259,24 +259,19 @@ TEST(RosterApp, KeysReachTheirCommands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    MemoryTerminal term(80, 25);
-    host::FakeFreeSpace space(1 << 30);
-    host::FixedClock clock({2026, 12, 18, 5});
-    host::FakePrinter printer;
-    term.PushKey(kbEnter);
-    LoggingApp app(term, ProgramResources(), {space, clock, printer});
+    AppFixtureFor<LoggingApp> f;
+    f.Start();
     // With a roster the save and print keys work; so enable them.
-    if (c.roster_open) OpenRosterIn(app, {"Able, Ann"}, "/tmp/PERIOD1.RST");
+    if (c.roster_open) f.OpenRoster({"Able, Ann"}, "/tmp/PERIOD1.RST");
     TCommandSet roster;
     roster += cmSaveRoster;
     roster += cmPrintRoster;
     TView::EnableCommands(roster);
-    term.PushKey(c.key);
-    term.PushKey(kbAltX);
-    app.Run();
+    f.term.PushKey(c.key);
+    f.Run();
     const std::vector<std::string> expected =
         *c.operation ? std::vector<std::string>{c.operation} : std::vector<std::string>{};
-    EXPECT_EQ(app.log, expected);
+    EXPECT_EQ(f.app->log, expected);
   }
 }
 
@@ -285,18 +280,13 @@ TEST(RosterApp, TheFileMenuReachesEveryCommand) {
       {'n', "new"}, {'o', "open"}, {'d', "delete"}, {'f', "order"}};
   for (const auto& [letter, operation] : entries) {
     SCOPED_TRACE(operation);
-    MemoryTerminal term(80, 25);
-    host::FakeFreeSpace space(1 << 30);
-    host::FixedClock clock({2026, 12, 18, 5});
-    host::FakePrinter printer;
-    term.PushKey(kbEnter);
-    LoggingApp app(term, ProgramResources(), {space, clock, printer});
-    term.PushKey(kbF10);    // the status line's Menu opens the bar
-    term.PushKey(kbEnter);  // drops the File menu
-    term.PushKey(static_cast<TKeyCode>(letter));
-    term.PushKey(kbAltX);
-    app.Run();
-    EXPECT_EQ(app.log, std::vector<std::string>{operation});
+    AppFixtureFor<LoggingApp> f;
+    f.Start();
+    f.term.PushKey(kbF10);    // the status line's Menu opens the bar
+    f.term.PushKey(kbEnter);  // drops the File menu
+    f.term.PushKey(static_cast<TKeyCode>(letter));
+    f.Run();
+    EXPECT_EQ(f.app->log, std::vector<std::string>{operation});
   }
 }
 

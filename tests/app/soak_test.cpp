@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "host/file_printer.h"
 #include "resources/commands.h"
+#include "support/app_fixture.h"
 #include "support/temp_dir.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"

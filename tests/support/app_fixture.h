@@ -1,7 +1,10 @@
 #pragma once
 
-// The application on the memory terminal, with the real forms (built by the
-// same code as the program's resource data) and fake host services.
+// An application of any type built like RosterApp (terminal, resources,
+// services) on a memory terminal, with the program's real forms (built by
+// the same code as its resource data) and fake host services. Tests that
+// watch or stub the application's operations give their own subclass:
+// AppFixtureFor<LoggingApp>.
 
 #include <memory>
 #include <string>
@@ -13,7 +16,6 @@
 #include "support/fake_printer.h"
 #include "support/fake_services.h"
 #include "tv/desktop.h"
-#include "tv/stream/memory_stream.h"
 #include "tv/stream/resource_file.h"
 #include "tv/terminal/memory_terminal.h"
 
@@ -34,29 +36,36 @@ inline RosterWindow* OpenRosterIn(RosterApp& app, const std::vector<std::string>
   return window;
 }
 
-struct AppFixture {
+// What happens to the greeting that the application shows while it starts.
+enum class Greeting {
+  Close,  // Enter closes it
+  Leave,  // the test scripts its ending before Start
+};
+
+template <class App>
+struct AppFixtureFor {
   MemoryTerminal term;
   host::FakeFreeSpace free_space{std::uint64_t{1} << 30};
   host::FixedClock clock{{2026, 12, 18, 5}};
   host::FakePrinter printer;
-  std::unique_ptr<RosterApp> app;
+  std::unique_ptr<App> app;
 
-  // `before_greeting` scripts what happens while the greeting shows; by
-  // default Enter closes it.
-  explicit AppFixture(int w = 80, int h = 25) : term(w, h) {}
-  void Start(bool close_greeting = true) {
-    if (close_greeting) term.PushKey(kbEnter);
-    app = std::make_unique<RosterApp>(term, ProgramResources(),
-                                      RosterApp::Services{free_space, clock, printer});
+  explicit AppFixtureFor(int w = 80, int h = 25) : term(w, h) {}
+  // Builds the application, which shows the greeting before it returns.
+  void Start(Greeting greeting = Greeting::Close) {
+    if (greeting == Greeting::Close) term.PushKey(kbEnter);
+    app = std::make_unique<App>(term, ProgramResources(), RosterApp::Services{free_space, clock, printer});
   }
   // Opens a roster of `names` read from `file_name` in a roster window on
   // the desktop, as the Open command does.
   RosterWindow* OpenRoster(const std::vector<std::string>& names, const std::string& file_name) {
     return OpenRosterIn(*app, names, file_name);
   }
-  // Runs the main loop over the script; `quit` appends Alt+X.
-  void Run(bool quit = true) {
-    if (quit) term.PushKey(kbAltX);
+  // Runs the main loop over the script, then Alt+X.
+  void Run() {
+    term.PushKey(kbAltX);
     app->Run();
   }
 };
+
+using AppFixture = AppFixtureFor<RosterApp>;
