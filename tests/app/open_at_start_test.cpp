@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app_fixture.h"
 #include "roster/roster_document.h"
+#include "support/app_fixture.h"
 #include "support/temp_dir.h"
 #include "tv/desktop.h"
 
