@@ -128,7 +128,7 @@ TEST(PrintCommand, APrintoutWhoseEndWasLostIsReported) {
     f.Run();
     EXPECT_EQ(report.size(), 1u);
     EXPECT_EQ(reason.size(), 1u);
-    ASSERT_EQ(f.printer.jobs().size(), 1u);
+    ASSERT_EQ(f.printer.Jobs().size(), 1u);
   }
 }
 

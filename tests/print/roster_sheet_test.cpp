@@ -355,7 +355,7 @@ TEST_F(PrinterQuestionTest, FailedTestLinesLeaveExactlyOneEmptyLineOnTop) {
     ASSERT_EQ(Print(), PrintResult::Printed);
     EXPECT_EQ(questions_, 1 + c.refused_jobs + c.failed_writes);
     EXPECT_EQ(fake_.Output(), Sheet());
-    EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Completed);
+    EXPECT_EQ(fake_.Jobs().back().end, host::FakePrinter::JobEnd::Completed);
   }
 }
 
@@ -365,7 +365,7 @@ TEST_F(PrinterQuestionTest, CancelAfterAFailedTestLinePrintsNothingMore) {
   EXPECT_EQ(Print(), PrintResult::Cancelled);
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.Output(), "");
-  EXPECT_EQ(fake_.write_calls(), 0);
+  EXPECT_EQ(fake_.WriteCalls(), 0);
 }
 
 TEST_F(PrinterQuestionTest, FailedLineAfterTheTestLineIsRetriedOnOk) {
@@ -375,7 +375,7 @@ TEST_F(PrinterQuestionTest, FailedLineAfterTheTestLineIsRetriedOnOk) {
   ASSERT_EQ(Print(), PrintResult::Printed);
   EXPECT_EQ(questions_, 3);
   EXPECT_EQ(fake_.Output(), Sheet()) << "the line goes out once, whole";
-  EXPECT_EQ(fake_.jobs().size(), 1u);
+  EXPECT_EQ(fake_.Jobs().size(), 1u);
 }
 
 TEST_F(PrinterQuestionTest, CancelAfterAFailedLineDropsTheRest) {
@@ -384,22 +384,22 @@ TEST_F(PrinterQuestionTest, CancelAfterAFailedLineDropsTheRest) {
   EXPECT_EQ(Print(), PrintResult::Cancelled);
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(fake_.Output(), Sheet().substr(0, 2 + kHeading.size() + 2 + 2 + kCellTopRow.size() + 2 + 7));
-  EXPECT_EQ(fake_.write_calls(), 5) << "nothing is tried after Cancel";
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Aborted);
+  EXPECT_EQ(fake_.WriteCalls(), 5) << "nothing is tried after Cancel";
+  EXPECT_EQ(fake_.Jobs().back().end, host::FakePrinter::JobEnd::Aborted);
 }
 
 TEST_F(PrinterQuestionTest, FailedJobEndIsAskedAboutWhileThePrinterKeepsTheJob) {
   fake_.FailNextEnds(1);
   EXPECT_EQ(Print(), PrintResult::Printed);
   EXPECT_EQ(questions_, 2);
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Completed);
+  EXPECT_EQ(fake_.Jobs().back().end, host::FakePrinter::JobEnd::Completed);
 
   fake_ = host::FakePrinter();
   fake_.FailNextEnds(1);
   questions_ = 0;
   answers_ = {true, false};
   EXPECT_EQ(Print(), PrintResult::Cancelled);
-  EXPECT_EQ(fake_.jobs().back().end, host::FakePrinter::JobEnd::Aborted);
+  EXPECT_EQ(fake_.Jobs().back().end, host::FakePrinter::JobEnd::Aborted);
 
   fake_ = host::FakePrinter();
   fake_.FailNextEnds(1, host::FakePrinter::FailedEnd::EndsJob);

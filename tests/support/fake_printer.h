@@ -48,9 +48,9 @@ class FakePrinter final : public Printer {
 
   // Every byte that went out, of all jobs, in order.
   std::string Output() const;
-  const std::vector<Job>& jobs() const { return jobs_; }
-  int begin_calls() const { return begin_calls_; }
-  int write_calls() const { return write_calls_; }
+  const std::vector<Job>& Jobs() const { return jobs_; }
+  int BeginCalls() const { return begin_calls_; }
+  int WriteCalls() const { return write_calls_; }
 
  private:
   std::vector<Job> jobs_;
