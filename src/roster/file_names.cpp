@@ -1,5 +1,7 @@
 #include "roster/file_names.h"
 
+#include <sys/stat.h>
+
 #include "text/cp437.h"
 
 SplitName SplitFileName(std::string_view path) {
@@ -37,4 +39,18 @@ std::string RebuildFileName(std::string_view dialog_directory, std::string_view 
   result += FirstChars(parts.name, kMaxNameChars);
   result += rule.keeps_typed() ? FirstChars(parts.extension, kMaxExtensionChars) : rule.extension();
   return result;
+}
+
+std::string ChooseFileName(std::string_view dialog_directory, const std::vector<std::string>& choices,
+                           const ExtensionRule& rule) {
+  for (const std::string& choice : choices) {
+    SplitName parts = SplitFileName(choice);
+    if (parts.name.empty() && parts.extension.empty()) continue;
+    const std::string whole = std::string(dialog_directory) + parts.name +
+                              (rule.keeps_typed() ? parts.extension : rule.extension());
+    struct stat st {};
+    if (::stat(whole.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return whole;
+  }
+  if (choices.empty()) return std::string();
+  return RebuildFileName(dialog_directory, choices.front(), rule);
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What becomes of the extension of the chosen name.
 class ExtensionRule {
@@ -52,3 +53,13 @@ std::string FirstChars(std::string_view text, int count);
 // empty): there is no file to look for or write.
 std::string RebuildFileName(std::string_view dialog_directory, std::string_view full_name,
                             const ExtensionRule& rule);
+
+// The file a dialog's name stands for. `choices` are the full paths the name
+// may stand for, most likely first (an entry picked from the list gives its
+// own bytes; a typed name its UTF-8 form, then its code page 437 form). The
+// first whose name, whole and with its extension by `rule`, is a regular
+// file in `dialog_directory` is taken so (a rescue file NAME.RST.save, a
+// long name); only when none is there is the first rebuilt to 8 and 4
+// characters (RebuildFileName). The empty string for no choices or no name.
+std::string ChooseFileName(std::string_view dialog_directory, const std::vector<std::string>& choices,
+                           const ExtensionRule& rule);

@@ -96,21 +96,9 @@ std::string DamagedFileMessage(int read_count, int stored_count) {
 
 namespace {
 
-// The name `path` gets under `rule`, whole: its last part in `directory`,
-// with the typed extension kept or replaced, and nothing cut.
-std::string WholeName(const std::string& directory, std::string_view path, const ExtensionRule& rule) {
-  SplitName parts = SplitFileName(path);
-  if (parts.name.empty() && parts.extension.empty()) return std::string();
-  return directory + parts.name + (rule.keeps_typed() ? parts.extension : rule.extension());
-}
-
 // Runs a file dialog on the desktop and gives back the file name it stands
-// for, or the empty string when it ended with a command `accepted` refuses.
-// The name acted on is the one the user chose: an entry picked from the
-// list by its own bytes, a typed name by its UTF-8 form and then its code
-// page 437 form, each taken whole when a regular file of that name (under
-// `rule`) is in the dialog's directory, such as a rescue file NAME.RST.save.
-// Only when none is there is the name rebuilt to 8 and 4 characters.
+// for (see ChooseFileName), or the empty string when it ended with a command
+// `accepted` refuses.
 template <class Accepted>
 std::string AskForFileName(std::string_view wildcard, std::string_view title, std::string_view label,
                            std::uint16_t options, Accepted accepted, const ExtensionRule& rule) {
@@ -120,13 +108,7 @@ std::string AskForFileName(std::string_view wildcard, std::string_view title, st
   if (!dialog) return std::string();
   TCommand ending = Desktop->ExecView(dialog);
   if (!accepted(ending) || !dialog) return std::string();
-  const std::vector<std::string> choices = dialog->FileNameChoices();
-  for (const std::string& choice : choices) {
-    const std::string whole = WholeName(dialog->Directory(), choice, rule);
-    struct stat st {};
-    if (!whole.empty() && ::stat(whole.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return whole;
-  }
-  return RebuildFileName(dialog->Directory(), choices.front(), rule);
+  return ChooseFileName(dialog->Directory(), dialog->FileNameChoices(), rule);
 }
 
 }  // namespace

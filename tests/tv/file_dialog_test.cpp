@@ -53,6 +53,9 @@ TEST(FileListModel, WildcardsMatchWithoutRegardToCase) {
       {"*a*b*c", "xxaxxbxxc", true},
       {"*a*b*c", "xxaxxcxxb", false},
       {"\xE9.RST", "\xC9.RST", false},  // only ASCII letters fold
+      {"*", "*.RST", true},             // a '*' in a name is no wildcard, one in the pattern is
+      {"*.RST", "*x.RST", true},
+      {"A*", "A*", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
