@@ -21,7 +21,7 @@
 
 const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
-    "       rollkit import [--dry-run] SOURCE ROSTER\n"
+    "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance]\n"
     "       rollkit print --order-form\n"
@@ -51,6 +51,8 @@ const char* const kHelpText =
     "                         past 100 are skipped. Prints how many names were\n"
     "                         added and skipped.\n"
     "    --dry-run            tell what would be added, write nothing\n"
+    "    --dos                SOURCE is code page 437 text, such as the program's\n"
+    "                         own text export (export --dos)\n"
     "  export ROSTER [OUTPUT] the names, one a line, in UTF-8 with LF line ends,\n"
     "                         to OUTPUT, or to standard output when OUTPUT is\n"
     "                         missing or \"-\"\n"
@@ -124,7 +126,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   std::size_t start = 1;
   if (first == "import") {
     command.action = Action::Import;
-    options = {{"--dry-run", false}};
+    options = {{"--dry-run", false}, {"--dos", false}};
   } else if (first == "export") {
     command.action = Action::Export;
     options = {{"--dos", false}, {"--force", false}};
@@ -336,7 +338,8 @@ class Command {
     std::string bytes;
     std::string reason;
     if (!ReadSource(line_.source, bytes, reason)) return Fail(line_.source, reason);
-    DecodedClassList decoded = DecodeClassListBytes(std::move(bytes));
+    DecodedClassList decoded =
+        line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
     if (!decoded.Ok()) return Fail(line_.source, decoded.error);
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 

@@ -34,7 +34,7 @@ struct CommandLine {
   std::string source;
   std::string output;  // "-" (or empty) for standard output
   bool dry_run = false;
-  bool dos = false;
+  bool dos = false;  // import: SOURCE is code page 437; export: write it
   bool force = false;
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given

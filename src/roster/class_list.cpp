@@ -85,6 +85,24 @@ DecodedClassList DecodeClassListBytes(std::string file) {
   return result;
 }
 
+DecodedClassList DecodeCp437ClassList(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return Failure(kBinaryData);
+  DecodedClassList result;
+  result.utf8.reserve(bytes.size());
+  // Control bytes (the line ends, a TAB, a DOS end-of-file mark) stay what
+  // they are: shown as the screen's glyphs they would join the lines into
+  // one. Inside a name they become spaces later, as in any class list.
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = at;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+    text::AppendCp437AsUtf8(result.utf8, bytes.substr(at, end - at));
+    if (end < bytes.size()) result.utf8 += bytes[end];
+    at = end + 1;
+  }
+  return result;
+}
+
 namespace {
 
 // The column a header cell names.

@@ -36,6 +36,12 @@ struct DecodedClassList {
 // The bytes are taken over: UTF-8 text becomes the result without a copy.
 DecodedClassList DecodeClassListBytes(std::string bytes);
 
+// Decodes the program's own text export, or any file of code page 437
+// text: every byte from 0x20 up is the character the screen shows for it,
+// the control bytes below stay controls. Fails like DecodeClassListBytes on
+// a zero byte.
+DecodedClassList DecodeCp437ClassList(std::string_view bytes);
+
 // The names of a class list, one per row, in the order of the file, as
 // UTF-8 text with the outer blanks trimmed; rows that give no name (empty
 // lines, rows of empty fields) are left out.

@@ -172,6 +172,8 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   EXPECT_EQ(Rollkit("export --dos period1 P1.TXT").code, 0);
   EXPECT_EQ(ReadBytes(dir_ / "P1.TXT"),
             "Able, Jr., Ann\r\nM\x81ller, J\x81rgen\r\nWalesa, Lech\r\nde Vries, Bo\r\n");
+  EXPECT_EQ(Rollkit("import --dos P1.TXT dos").code, 0);
+  EXPECT_EQ(ReadBytes(dir_ / "dos.RST"), ReadBytes(dir_ / "period1.RST"));
 
   // A second import adds only what is new, and tells what it skipped.
   WriteBytes(dir_ / "more.txt", "Cole, Cy\nde Vries, Bo\n\xE6\x9D\x8E, Wei\n");

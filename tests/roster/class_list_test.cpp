@@ -117,6 +117,17 @@ TEST(ClassListImport, BytesThatAreNotTextFailTheWholeFile) {
   for (const Case& c : cases) EXPECT_EQ(DecodeClassListBytes(c.bytes).error, c.error) << c.what;
 }
 
+TEST(ClassListImport, CodePage437TextAsTheProgramExportsIt) {
+  // Letters of the code page's upper half, a glyph byte, a DOS end-of-file
+  // mark on a line of its own.
+  DecodedClassList decoded = DecodeCp437ClassList("\x8Enne, Able\r\nM\x81ller, Jo\x7F\r\n\x1A");
+  ASSERT_TRUE(decoded.Ok());
+  RosterDocument document;
+  AddStudentNames(document, ReadClassListNames(decoded.utf8));
+  EXPECT_EQ(NamesOf(document.StudentList()), (Names{"M\x81ller, Jo\x7F", "\x8Enne, Able"}));
+  EXPECT_EQ(DecodeCp437ClassList(std::string("A\0B", 3)).error, "not a text file: it holds binary data");
+}
+
 TEST(AddStudentName, TheAddRulesAndTheirTally) {
   RosterDocument document;
   document.AddName("Able, Ann");
