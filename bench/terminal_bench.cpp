@@ -10,8 +10,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -38,6 +41,7 @@ class PtyTerminal {
     close(master_);
   }
   NcursesTerminal& Term() { return *term_; }
+  int Master() const { return master_; }
 
   // Reads what the terminal side received until nothing more arrives for
   // `settle_ms` (the pty passes output on asynchronously); returns the count.
@@ -141,5 +145,51 @@ void BM_OneChangedCell(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(shows);
 }
 BENCHMARK(BM_OneChangedCell)->Arg(0)->Arg(1)->ArgNames({"cursor"})->Unit(benchmark::kMicrosecond);
+
+// A bracketed paste from its first byte written on the terminal's side of
+// the pty to the frame shown after it: the decoder gathering the paste
+// across reads, the one evPaste, and one Show of a screen with a changed
+// cell. Argument: the pasted text's bytes (100 names of about 15 bytes, and
+// 1 MiB). A second thread types, as a terminal would, while Read gathers.
+void BM_PasteToScreen(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "Student" + std::to_string(i) + ", Ann\r";
+  text.resize(size);
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  PtyTerminal pty;
+  TScreenBuffer screen = ProgramScreen();
+  pty.Term().Show(screen, {12, 5}, TCursorShape::Hidden);
+  pty.Drain(kSettleMs);
+  std::size_t pasted = 0;
+  for (auto _ : state) {
+    std::thread typist([&] {
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t n = write(pty.Master(), bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+        } else {
+          struct pollfd pfd = {pty.Master(), POLLOUT, 0};
+          poll(&pfd, 1, 10);
+        }
+      }
+    });
+    TInput in;
+    do {
+      in = pty.Term().Read(5000);
+    } while (in.kind == TInput::Kind::Event && in.event.what != evPaste);
+    pasted = in.event.paste.Text().size();
+    screen.At(40, 12).ch = screen.At(40, 12).ch == 'x' ? 'y' : 'x';
+    pty.Term().Show(screen, {12, 5}, TCursorShape::Hidden);
+    typist.join();
+    state.PauseTiming();
+    pty.Drain();
+    state.ResumeTiming();
+  }
+  if (pasted != size) state.SkipWithError("the paste did not arrive whole");
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PasteToScreen)->Arg(1500)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
