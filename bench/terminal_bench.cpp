@@ -31,7 +31,7 @@ class PtyTerminal {
     ws.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    term_ = std::make_unique<NcursesTerminal>(slave_, slave_, "xterm-256color");
+    term_ = std::make_unique<NcursesTerminal>(slave_, slave_, "xterm-256color", "UTF-8");
     Drain(kSettleMs);
   }
   ~PtyTerminal() {

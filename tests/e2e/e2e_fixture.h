@@ -157,15 +157,15 @@ inline std::vector<std::string> FirstColumnNames(const std::vector<std::string>&
 
 // The text of a box drawn with double lines (a message box on the empty
 // desktop): the trimmed insides of its rows, joined without separators, so
-// that a word wrapped onto the next row reads whole again.
-inline std::string BoxText(const std::vector<std::string>& rows) {
-  static const std::string kSide = "║";
+// that a word wrapped onto the next row reads whole again. `side` is what
+// the box's sides show.
+inline std::string BoxText(const std::vector<std::string>& rows, const std::string& side = "║") {
   std::string text;
   for (const std::string& row : rows) {
-    const std::size_t left = row.find(kSide);
-    const std::size_t right = row.rfind(kSide);
+    const std::size_t left = row.find(side);
+    const std::size_t right = row.rfind(side);
     if (left == std::string::npos || right == left) continue;
-    std::string inside = row.substr(left + kSide.size(), right - left - kSide.size());
+    std::string inside = row.substr(left + side.size(), right - left - side.size());
     inside.erase(0, inside.find_first_not_of(' '));
     text += TrimRight(inside);
   }

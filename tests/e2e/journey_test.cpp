@@ -1,7 +1,9 @@
 // A teacher's road through the program in a real terminal: a new roster of
 // five names, saved, printed, exported, closed, opened again, its file
 // deleted, and the program left; on the Linux console's terminal type and
-// an xterm's, in a UTF-8 and in the C locale.
+// an xterm's, in a UTF-8 and in the C locale. In the C locale the screen is
+// drawn with the terminal's line-drawing set (which the pane's text shows as
+// the set's letters: "q" a line, "x" a side) and plain ASCII.
 
 #include <string>
 #include <vector>
@@ -11,13 +13,22 @@
 namespace e2e {
 namespace {
 
+// How the frames and shadows are drawn: Unicode in a UTF-8 locale, the
+// line-drawing set in the C locale.
+enum class Look { Unicode, LineDrawing };
+
 struct JourneyCase {
   const char* label;
   Terminal terminal;
   Screens screens;
   std::vector<std::string> typed;   // in typing order
   std::vector<std::string> sorted;  // as the roster keeps them
+  Look look = Look::Unicode;
 };
+
+std::string Title(const JourneyCase& c, const std::string& name) {
+  return c.look == Look::Unicode ? WindowTitle(name) : " " + name + " q";
+}
 
 // Names with an accent are typed where the locale is UTF-8; in the C locale
 // the names are plain ASCII.
@@ -80,7 +91,7 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   ASSERT_TRUE(t.WaitGone("Student Name"));
   EXPECT_TRUE(t.WaitUntil([&](const std::string& s) { return FirstColumnNames(SplitLines(s)) == c.sorted; },
                           "the five names in order"));
-  EXPECT_NE(t.Screen().find(WindowTitle("Untitled.RST")), std::string::npos);
+  EXPECT_NE(t.Screen().find(Title(c, "Untitled.RST")), std::string::npos);
 
   // Save: the first save asks for the name.
   t.Keys({"F2"});
@@ -123,7 +134,7 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
 
   // Cancel closes the saved roster without a question.
   t.Keys({"M-c"});
-  ASSERT_TRUE(t.WaitGone(WindowTitle("Untitled.RST")));
+  ASSERT_TRUE(t.WaitGone(Title(c, "Untitled.RST")));
   EXPECT_EQ(t.Screen().find("File modified"), std::string::npos);
 
   // Open finds the names again.
@@ -131,10 +142,10 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   ASSERT_TRUE(t.WaitFor("Open a Roster File"));
   t.Text("PERIOD1.RST");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor(WindowTitle("PERIOD1.RST")));
+  ASSERT_TRUE(t.WaitFor(Title(c, "PERIOD1.RST")));
   EXPECT_EQ(FirstColumnNames(t.Rows()), c.sorted);
   t.Keys({"M-w"});
-  ASSERT_TRUE(t.WaitGone(WindowTitle("PERIOD1.RST")));
+  ASSERT_TRUE(t.WaitGone(Title(c, "PERIOD1.RST")));
 
   // Delete a File: the name gets the wildcard's extension; OK removes it.
   t.Keys({"M-f"});
@@ -144,8 +155,14 @@ TEST_P(JourneyTest, NewSavePrintExportCloseOpenDeleteExit) {
   t.Text("PERIOD1");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Permanently remove"));
-  EXPECT_EQ(BoxText(t.Rows()), "Permanently remove" + (work_ / "PERIOD1.RST").string() +
-                                   "?OK   ▄    Cancel ▄▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀");
+  if (c.look == Look::Unicode) {
+    EXPECT_EQ(BoxText(t.Rows()), "Permanently remove" + (work_ / "PERIOD1.RST").string() +
+                                     "?OK   ▄    Cancel ▄▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀");
+  } else {
+    // The button shadows have no form but blanks.
+    EXPECT_EQ(BoxText(t.Rows(), "x"),
+              "Permanently remove" + (work_ / "PERIOD1.RST").string() + "?OK        Cancel");
+  }
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitGone("Permanently remove"));
   EXPECT_TRUE(WaitForFileGone(work_ / "PERIOD1.RST"));
@@ -167,9 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kAccentedTyped,
                     kAccentedSorted},
         JourneyCase{"LinuxUtf8", {"linux", "C.UTF-8"}, Screens::NormalOnly, kAccentedTyped, kAccentedSorted},
+        JourneyCase{"XtermC",
+                    {"xterm-256color", "C"},
+                    Screens::NormalAndAlternate,
+                    kAsciiTyped,
+                    kAsciiSorted,
+                    Look::LineDrawing},
         JourneyCase{
-            "XtermC", {"xterm-256color", "C"}, Screens::NormalAndAlternate, kAsciiTyped, kAsciiSorted},
-        JourneyCase{"LinuxC", {"linux", "C"}, Screens::NormalOnly, kAsciiTyped, kAsciiSorted}),
+            "LinuxC", {"linux", "C"}, Screens::NormalOnly, kAsciiTyped, kAsciiSorted, Look::LineDrawing}),
     [](const ::testing::TestParamInfo<JourneyCase>& param_info) {
       return std::string(param_info.param.label);
     });

@@ -263,6 +263,23 @@ void TKeyDecoder::AppendPasteText(std::string_view bytes) {
 
 void TKeyDecoder::EndPaste(std::vector<TEvent>& out) {
   in_paste_ = false;
+  if (has_byte_charset_) {
+    // The paste's text in UTF-8, as its event carries it.
+    std::string utf8;
+    utf8.reserve(paste_.size());
+    for (const char c : paste_) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (b < 0x80) {
+        utf8.push_back(c);
+      } else if (const char32_t ch = byte_charset_[b - 0x80]; ch != 0) {
+        text::AppendUtf8(utf8, ch);
+      }
+    }
+    paste_ = std::move(utf8);
+    if (!paste_.empty()) out.push_back(TEvent::Paste(std::move(paste_)));
+    paste_.clear();
+    return;
+  }
   if (paste_.size() >= kMaxPasteBytes) {
     // The cap may have cut a character in two: its first bytes go as well.
     std::size_t start = paste_.size();
@@ -283,7 +300,7 @@ TKeyDecoder::Step TKeyDecoder::ParseOne(std::string_view s, bool final, std::int
 }
 
 // A key that does not start with Esc: one byte or one UTF-8 character.
-TKeyDecoder::Step TKeyDecoder::ParsePlain(std::string_view s, bool final) {
+TKeyDecoder::Step TKeyDecoder::ParsePlain(std::string_view s, bool final) const {
   Step step;
   const auto b = static_cast<std::uint8_t>(s[0]);
   if (b < 0x80) {
@@ -294,7 +311,13 @@ TKeyDecoder::Step TKeyDecoder::ParsePlain(std::string_view s, bool final) {
     }
     return step;
   }
-  const text::Utf8Step utf8 = text::DecodeUtf8(s);
+  text::Utf8Step utf8;
+  if (has_byte_charset_) {
+    utf8.ch = byte_charset_[b - 0x80];
+    utf8.status = utf8.ch != 0 ? text::Utf8Step::Status::Ok : text::Utf8Step::Status::Invalid;
+  } else {
+    utf8 = text::DecodeUtf8(s);
+  }
   if (utf8.status == text::Utf8Step::Status::Incomplete && !final) {
     step.need_more = true;
     return step;

@@ -33,6 +33,7 @@
 // the modifiers in controlKeyState. Unknown or malformed sequences are
 // dropped whole.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -77,6 +78,14 @@ class TKeyDecoder {
   // no byte came for kPasteStallMs: then it is delivered as it stands.
   void Expire(std::int64_t now_ms, std::vector<TEvent>& out);
 
+  // Where the terminal's character set is not UTF-8: the character each
+  // byte 0x80..0xFF stands for (0 where none), for typed keys and for the
+  // text of a paste, which then arrives as UTF-8 all the same.
+  void SetByteCharset(const std::array<char32_t, 128>& upper_half) {
+    byte_charset_ = upper_half;
+    has_byte_charset_ = true;
+  }
+
   // How many typed characters gave no key since the last call (see above).
   int TakeRefused() {
     const int refused = refused_;
@@ -110,12 +119,14 @@ class TKeyDecoder {
   Step ParseEscape(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseCsi(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseSs3(std::string_view s, bool final);
-  static Step ParsePlain(std::string_view s, bool final);
+  Step ParsePlain(std::string_view s, bool final) const;
   bool IsProperPrefixOfSequence(std::string_view s) const;
   bool MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms, TEvent& event);
 
   std::string pending_;
   int refused_ = 0;
+  std::array<char32_t, 128> byte_charset_{};
+  bool has_byte_charset_ = false;
   std::map<std::string, Sequence, std::less<>> sequences_;
   std::size_t longest_sequence_ = 0;
 

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/charset.h"
 #include "text/cp437.h"
 #include "tv/terminal/capability.h"
 
@@ -259,22 +260,153 @@ int AnsiColor(int pc) {
   return kAnsi[pc & 7] + (pc & 8);
 }
 
-// The UTF-8 form of every code page 437 byte, made once.
-struct Utf8Glyphs {
-  char bytes[256][4];
-  std::uint8_t length[256];
-  Utf8Glyphs() {
-    for (int b = 0; b < 256; ++b) {
-      std::string s;
-      text::AppendUtf8(s, text::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
-      std::memcpy(bytes[b], s.data(), s.size());
-      length[b] = static_cast<std::uint8_t>(s.size());
-    }
+// Box drawing and shapes as the VT100's line-drawing set has them (the
+// character that selects each in `acsc`), for a terminal whose character set
+// lacks them. Double lines are drawn single.
+char LineDrawingOf(char32_t ch) {
+  switch (ch) {
+    case U'─':
+    case U'═':
+      return 'q';
+    case U'│':
+    case U'║':
+      return 'x';
+    case U'┌':
+    case U'╔':
+    case U'╒':
+    case U'╓':
+      return 'l';
+    case U'┐':
+    case U'╗':
+    case U'╕':
+    case U'╖':
+      return 'k';
+    case U'└':
+    case U'╚':
+    case U'╘':
+    case U'╙':
+      return 'm';
+    case U'┘':
+    case U'╝':
+    case U'╛':
+    case U'╜':
+      return 'j';
+    case U'├':
+    case U'╠':
+    case U'╞':
+    case U'╟':
+      return 't';
+    case U'┤':
+    case U'╣':
+    case U'╡':
+    case U'╢':
+      return 'u';
+    case U'┴':
+    case U'╩':
+    case U'╧':
+    case U'╨':
+      return 'v';
+    case U'┬':
+    case U'╦':
+    case U'╤':
+    case U'╥':
+      return 'w';
+    case U'┼':
+    case U'╬':
+    case U'╪':
+    case U'╫':
+      return 'n';
+    case U'░':
+    case U'▒':
+    case U'▓':
+      return 'a';
+    case U'█':
+    case U'■':
+      return '0';
+    case U'▲':
+      return '-';
+    case U'▼':
+      return '.';
+    case U'◄':
+      return ',';
+    case U'►':
+      return '+';
+    case U'°':
+      return 'f';
+    case U'±':
+      return 'g';
+    case U'·':
+    case U'∙':
+      return '~';
+    case U'≤':
+      return 'y';
+    case U'≥':
+      return 'z';
+    case U'π':
+      return '{';
+    case U'£':
+      return '}';
+    default:
+      return 0;
   }
-};
-const Utf8Glyphs& Glyphs() {
-  static const Utf8Glyphs glyphs;
-  return glyphs;
+}
+
+// Plain ASCII for the shapes where neither the character set nor the line-
+// drawing set has them.
+char AsciiOf(char32_t ch) {
+  switch (LineDrawingOf(ch)) {
+    case 'q':
+      return '-';
+    case 'x':
+      return '|';
+    case 'l':
+    case 'k':
+    case 'm':
+    case 'j':
+    case 't':
+    case 'u':
+    case 'v':
+    case 'w':
+    case 'n':
+      return '+';
+    case 'a':
+    case '0':
+      return '#';
+    case '-':
+      return '^';
+    case '.':
+      return 'v';
+    case ',':
+      return '<';
+    case '+':
+      return '>';
+    case '~':
+      return '.';
+    default:
+      break;
+  }
+  switch (ch) {
+    case U'▄':
+    case U'▀':
+    case U'▌':
+    case U'▐':
+      return ' ';
+    case U'↑':
+      return '^';
+    case U'↓':
+      return 'v';
+    case U'←':
+      return '<';
+    case U'→':
+      return '>';
+    case U'•':
+    case U'◘':
+    case U'○':
+    case U'◙':
+      return '*';
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -283,16 +415,72 @@ NcursesTerminal::NcursesTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("standard input and output must be a terminal");
   }
-  Open(STDIN_FILENO, STDOUT_FILENO, nullptr);
+  Open(STDIN_FILENO, STDOUT_FILENO, nullptr, nullptr);
 }
 
-NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, const char* term_type) {
+NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, const char* term_type, const char* charset) {
   if (!isatty(in_fd) || !isatty(out_fd))
     throw std::runtime_error("the input and output given are not a terminal");
-  Open(in_fd, out_fd, term_type);
+  Open(in_fd, out_fd, term_type, charset);
 }
 
-void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
+void NcursesTerminal::LoadCharset(const char* charset) {
+  const std::string name = charset != nullptr ? charset : text::Charset::OfEnvironment();
+  if (text::Charset::IsUtf8(name)) {
+    for (int b = 0; b < 256; ++b) {
+      std::string s;
+      text::AppendUtf8(s, text::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      std::memcpy(glyphs_[b].bytes, s.data(), s.size());
+      glyphs_[b].length = static_cast<std::uint8_t>(s.size());
+    }
+    return;
+  }
+  // The line-drawing set's characters this terminal has, and how to select
+  // them: `acsc` pairs each with the byte that draws it.
+  bool line_drawing[128] = {};
+  char line_drawing_byte[128] = {};
+  if (smacs_ != nullptr && rmacs_ != nullptr) {
+    if (const char* acsc = StringCap("acsc")) {
+      for (const char* p = acsc; p[0] != '\0' && p[1] != '\0'; p += 2) {
+        const auto c = static_cast<unsigned char>(p[0]);
+        if (c < 128) {
+          line_drawing[c] = true;
+          line_drawing_byte[c] = p[1];
+        }
+      }
+    }
+  }
+  text::Charset set(name);
+  for (int b = 0; b < 256; ++b) {
+    Glyph& glyph = glyphs_[b];
+    const char32_t ch = text::Cp437ToUnicode(static_cast<std::uint8_t>(b));
+    auto put = [&glyph](std::string_view form) {
+      std::memcpy(glyph.bytes, form.data(), form.size());
+      glyph.length = static_cast<std::uint8_t>(form.size());
+    };
+    const char acs = LineDrawingOf(ch);
+    const char ascii = AsciiOf(ch);
+    if (std::optional<std::string> exact = set.Encode(ch); exact && !exact->empty() && exact->size() <= 4) {
+      put(*exact);
+    } else if (acs != 0 && line_drawing[static_cast<unsigned char>(acs)]) {
+      put(std::string_view(&line_drawing_byte[static_cast<unsigned char>(acs)], 1));
+      glyph.line_drawing = true;
+    } else if (ascii != 0) {
+      put(std::string_view(&ascii, 1));
+    } else if (std::optional<std::string> near = set.Transliterate(ch); near && near->size() == 1) {
+      // A letter with its accent left off, where one character stands for it.
+      put(*near);
+    } else {
+      put("?");
+    }
+  }
+  // Typed bytes above ASCII are characters of this set.
+  std::array<char32_t, 128> typed{};
+  for (int b = 0x80; b < 0x100; ++b) typed[b - 0x80] = set.DecodeByte(static_cast<std::uint8_t>(b));
+  decoder_.SetByteCharset(typed);
+}
+
+void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type, const char* charset) {
   if (g_active != nullptr) throw std::logic_error("only one NcursesTerminal may exist at a time");
   const char* type = term_type != nullptr ? term_type : std::getenv("TERM");
   if (type == nullptr || *type == '\0')
@@ -360,12 +548,21 @@ void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type) {
   set_escdelay(esc_delay_ms_);
 
   LoadKeySequences();
+  LoadCharset(charset);
+  // Terminals that must be told to make the line-drawing set ready (the
+  // VT100) are told so.
+  for (const Glyph& glyph : glyphs_) {
+    if (glyph.line_drawing) {
+      Emit(StringCap("enacs"));
+      break;
+    }
+  }
   ReadSize();
 
   // What a crash writes to give the terminal back.
   std::string reset = kPasteOff;
   if (mouse_) reset += kMouseOff;
-  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+  for (const char* cap : {"rmacs", "sgr0", "cnorm", "rmcup"}) {
     AppendCapability(reset, StringCap(cap));
   }
   reset += "\r\n";
@@ -397,6 +594,8 @@ void NcursesTerminal::GiveBack() {
   g_restore_pending = 0;
   out_ += kPasteOff;
   if (mouse_) out_ += kMouseOff;
+  if (line_drawing_on_) Emit(rmacs_);
+  line_drawing_on_ = false;
   Emit(sgr0_);
   // A terminal without an alternate screen (the Linux console) would keep
   // the program's last screen under the shell's next lines: clear it.
@@ -475,6 +674,8 @@ void NcursesTerminal::LoadCapabilities() {
   setf_ = StringCap("setf");
   setb_ = StringCap("setb");
   bel_ = StringCap("bel");
+  smacs_ = StringCap("smacs");
+  rmacs_ = StringCap("rmacs");
   auto_margin_ = tigetflag("am") > 0;
   eat_newline_glitch_ = tigetflag("xenl") > 0;
   mouse_ = StringCap("kmous") != nullptr;
@@ -786,6 +987,8 @@ void NcursesTerminal::SetPen(const Pen& pen) {
   if (!pen_known_ || (pen_.bold && !pen.bold) || (pen_.underline && !pen.underline) ||
       (pen_.reverse && !pen.reverse) || (pen_.dim && !pen.dim)) {
     Emit(sgr0_);
+    // The reset also leaves the line-drawing set.
+    line_drawing_on_ = false;
     pen_ = Pen{};
   }
   if (pen.bold && !pen_.bold) Emit(bold_);
@@ -825,12 +1028,12 @@ void NcursesTerminal::MoveTo(int x, int y) {
       if (gap <= 3 && !repaint_all_) {
         bool same_pen = true;
         std::string text;
-        const Utf8Glyphs& glyphs = Glyphs();
         for (int i = cur_x_; i < x && same_pen; ++i) {
           bool hidden = false;
           const TScreenCell& cell = shown_.At(i, y);
-          same_pen = PenFor(cell.attr, hidden) == pen_ && !hidden;
-          text.append(glyphs.bytes[cell.ch], glyphs.length[cell.ch]);
+          const Glyph& glyph = glyphs_[cell.ch];
+          same_pen = PenFor(cell.attr, hidden) == pen_ && !hidden && glyph.line_drawing == line_drawing_on_;
+          text.append(glyph.bytes, glyph.length);
         }
         if (same_pen && text.size() <= 3) {
           out_ += text;
@@ -860,9 +1063,12 @@ void NcursesTerminal::PutCell(int x, int y, const TScreenCell& cell) {
   const Pen pen = PenFor(cell.attr, hidden);
   MoveTo(x, y);
   SetPen(pen);
-  const Utf8Glyphs& glyphs = Glyphs();
-  const std::uint8_t ch = hidden ? ' ' : cell.ch;
-  out_.append(glyphs.bytes[ch], glyphs.length[ch]);
+  const Glyph& glyph = glyphs_[hidden ? ' ' : cell.ch];
+  if (glyph.line_drawing != line_drawing_on_) {
+    Emit(glyph.line_drawing ? smacs_ : rmacs_);
+    line_drawing_on_ = glyph.line_drawing;
+  }
+  out_.append(glyph.bytes, glyph.length);
   // After the last column the cursor waits to wrap: its place is unknown.
   if (x + 1 >= size_.x) {
     cur_x_ = -1;

@@ -25,6 +25,7 @@
 // mouse reports and bracketed paste again, and Read reports a Kind::Resize
 // so that the whole screen is drawn again. Ctrl+L also draws it all again.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +45,10 @@ class NcursesTerminal : public Terminal {
   // terminal type.
   NcursesTerminal();
   // A terminal on the descriptors given (borrowed: the caller keeps them
-  // open for the object's life), of `term_type` ($TERM when null). Throws as
-  // the default constructor does.
-  NcursesTerminal(int in_fd, int out_fd, const char* term_type = nullptr);
+  // open for the object's life), of `term_type` ($TERM when null), whose
+  // character set is `charset` (as iconv names it; the locale's when null).
+  // Throws as the default constructor does.
+  NcursesTerminal(int in_fd, int out_fd, const char* term_type = nullptr, const char* charset = nullptr);
   ~NcursesTerminal() override;
 
   TPoint Size() const override { return size_; }
@@ -78,6 +80,14 @@ class NcursesTerminal : public Terminal {
   static bool LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder);
 
  private:
+  // What a code page 437 byte is sent as: bytes of the terminal's character
+  // set, drawn in the line-drawing set where `line_drawing`.
+  struct Glyph {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
+    bool line_drawing = false;
+  };
+
   struct Pen {
     bool bold = false;
     bool underline = false;
@@ -91,7 +101,9 @@ class NcursesTerminal : public Terminal {
   // Whether the terminal was given back (endwin) before a stop.
   enum class Screens { GivenBack, Kept };
 
-  void Open(int in_fd, int out_fd, const char* term_type);
+  void Open(int in_fd, int out_fd, const char* term_type, const char* charset);
+  // Fills glyphs_ and teaches the decoder the typed bytes, for `charset`.
+  void LoadCharset(const char* charset);
   // Gives the terminal back for a while: its own modes, the normal screen,
   // no mouse reports, no bracketed paste.
   void GiveBack();
@@ -141,6 +153,8 @@ class NcursesTerminal : public Terminal {
   const char* setf_ = nullptr;
   const char* setb_ = nullptr;
   const char* bel_ = nullptr;
+  const char* smacs_ = nullptr;
+  const char* rmacs_ = nullptr;
   bool auto_margin_ = false;
   bool eat_newline_glitch_ = false;
   bool mouse_ = false;
@@ -159,6 +173,10 @@ class NcursesTerminal : public Terminal {
   std::uint8_t held_buttons_ = 0;
   std::int64_t next_auto_ms_ = 0;
   bool input_closed_ = false;
+
+  // The character set: UTF-8 everywhere but in a locale of another set.
+  std::array<Glyph, 256> glyphs_{};
+  bool line_drawing_on_ = false;
 
   // What the terminal shows: `shown_` is valid only while !repaint_all_.
   TScreenBuffer shown_;

@@ -70,6 +70,14 @@ class Pty {
   int slave_ = -1;
 };
 
+// The terminals made here without a character set of their own take the
+// locale's: a UTF-8 one, whatever the test was started in.
+class Utf8Locale : public testing::Environment {
+ public:
+  void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
+};
+[[maybe_unused]] testing::Environment* const kUtf8Locale = testing::AddGlobalTestEnvironment(new Utf8Locale);
+
 TScreenBuffer Screen(int width, int height, std::uint8_t attr = 0x07) {
   TScreenBuffer screen(width, height);
   for (int y = 0; y < height; ++y) {
@@ -239,6 +247,41 @@ TEST(NcursesPtyTest, ATypedCharacterThatGivesNoKeyRingsTheBell) {
   pty.Type("\xe4\xb8\xad");  // 中, which has no form in code page 437
   EXPECT_EQ(term.Read(100).kind, TInput::Kind::None);
   EXPECT_EQ(pty.Received(), "\a");
+}
+
+// Outside a UTF-8 locale the screen is drawn in the locale's character set,
+// with the line-drawing set for frames and ASCII where neither has a glyph,
+// and typed or pasted bytes are read in that set.
+TEST(NcursesPtyTest, ALocaleOfAnotherCharacterSetIsDrawnAndReadInIt) {
+  struct Case {
+    const char* charset;
+    std::string wire;  // "╔═ Müller ☺▄" after the colours
+    std::string typed;
+    TKeyCode key;  // what `typed` is
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "\x1b(0lq\x1b(B M\xfcller ? ", "\xfc", 0x81},
+      {"ANSI_X3.4-1968", "\x1b(0lq\x1b(B Muller ? ", "e", 'e'},
+      {"UTF-8", "╔═ Müller ☺▄", "\xc3\xbc", 0x81},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    Pty pty(12, 2);
+    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", c.charset);
+    TScreenBuffer screen = Screen(12, 2);
+    const std::string cp437 = "\xc9\xcd M\x81ller \x01\xdc";
+    for (int x = 0; x < 12; ++x) screen.At(x, 0).ch = static_cast<std::uint8_t>(cp437[x]);
+    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    const std::string wire = pty.Received();
+    EXPECT_NE(wire.find("\x1b[40m" + c.wire), std::string::npos) << wire;
+
+    pty.Type(c.typed + "\x1b[200~M" + c.typed + "ller\x1b[201~");
+    TInput in = term.Read(1000);
+    EXPECT_EQ(in.event.keyDown.keyCode, c.key);
+    in = term.Read(1000);
+    ASSERT_EQ(in.event.what, evPaste);
+    EXPECT_EQ(in.event.paste.Text(), c.key == 'e' ? "Meller" : "Müller");
+  }
 }
 
 TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
