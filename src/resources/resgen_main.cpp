@@ -40,7 +40,10 @@ int List(const char* path) {
   auto stream = std::make_unique<TBufStream>(path, stOpenRead, 1024);
   TResourceFile resources(std::move(stream));
   if (resources.Stream().Status() != stOk) {
-    std::fprintf(stderr, "rollkit_resgen: %s holds no readable resource data\n", path);
+    std::fprintf(stderr, "rollkit_resgen: %s %s\n", path,
+                 resources.State() == TResourceState::ChecksumMismatch
+                     ? "holds resource data whose checksum does not match"
+                     : "holds no readable resource data");
     return 1;
   }
   for (int i = 0; i < resources.Count(); ++i) {
