@@ -225,7 +225,7 @@ namespace {
 
 // The largest class list read: far more than any school's export of one
 // class, and little enough to hold in memory.
-constexpr std::size_t kMaxSourceBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxSourceBytes = std::size_t{16} * 1024 * 1024;
 
 // A sentence of the system's ("No such file or directory.") as the end of
 // a one-line message: without its full stop.

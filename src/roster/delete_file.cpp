@@ -25,7 +25,7 @@ int RemoveWritableFile(const std::string& path) {
   return host::HostErrorCode(error);
 }
 
-void DeleteAFile(std::string wildcard) {
+void DeleteAFile(const std::string& wildcard) {
   if (Application == nullptr) return;
   for (;;) {
     std::string name = wildcard;

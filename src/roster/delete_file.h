@@ -17,4 +17,4 @@ int RemoveWritableFile(const std::string& path);
 // user cancels the dialog or the confirmation "Permanently remove PATH?". A
 // name that does not exist brings "The file PATH does not exist." and then
 // the dialog again; any other failure brings the dialog again at once.
-void DeleteAFile(std::string wildcard);
+void DeleteAFile(const std::string& wildcard);

@@ -91,7 +91,7 @@ TView* TGroup::InsertBefore(std::unique_ptr<TView> view, TView* target) {
 }
 
 std::unique_ptr<TView> TGroup::Remove(TView* view) {
-  const int i = IndexOf(view);
+  const int i = view == nullptr ? -1 : IndexOf(view);
   if (i < 0) return nullptr;
   // A modal loop that runs on the view ends: it has nothing left to read
   // its events from.

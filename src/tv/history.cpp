@@ -117,9 +117,14 @@ void THistoryWindow::HandleEvent(TEvent& event) {
   }
 }
 
+// Skips TWindow::SetState on purpose: a history list is a pop-up of its input
+// line, and selecting it must not enable the window commands (Close, Zoom,
+// Next) that TWindow turns on for a selected window.
 void THistoryWindow::SetState(std::uint16_t state_flags, bool enable) {
-  TGroup::SetState(state_flags, enable);
-  if (state_flags & sfSelected) TGroup::SetState(sfActive, enable);
+  TGroup::SetState(state_flags, enable);  // NOLINT(bugprone-parent-virtual-call)
+  if (state_flags & sfSelected) {
+    TGroup::SetState(sfActive, enable);  // NOLINT(bugprone-parent-virtual-call)
+  }
 }
 
 std::string THistoryWindow::Selection() const {

@@ -444,7 +444,7 @@ TView* TView::NextView() const {
   if (owner_ == nullptr) return nullptr;
   const int i = owner_->IndexOf(this);
   const auto& list = owner_->Subviews();
-  return (i >= 0 && i + 1 < static_cast<int>(list.size())) ? list[static_cast<std::size_t>(i + 1)].get()
+  return (i >= 0 && i + 1 < static_cast<int>(list.size())) ? list[static_cast<std::size_t>(i) + 1].get()
                                                            : nullptr;
 }
 

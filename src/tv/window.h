@@ -77,7 +77,9 @@ class TWindow : public TGroup {
   TFrame* frame = nullptr;
 
  protected:
-  virtual std::unique_ptr<TFrame> InitFrame(const TRect& bounds);
+  // The frame the constructor gives every window. Not virtual: the
+  // constructor, its only caller, would never reach an override.
+  static std::unique_ptr<TFrame> InitFrame(const TRect& bounds);
 
  private:
   // The bounds the window was last given other than by its owner's resize,

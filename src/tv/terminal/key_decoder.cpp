@@ -68,7 +68,7 @@ TEvent ModifiedKey(TKeyCode code, std::uint16_t shift) {
 }
 
 // Adds Alt to a key that followed an Esc.
-TEvent WithAlt(TEvent event) {
+TEvent WithAlt(const TEvent& event) {
   const TKeyCode code = event.keyDown.keyCode;
   const std::uint16_t shift = event.keyDown.controlKeyState | kbAltShift;
   if ((code >> 8) == 0) {
@@ -589,7 +589,7 @@ TKeyDecoder::Step TKeyDecoder::ParseSs3(std::string_view s, bool final) {
     } else if (f == 'X') {
       code = '=';
     } else if (auto k = kKeypad.find(f); k != std::string_view::npos) {
-      code = static_cast<TKeyCode>(kKeypadChars[k]);
+      code = static_cast<TKeyCode>(static_cast<unsigned char>(kKeypadChars[k]));
     } else if (f >= 'a' && f <= 'd') {
       code = CursorKey(static_cast<char>(f - 'a' + 'A'));
       shift = kbCtrlShift;
