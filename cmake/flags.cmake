@@ -2,7 +2,7 @@
 
 function(rollkit_target_flags target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations)
   if(ROLLKIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
