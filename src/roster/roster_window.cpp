@@ -54,9 +54,11 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }
 
-// The document, a member, goes before the base class destroys the controls:
-// the list box lets go of its names first.
-RosterWindow::~RosterWindow() { ListBox->NewList(nullptr); }
+// The document, a member, goes before the base class destroys the controls.
+// The list box is not told (NewList would broadcast a scroll-bar change to a
+// window half destroyed, and through it reach the shell, which may be gone
+// by now): it is destroyed right after and reads nothing meanwhile.
+RosterWindow::~RosterWindow() = default;
 
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
   for (const auto& v : desktop.Subviews())
