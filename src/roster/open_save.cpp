@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -153,11 +154,19 @@ std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
 }
 
 // Hands `document` to a new roster window on the desktop, titled `title`.
+// The window fills the screen but for a border of one cell, and is never
+// made smaller than on the 80 x 25 screen the program was made for: on a
+// smaller terminal it is fitted to the desktop as if the terminal had shrunk,
+// and it takes its full size once the terminal has room.
 void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, const std::string& title) {
-  TRect bounds = Application->GetExtent();
+  const TPoint screen = Application->size;
+  const TPoint full{std::max(screen.x, 80), std::max(screen.y, 25)};
+  TRect bounds(TPoint{0, 0}, full);
   bounds.Grow(-1, -1);
   const bool is_new = document->IsNew;
-  Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
+  RosterWindow* window =
+      Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
+  window->PlaceFor(bounds, Desktop->size + (full - screen));
   shell.UpdateCommands();
   if (is_new) shell.PostCommand(cmAddStudent);
 }

@@ -189,6 +189,20 @@ void TWindow::CalcBounds(TRect& bounds, TPoint delta) {
   resizing_with_owner_ = true;
 }
 
+void TWindow::PlaceFor(const TRect& bounds, TPoint owner_size) {
+  if (Owner() == nullptr) {
+    Locate(bounds);
+    return;
+  }
+  placed_ = true;
+  placed_bounds_ = bounds;
+  placed_owner_size_ = owner_size;
+  TRect fitted;
+  CalcBounds(fitted, TPoint{0, 0});
+  Locate(fitted);
+  resizing_with_owner_ = false;
+}
+
 void TWindow::ChangeBounds(const TRect& bounds) {
   if (!resizing_with_owner_ && Owner() != nullptr) {
     placed_ = true;

@@ -62,6 +62,10 @@ class TWindow : public TGroup {
   // that is not enough, shrinks (never below its minimum size); once the
   // owner is large enough again, the window is back as it was.
   void CalcBounds(TRect& bounds, TPoint delta) override;
+  // Places the window, already inserted, at `bounds` as meant for an owner
+  // of `owner_size`: in a smaller owner it is moved and shrunk as when the
+  // owner shrinks, and it has `bounds` again once the owner is that large.
+  void PlaceFor(const TRect& bounds, TPoint owner_size);
   void ChangeBounds(const TRect& bounds) override;
   TPalette GetPalette() const override;
   virtual void Zoom();

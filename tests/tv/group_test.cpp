@@ -244,6 +244,24 @@ TEST(Program, ASmallTerminalShrinksAWindowAndALargerOneGivesItBack) {
   EXPECT_EQ(w->GetBounds(), TRect(5, 2, 35, 10));
 }
 
+TEST(Program, AWindowPlacedForALargerScreenIsFittedAndTakesItsSizeWhenThereIsRoom) {
+  Fixture f;
+  f.term.PushResize(25, 8);
+  TWindow* w = nullptr;
+  TRect small;
+  f.term.PushCall([&] {
+    w = f.app.InsertWindow(std::make_unique<TWindow>(TRect(5, 2, 35, 10), "W", 1));
+    w->PlaceFor(TRect(5, 2, 35, 10), TPoint{40, 12});
+    small = w->GetBounds();
+  });
+  f.term.PushResize(40, 12);
+  f.term.PushEvent(TEvent::Command(cmQuit));
+  f.app.Run();
+  EXPECT_EQ(small, TRect(0, 0, 25, 8));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetBounds(), TRect(5, 2, 35, 10));
+}
+
 TEST(Program, ResizeLaysTheScreenOutAgainAndSurvivesOneByOne) {
   Fixture f;
   f.app.InsertWindow(std::make_unique<TWindow>(TRect(2, 1, 30, 9), "W", 1));
