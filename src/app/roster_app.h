@@ -37,8 +37,11 @@ class RosterApp : public TApplication, public RosterShell {
   ~RosterApp() override;
 
   void HandleEvent(TEvent& event) override;
-  std::unique_ptr<TView> InitStatusLine(TRect bounds) override;
-  std::unique_ptr<TView> InitMenuBar(TRect bounds) override;
+  // The status line and the menu bar from the resources. Final: the
+  // constructor builds them (InitViews), and a call from a constructor
+  // reaches no override of a subclass.
+  std::unique_ptr<TView> InitStatusLine(TRect bounds) final;
+  std::unique_ptr<TView> InitMenuBar(TRect bounds) final;
   // The quit sequence: the views are asked whether they may close; a
   // refusal keeps the program running unchanged.
   void QuitRequested() override;

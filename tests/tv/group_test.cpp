@@ -192,6 +192,17 @@ TEST(Group, AModalViewClosedOrTakenAwayEndsItsLoopWithCancel) {
   }
 }
 
+TEST(Group, AModalViewComesBackWhenASignalEndsItsRun) {
+  Fixture f;
+  auto dialog = std::make_unique<EndingDialog>();
+  f.term.PushTerminate(1);
+  EXPECT_THROW(Desktop->ExecView(dialog), TTerminateRequest);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Owner(), nullptr);
+  EXPECT_FALSE(dialog->GetState(sfModal));
+  EXPECT_EQ(ExecViewDepth(), 0);
+}
+
 TEST(Group, CommandSetChangesAreBroadcastOnceBeforeTheNextWait) {
   Fixture f;
   auto* p = Desktop->Insert(std::make_unique<Probe>(TRect(0, 0, 5, 1), "p", &f.log));
