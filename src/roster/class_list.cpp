@@ -82,6 +82,9 @@ DecodedClassList DecodeClassListBytes(std::string file) {
   if (!result.Ok()) return result;
   // Nor does UTF-16 text hold a zero character.
   if (result.utf8.find('\0') != std::string::npos) return Failure(kBinaryData);
+  // A byte-order mark written twice (UTF-16 text converted from UTF-8 with
+  // its mark) would stick to the first column's name.
+  if (StartsWith(result.utf8, "\xEF\xBB\xBF")) result.utf8.erase(0, 3);
   return result;
 }
 
@@ -229,14 +232,18 @@ void OnField(void* data, std::size_t size, void* builder) {
 
 void OnRowEnd(int, void* builder) { static_cast<NameBuilder*>(builder)->EndRow(); }
 
-// TAB when the first line that holds anything holds a TAB, else a comma.
+// TAB when the first line that holds anything holds a TAB; a semicolon when
+// it holds semicolons and no comma; else a comma.
 unsigned char SeparatorOf(std::string_view text) {
   std::size_t start = text.find_first_not_of("\r\n");
   if (start == std::string_view::npos) return CSV_COMMA;
   std::size_t end = text.find_first_of("\r\n", start);
   std::string_view line =
       text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  return line.find('\t') != std::string_view::npos ? CSV_TAB : CSV_COMMA;
+  if (line.find('\t') != std::string_view::npos) return CSV_TAB;
+  // Spreadsheets where the comma is the decimal mark write semicolons.
+  if (line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos) return ';';
+  return CSV_COMMA;
 }
 
 // True for a list of names as people type them, one a line: no TAB, no

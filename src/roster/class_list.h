@@ -47,7 +47,9 @@ DecodedClassList DecodeCp437ClassList(std::string_view bytes);
 // lines, rows of empty fields) are left out.
 //
 // The rows are lines (LF, CR LF or CR); a row's columns are separated by TAB
-// when the first non-empty line holds one, else by commas, with RFC 4180
+// when the first non-empty line holds one, by semicolons when it holds them
+// and no comma (what spreadsheets write where the comma is the decimal
+// mark), else by commas, with RFC 4180
 // quoting ("Smith, Jr." is one field, "" inside quotes a quote). A line
 // without a separator is one column: a plain list, one name a line.
 //

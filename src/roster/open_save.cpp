@@ -238,6 +238,10 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
 
   const host::WriteResult result = SaveRosterFile(document, name, calls);
   if (!result.Ok()) {
+    // A file chosen before the program started that cannot be written (a
+    // directory that does not exist, one the user may not write): the next
+    // save asks for a name, so that the names can still be saved somewhere.
+    document.FileChosen = false;
     std::string text = kSaveFailedMessage;
     text += WriteFailureDetail(result);
     MessageBox(text, mfWarning | mfOKButton);

@@ -71,7 +71,8 @@ void OpenRosterPath(RosterShell& shell, const std::string& path);
 // Saves `document`: to its FileName, or, while it is new, to the name asked
 // for in the save dialog (a new roster started for a file of its own, by
 // OpenRosterPath, is saved to that file; should the file exist by then, the
-// replace question comes first and No leads to the dialog). Cancelled when the user cancels the free-space
+// replace question comes first and No leads to the dialog; should the save
+// fail, the next one asks for a name). Cancelled when the user cancels the free-space
 // warning or the dialog; Failed, after the message "The Save has failed,
 // your file may be damaged." (and the detail of WriteFailureDetail), when
 // the file could not be written, in which case the earlier file and the

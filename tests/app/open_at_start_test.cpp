@@ -72,6 +72,28 @@ TEST(OpenAtStartTest, AMissingRosterStartsNewAndItsFirstSaveWritesThatFile) {
   EXPECT_EQ(saved.document->StudentList().At(0), "Able, Ann");
 }
 
+TEST(OpenAtStartTest, AChosenFileThatCannotBeWrittenLetsTheNextSaveAskForAName) {
+  OpenAtStart f;
+  f.Start();
+  f.app->OpenRosterAtStart(f.dir.File("nowhere/NEW1.RST"));
+  std::string failed, asked;
+  f.term.PushText("Able, Ann");
+  f.term.PushKey(kbEnter);
+  f.term.PushKey(kbEsc);
+  f.term.PushKey(kbF2);
+  f.Snap(failed);
+  f.term.PushKey(kbEnter);  // OK in the failure message
+  f.term.PushKey(kbF2);
+  f.Snap(asked);
+  f.term.PushKey(kbEsc);  // no name after all
+  f.term.PushKey(kbAltX);
+  f.term.PushText("n");  // do not save
+  f.app->Run();
+  EXPECT_TRUE(Shows(failed, "The Save has failed")) << failed;
+  EXPECT_TRUE(Shows(asked, "Save Roster")) << asked;
+  EXPECT_EQ(f.term.ScriptLeft(), 0u);
+}
+
 TEST(OpenAtStartTest, AFileThatIsNoRosterIsNamedAndNothingOpens) {
   OpenAtStart f;
   const std::string path = f.dir.File("NOTES.RST");
