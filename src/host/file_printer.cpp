@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "host/sigpipe_block.h"
@@ -123,7 +125,16 @@ bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() > 0) {
     pollfd device{.fd = fd_, .events = POLLOUT, .revents = 0};
-    const int ready = ::poll(&device, 1, static_cast<int>(left.count()));
+    // A resized terminal or a resumed program is no reason to give up on
+    // the printer: those signals wait until the wait is over. Every other
+    // signal (a hang-up, a termination request) ends the wait.
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigaddset(&mask, SIGWINCH);
+    sigaddset(&mask, SIGCONT);
+    const timespec timeout{.tv_sec = static_cast<time_t>(left.count() / 1000),
+                           .tv_nsec = static_cast<long>(left.count() % 1000) * 1000000};
+    const int ready = ::ppoll(&device, 1, &timeout, &mask);
     // POLLERR and POLLHUP are left for the next write, which reports the
     // device's own error (EPIPE for a pipe whose reader left).
     if (ready > 0) return true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -157,16 +158,20 @@ TEST_F(PipePrinterTest, AReaderThatStopsReadingFailsTheWriteAfterTheStallLimit) 
   EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printer took nothing for 0.2 seconds");
 
   // The reader reads again: the retry sends the rest.
-  std::thread reader([this, expected = sheet.size()] {
-    std::size_t got = 0;
-    while (got < expected) {
+  std::atomic<bool> writing = true;
+  std::size_t got = 0;
+  std::thread reader([&] {
+    while (writing) {
       const std::string part = Drain();
       got += part.size();
       if (part.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    got += Drain().size();
   });
   EXPECT_EQ(printer.Write(std::string_view(sheet).substr(sent)), sheet.size() - sent) << printer.LastError();
+  writing = false;
   reader.join();
+  EXPECT_EQ(got, sheet.size());
   EXPECT_TRUE(printer.EndJob());
 }
 
@@ -194,6 +199,33 @@ TEST_F(PipePrinterTest, ASignalDuringABlockedWriteFailsItAtOnce) {
   sigaction(SIGUSR1, &previous, nullptr);
   EXPECT_LT(sent, sheet.size());
   EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printout was interrupted");
+}
+
+TEST_F(PipePrinterTest, AResizeDuringABlockedWriteDoesNotFailIt) {
+  OpenReader();
+  struct sigaction action {};
+  action.sa_handler = OnTestSignal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGWINCH, &action, &previous), 0);
+
+  FilePrinter printer(pipe_.string(), std::chrono::minutes(5));
+  ASSERT_TRUE(printer.BeginJob("t"));
+  const pthread_t writer = pthread_self();
+  const std::string sheet(1 << 20, 'x');
+  std::atomic<bool> writing = true;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(writer, SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (writing) {
+      if (Drain().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(printer.Write(sheet), sheet.size()) << printer.LastError();
+  writing = false;
+  reader.join();
+  sigaction(SIGWINCH, &previous, nullptr);
 }
 
 int g_close_calls = 0;
