@@ -116,11 +116,21 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
   std::string text = (entry == NameEntry::Add || focused_name == nullptr) ? std::string() : *focused_name;
   if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) return false;
   TStringCollection& list = document_->StudentList();
-  if (entry == NameEntry::Edit && list_data_.Selection < list.Count()) list.AtFree(list_data_.Selection);
-  // An equal name already in the list is not added, without a message.
-  if (!text.empty()) list.Insert(text);
+  const bool editing = entry == NameEntry::Edit && list_data_.Selection < list.Count();
+  // A name equal to another student's is refused with a word: the list
+  // would not take it in, and an Edit would lose the student it renamed. An
+  // Edit that keeps the name as it was is no duplicate, and a list whose file
+  // allows equal names takes it as before.
+  const bool unchanged = editing && focused_name != nullptr && text == *focused_name;
+  const bool duplicate = !text.empty() && !unchanged && !list.Duplicates() && list.IndexOf(text) >= 0;
+  if (duplicate) {
+    MessageBox(text + " is already on the roster.", mfError | mfOKButton);
+  } else {
+    if (editing) list.AtFree(list_data_.Selection);
+    if (!text.empty()) list.Insert(text);
+  }
   if (document_->IsNew && list.Count() < kMaxStudents) PostCommand(cmAddStudent);
-  return true;
+  return !duplicate;
 }
 
 bool RosterWindow::Valid(TCommand command) {

@@ -36,7 +36,10 @@ class RosterWindow : public TDialog {
   bool Valid(TCommand command) override;
   virtual void PostCommand(TCommand command);
   // The name entry: the input box for a new name (Add) or for changing
-  // `focused_name` (Edit). True when the box was confirmed.
+  // `focused_name` (Edit). True when the box was confirmed with a name the
+  // roster took; a name equal to another one on the roster is refused with
+  // the message "NAME is already on the roster." and changes nothing. The
+  // automatic Add series of a new roster goes on after either.
   bool EnterStudentName(NameEntry entry, const std::string* focused_name);
 
   RosterDocument& Document() { return *document_; }

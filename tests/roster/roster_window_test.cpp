@@ -108,8 +108,9 @@ TEST(RosterWindow, ANewRosterAsksForNamesUntilCancelled) {
   f.Type("Zimmer, Zoe");
   f.Type("de Vries, Dirk");
   f.Type("Able, Ann");
-  f.Type("Able, Ann");    // a duplicate: not added, still a confirmed entry
-  f.term.PushKey(kbEsc);  // ends the series
+  f.Type("Able, Ann");      // a duplicate: refused with a message
+  f.term.PushKey(kbEnter);  // its OK; the series goes on
+  f.term.PushKey(kbEsc);    // ends the series
   f.Run();
   // Sorted by character codes: upper case before lower case.
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"Able, Ann", "Zimmer, Zoe", "de Vries, Dirk"}));
@@ -139,7 +140,6 @@ TEST(RosterWindow, EditsAndDeletions) {
   const std::vector<Case> cases = {
       {"edit renames", {kbAltE}, "Adams, Al", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
       {"edit to empty removes", {kbAltE, kbBack}, "", {"Baker, Bo", "Cole, Cy"}},
-      {"edit to an existing name removes", {kbAltE}, "Cole, Cy", {"Baker, Bo", "Cole, Cy"}},
       {"edit cancelled", {kbAltE, kbEsc}, "", start},
       {"delete with Yes", {kbAltD, kbEnter}, "", {"Baker, Bo", "Cole, Cy"}},
       {"delete cancelled", {kbAltD, kbEsc}, "", start},
@@ -155,8 +155,58 @@ TEST(RosterWindow, EditsAndDeletions) {
       f.term.PushKey(kbEnter);
     f.Run();
     EXPECT_EQ(f.Names(), c.expected);
-    EXPECT_EQ(f.window->Document().Modified,
-              c.expected != start || std::string(c.name).find("existing") != std::string::npos);
+    EXPECT_EQ(f.window->Document().Modified, c.expected != start);
+  }
+}
+
+// A name equal to another student's never takes a student away: Add and Edit
+// refuse it with a message and change nothing, and the series of a new
+// roster goes on after the message.
+TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
+  struct Case {
+    const char* name;
+    bool is_new;
+    TKeyCode command;
+    std::string typed;
+    std::vector<std::string> expected;
+    bool modified;
+  };
+  const std::vector<std::string> start{"Able, Ann", "Baker, Bo", "Cole, Cy"};
+  const Case cases[] = {
+      {"edit to another's name", false, kbAltE, "Cole, Cy", start, false},
+      {"add of a name held", false, kbAltA, "Baker, Bo", start, false},
+      {"edit keeping its own name", false, kbAltE, "Able, Ann", start, true},
+      {"add in a new roster: the series goes on",
+       true,
+       kbAltA,
+       "Baker, Bo",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open(start, c.is_new);
+    if (c.is_new) f.term.PushKey(kbEsc);  // the series' first box
+    f.term.PushKey(c.command);
+    f.Type(c.typed);
+    const bool refused = c.typed != "Able, Ann";
+    std::string shown;
+    if (refused) {
+      f.term.PushCall([&] { shown = f.term.Dump(); });
+      f.term.PushKey(kbEnter);  // the message's OK
+    }
+    if (c.is_new) {
+      f.Type("Dunn, Di");  // the series' next box
+      f.term.PushKey(kbEsc);
+    }
+    f.Run();
+    EXPECT_EQ(f.Names(), c.expected);
+    EXPECT_EQ(f.window->Document().Modified, c.modified);
+    if (refused) {
+      // The box wraps the line before "roster.".
+      EXPECT_NE(shown.find(c.typed + " is already on the"), std::string::npos) << shown;
+    }
   }
 }
 
