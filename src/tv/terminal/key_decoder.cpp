@@ -203,16 +203,6 @@ void TKeyDecoder::Expire(std::int64_t now_ms, std::vector<TEvent>& out) {
   Decode(true, now_ms, out);
 }
 
-void TKeyDecoder::Reset() {
-  pending_.clear();
-  in_paste_ = false;
-  paste_.clear();
-  buttons_ = 0;
-  last_press_button_ = 0;
-  last_press_where_ = {-1, -1};
-  last_press_was_double_ = false;
-}
-
 void TKeyDecoder::Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {

@@ -93,9 +93,6 @@ class TKeyDecoder {
     return refused;
   }
 
-  // Forgets held bytes and the mouse state (after the terminal was reset).
-  void Reset();
-
  private:
   struct Step {
     bool need_more = false;     // the bytes may continue: hold them
