@@ -107,5 +107,22 @@ TEST_F(SuspendTest, AfterSigstopAndFgTheProgramRunsInItsOwnModes) {
   EXPECT_TRUE(t.WaitFor("fg-exit=0"));
 }
 
+TEST_F(SuspendTest, AHangUpWhileSuspendedRescuesTheNames) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  AddName("M-n", "Baker, Bo");
+  t.Keys({"C-z"});
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  // The terminal goes away: the shell hangs up its jobs and continues the
+  // stopped ones, so that they can end.
+  t.KillPane();
+  ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
+  EXPECT_TRUE(t.WaitUntil(
+      [&](const std::string&) {
+        return ReadRosterNames(work_ / "Untitled.RST.save") == std::vector<std::string>{"Baker, Bo"};
+      },
+      "the rescue file to hold the name"));
+}
+
 }  // namespace
 }  // namespace e2e

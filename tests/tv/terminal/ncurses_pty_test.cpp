@@ -434,8 +434,13 @@ TEST(NcursesPtyTest, ADescriptionTeachesADecoderItsKeys) {
     ASSERT_EQ(events.size(), 1u) << c.type << " " << c.bytes + 1;
     EXPECT_EQ(events[0].keyDown.keyCode, c.code) << c.type << " " << c.bytes + 1;
   }
-  TKeyDecoder none;
-  EXPECT_FALSE(NcursesTerminal::LoadDescriptionKeys("no-such-terminal-type", none));
+  // In a child process: ncurses keeps a little memory of a failed start.
+  EXPECT_EXIT(
+      {
+        TKeyDecoder none;
+        _exit(NcursesTerminal::LoadDescriptionKeys("no-such-terminal-type", none) ? 0 : 7);
+      },
+      testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
