@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "text/cp437.h"
+#include "text/transliterate.h"
 
 std::string Spaces(std::int16_t count) {
   return count > 0 ? std::string(static_cast<std::size_t>(count), ' ') : std::string();
@@ -53,8 +54,8 @@ std::string MessageText(std::string_view system_text) {
     system_text.remove_prefix(step.length);
     if (step.ch < 0x20 || step.ch == 0x7F) {
       shown.push_back(' ');
-    } else if (const std::optional<std::uint8_t> byte = text::UnicodeToCp437(step.ch)) {
-      shown.push_back(static_cast<char>(*byte));
+    } else if (const std::optional<std::string> form = text::TransliterateToCp437(step.ch)) {
+      shown += *form;
     } else {
       shown.push_back('?');
     }

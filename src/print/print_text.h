@@ -39,8 +39,9 @@ std::string FileNamePart(std::string_view file_name);
 
 // Text of the system (a file name, an error message: UTF-8 where it is
 // valid) as code page 437, for a sheet or a message box: a character the
-// code page lacks, and a byte that is not UTF-8, become '?'; a control
-// character becomes a space.
+// code page lacks becomes its transliteration ("ł" as "l"), or '?' where it
+// has none; a byte that is not UTF-8 becomes '?' and a control character a
+// space.
 std::string MessageText(std::string_view system_text);
 
 // 8-bit code page 437 text of a printout line as the printer takes it in

@@ -16,6 +16,8 @@ constexpr std::int16_t kNameWidth = 20;
 // The heading's date ends in this column, the last cell border's.
 constexpr int kHeadingWidth = 73;
 constexpr std::string_view kIndent = "     ";
+// The heading holds at most this many characters of the file name.
+constexpr std::size_t kNamePartWidth = 8;
 
 bool HasCells(std::uint16_t print_option) { return print_option != poPlainRoster; }
 
@@ -70,7 +72,9 @@ void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::
                       std::uint16_t print_option, std::string_view date_text) {
   // The sheet is code page 437 text, like the names; the file name is the
   // system's.
-  const std::string name_part = MessageText(FileNamePart(file_name));
+  std::string name_part = MessageText(FileNamePart(file_name));
+  // A transliteration may be longer than its character ("œ" as "oe").
+  if (name_part.size() > kNamePartWidth) name_part.resize(kNamePartWidth);
   sink.Write(kIndent);
   sink.Write(name_part);
   sink.Write(RightAligned(

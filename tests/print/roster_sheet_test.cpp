@@ -205,7 +205,8 @@ TEST_F(RosterSheetTest, HeadingShowsTheNamePartAndEndsInColumn73) {
       {"/home/t/ab.c.RST", "ab.c"},
       {"/home/t/.RST", ""},
       // The system's UTF-8 names, cut at 8 characters and printed in code
-      // page 437 like the names; what the code page lacks prints as '?'.
+      // page 437 like the names; what the code page lacks prints as its
+      // transliteration, or '?' where it has none.
       {"/r/Fran\u00E7ais.RST",
        "Fran\x87"
        "ais"},
@@ -213,8 +214,10 @@ TEST_F(RosterSheetTest, HeadingShowsTheNamePartAndEndsInColumn73) {
        "\x9A"
        "bungsgr"},
       {"/r/\u0141\u00F3d\u017A.RST",
-       "?\xA2"
-       "d?"},
+       "L\xA2"
+       "dz"},
+      {"/r/C\u0153urs-de-ville.RST", "Coeurs-d"},
+      {"/r/\u73ED\u7EA7.RST", "??"},
       {"/r/bad\xFFname.RST", "bad?name"},
       {"/r/a\fb.RST", "a b"},
   };
