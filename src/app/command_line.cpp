@@ -142,7 +142,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   bool options_ended = false;
   for (std::size_t i = start; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+    if (arg.empty()) return UsageError("an empty file name");
+    if (options_ended || arg == "-" || arg[0] != '-') {
       operands.push_back(arg);
       continue;
     }
@@ -381,8 +382,8 @@ class Command {
         line_.force ? host::ReplaceFile(line_.output, bytes) : host::CreateNewFile(line_.output, bytes, 0666);
     if (!written.Ok()) {
       struct stat st {};
-      if (::stat(line_.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return Fail(line_.output, std::strerror(EISDIR));
+      if (::stat(line_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
       }
       if (!line_.force && written.error == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");

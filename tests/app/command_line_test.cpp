@@ -80,6 +80,7 @@ TEST(ParseCommandLine, ArgumentsThatMakeNoCommand) {
       {{"import", "--dry-run=yes", "a", "b"}, "option --dry-run takes no value"},
       {{"a.rst", "b.rst"}, "too many arguments"},
       {{"--verbose"}, "unknown option --verbose"},
+      {{"export", ""}, "an empty file name"},
   };
   for (const Case& c : cases) {
     CommandLine line = ParseCommandLine(c.args);
@@ -213,6 +214,7 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
       {"export period1 taken.txt", 1, "rollkit: taken.txt: the file exists (--force replaces it)\n"},
       {"export period1 folder", 1, "rollkit: folder: Is a directory\n"},
       {"export --force period1 folder", 1, "rollkit: folder: Is a directory\n"},
+      {"export period1 /dev/null", 1, "rollkit: /dev/null: not a regular file\n"},
       {"export period1 >/dev/full", 1, "rollkit: standard output: No space left on device\n"},
       {"print missing", 1, "rollkit: missing.RST: No such file or directory\n"},
   };
