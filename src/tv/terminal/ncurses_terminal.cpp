@@ -699,20 +699,7 @@ void NcursesTerminal::LoadKeySequences() { AddDescriptionKeys(decoder_); }
 
 bool NcursesTerminal::LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder) {
   if (term_type == nullptr || *term_type == '\0') return false;
-  // A screen of its own on the null device, so that nothing reaches a
-  // terminal and the description of a terminal in use stays in place.
-  std::FILE* out = std::fopen("/dev/null", "w");
-  std::FILE* in = std::fopen("/dev/null", "r");
-  screen* loaded = out != nullptr && in != nullptr ? newterm(term_type, out, in) : nullptr;
-  if (loaded != nullptr) {
-    set_term(loaded);
-    AddDescriptionKeys(decoder);
-    delscreen(loaded);
-    if (g_active != nullptr) set_term(g_active->screen_);
-  }
-  if (out != nullptr) std::fclose(out);
-  if (in != nullptr) std::fclose(in);
-  return loaded != nullptr;
+  return WithDescription(term_type, [&decoder] { AddDescriptionKeys(decoder); });
 }
 
 void NcursesTerminal::AddDescriptionKeys(TKeyDecoder& decoder) {
