@@ -227,6 +227,7 @@ namespace {
 // The largest class list read: far more than any school's export of one
 // class, and little enough to hold in memory.
 constexpr std::size_t kMaxSourceBytes = std::size_t{16} * 1024 * 1024;
+constexpr char kTooLarge[] = "too large for a class list (more than 16 MiB)";
 
 // A sentence of the system's ("No such file or directory.") as the end of
 // a one-line message: without its full stop.
@@ -286,6 +287,11 @@ class Command {
       ::close(fd);
       return false;
     }
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes) {
+      reason = kTooLarge;
+      ::close(fd);
+      return false;
+    }
     // The bytes are read straight into their string, sized once for a
     // regular file and grown for a pipe.
     std::size_t used = 0;
@@ -302,7 +308,7 @@ class Command {
       if (n == 0) break;
       used += static_cast<std::size_t>(n);
       if (used > kMaxSourceBytes) {
-        reason = "too large for a class list (more than 16 MiB)";
+        reason = kTooLarge;
         ::close(fd);
         return false;
       }

@@ -195,6 +195,10 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
                                               10));
   WriteBytes(dir_ / "damaged.RST", roster.substr(0, roster.size() - 12));
   fs::create_directory(dir_ / "folder");
+  {
+    std::ofstream huge(dir_ / "huge.csv");  // sparse: no disk taken
+  }
+  fs::resize_file(dir_ / "huge.csv", std::uintmax_t{64} << 20);
 
   struct Case {
     std::string args;
@@ -204,6 +208,7 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   const Case cases[] = {
       {"import missing.csv period1", 1, "rollkit: missing.csv: No such file or directory\n"},
       {"import folder period1", 1, "rollkit: folder: Is a directory\n"},
+      {"import huge.csv period1", 1, "rollkit: huge.csv: too large for a class list (more than 16 MiB)\n"},
       {"import binary.csv period1", 1, "rollkit: binary.csv: not a text file: it holds binary data\n"},
       {"import p1.csv p1.csv", 1, "rollkit: p1.csv: not a roster file\n"},
       {"import p1.csv damaged", 1,
@@ -229,7 +234,8 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   // Nothing but the files made here: no temporary file was left behind.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
-  EXPECT_EQ(files, 8);  // p1.csv, period1.RST, taken.txt, binary.csv, damaged.RST, folder, .out, .err
+  EXPECT_EQ(files,
+            9);  // p1.csv, period1.RST, taken.txt, binary.csv, damaged.RST, huge.csv, folder, .out, .err
 
   Outcome o = Rollkit("import p1.csv");
   EXPECT_EQ(o.code, 2);
