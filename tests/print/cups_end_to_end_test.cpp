@@ -278,23 +278,6 @@ class CupsEndToEndTest : public ::testing::Test {
   pid_t cupsd_pid_ = 0;
 };
 
-// What a roster sheet is, from a printer that keeps its bytes, in the
-// spooler's text form.
-class Utf8Reference final : public host::Printer {
- public:
-  bool BeginJob(std::string_view title) override { return printer_.BeginJob(title); }
-  std::size_t Write(std::string_view bytes) override { return printer_.Write(bytes); }
-  bool EndJob() override { return printer_.EndJob(); }
-  void AbortJob() override { printer_.AbortJob(); }
-  host::PrinterText TextForm() const override { return host::PrinterText::Utf8; }
-  bool JobOpen() const override { return printer_.JobOpen(); }
-  std::string LastError() const override { return printer_.LastError(); }
-  std::string Output() const { return printer_.Output(); }
-
- private:
-  host::FakePrinter printer_;
-};
-
 const std::vector<std::string> kAccentedNames = {"Able, Ann", "M\x81ller, J\x94rg",
                                                  "Stra\xE1"
                                                  "e, \x8E"
@@ -304,7 +287,10 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   if (const std::string why = StartServer(); !why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(AddPassThroughQueue(kQueue, out_, true));
   const host::FixedClock clock(host::CalendarDate{2023, 3, 3, 5});
-  Utf8Reference reference;
+  // What the sheet is, from a printer that keeps its bytes in the
+  // spooler's text form.
+  host::FakePrinter reference;
+  reference.SetTextForm(host::PrinterText::Utf8);
   ASSERT_EQ(PrintRosterSheet(reference, AlwaysOk(), kAccentedNames, "/r/CLASS.RST", poDataEntrySheet, clock),
             PrintResult::Printed);
   // The line end after the last page break is left out: on the spooler it

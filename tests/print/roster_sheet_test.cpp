@@ -233,22 +233,6 @@ TEST_F(RosterSheetTest, HeadingShowsTheNamePartAndEndsInColumn73) {
   }
 }
 
-// A spooler's view of a printer: it takes UTF-8 text.
-class Utf8Printer final : public host::Printer {
- public:
-  bool BeginJob(std::string_view title) override { return printer_.BeginJob(title); }
-  std::size_t Write(std::string_view bytes) override { return printer_.Write(bytes); }
-  bool EndJob() override { return printer_.EndJob(); }
-  void AbortJob() override { printer_.AbortJob(); }
-  host::PrinterText TextForm() const override { return host::PrinterText::Utf8; }
-  bool JobOpen() const override { return printer_.JobOpen(); }
-  std::string LastError() const override { return printer_.LastError(); }
-  std::string Output() const { return printer_.Output(); }
-
- private:
-  host::FakePrinter printer_;
-};
-
 TEST_F(RosterSheetTest, ControlBytesInNamesNeverReachThePrinterAsControls) {
   struct Name {
     std::string stored;
@@ -271,7 +255,8 @@ TEST_F(RosterSheetTest, ControlBytesInNamesNeverReachThePrinterAsControls) {
 
   ASSERT_EQ(Print(stored, poPlainRoster), PrintResult::Printed);
   const std::string device = Printed();
-  Utf8Printer spooler;
+  host::FakePrinter spooler;
+  spooler.SetTextForm(host::PrinterText::Utf8);
   ASSERT_EQ(PrintRosterSheet(spooler, Ask(), stored, kFileName, poPlainRoster, clock_), PrintResult::Printed);
   const std::string text = spooler.Output();
 

@@ -43,6 +43,10 @@ class FakePrinter final : public Printer {
   std::size_t Write(std::string_view bytes) override;
   bool EndJob() override;
   void AbortJob() override;
+  // The form in which the printer takes text: the bytes as they are, like
+  // a device, unless a test makes it take UTF-8, like the spooler.
+  void SetTextForm(PrinterText form) { text_form_ = form; }
+  PrinterText TextForm() const override { return text_form_; }
   bool JobOpen() const override { return job_open_; }
   std::string LastError() const override { return last_error_; }
 
@@ -54,6 +58,7 @@ class FakePrinter final : public Printer {
 
  private:
   std::vector<Job> jobs_;
+  PrinterText text_form_ = PrinterText::Raw;
   bool job_open_ = false;
   int refused_jobs_ = 0;
   int good_writes_ = 0;
