@@ -1,5 +1,7 @@
 #include "roster/add_name.h"
 
+#include <algorithm>
+
 #include "text/transliterate.h"
 
 namespace {
@@ -87,6 +89,29 @@ AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::st
     tally.Count(AddStudentName(document, name));
   }
   return tally;
+}
+
+std::vector<std::string> PastedNames(std::string_view utf8) {
+  std::vector<std::string> names;
+  while (!utf8.empty()) {
+    const std::size_t end = std::min(utf8.find_first_of("\r\n"), utf8.size());
+    std::string_view line = utf8.substr(0, end);
+    utf8.remove_prefix(end);
+    if (!utf8.empty()) utf8.remove_prefix(utf8.size() > 1 && utf8[0] == '\r' && utf8[1] == '\n' ? 2 : 1);
+    std::string name;
+    while (true) {
+      const std::size_t tab = line.find('\t');
+      const std::string_view field = Trimmed(line.substr(0, tab));
+      if (!field.empty()) {
+        if (!name.empty()) name += ", ";
+        name += field;
+      }
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 namespace {

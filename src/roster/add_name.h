@@ -50,6 +50,13 @@ struct AddNameTally {
 // without being looked at further.
 AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names);
 
+// The names of a pasted list (UTF-8), one a line (LF, CR LF or CR), in the
+// order pasted. The fields of a line separated by TAB (columns copied from a
+// spreadsheet) are trimmed and joined as "A, B", empty fields left out; a
+// line that leaves nothing is no name. The names are not otherwise changed:
+// AddStudentNames brings them into the roster's form.
+std::vector<std::string> PastedNames(std::string_view utf8);
+
 // "3 names added, 2 skipped (1 already on the roster, 1 with characters a
 // roster cannot hold), 1 cut to 30 characters": the counts that are not 0
 // after the number added, which is always there.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "resources/commands.h"
+#include "roster/add_name.h"
 #include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/button.h"
@@ -70,6 +71,13 @@ void RosterWindow::PostCommand(TCommand command) { PutEvent(TEvent::Command(comm
 
 void RosterWindow::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
+  if (event.what == evPaste) {
+    // No control of the window takes a paste: the list or a button has the
+    // focus. A list of names goes in; a single line has nowhere to go.
+    const std::shared_ptr<const std::string> text = event.paste.text;
+    ClearEvent(event);
+    if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text);
+  }
   if (event.what == evCommand) {
     GetData(&list_data_);
     TStringCollection& list = document_->StudentList();
@@ -114,7 +122,16 @@ void RosterWindow::HandleEvent(TEvent& event) {
 
 bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_name) {
   std::string text = (entry == NameEntry::Add || focused_name == nullptr) ? std::string() : *focused_name;
-  if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) return false;
+  // The Add box also takes a pasted list, which ends it: the list's names
+  // go in instead of the one being typed, and no further box follows.
+  if (entry == NameEntry::Add) {
+    std::string lines;
+    const TCommand result = InputBoxTakingLines("Student Name", "Last, First", text, kMaxNameLength, lines);
+    if (!lines.empty()) AddPastedNames(lines);
+    if (result == cmCancel) return false;
+  } else if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) {
+    return false;
+  }
   TStringCollection& list = document_->StudentList();
   const bool editing = entry == NameEntry::Edit && list_data_.Selection < list.Count();
   // A name equal to another student's is refused with a word: the list
@@ -131,6 +148,14 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
   }
   if (document_->IsNew && list.Count() < kMaxStudents) PostCommand(cmAddStudent);
   return !duplicate;
+}
+
+void RosterWindow::AddPastedNames(std::string_view utf8) {
+  const AddNameTally tally = AddStudentNames(*document_, PastedNames(utf8));
+  document_->Modified = true;
+  ListBox->SetRange(document_->Count());
+  DrawView();
+  MessageBox(DescribeTally(tally) + ".", mfInformation | mfOKButton);
 }
 
 bool RosterWindow::Valid(TCommand command) {

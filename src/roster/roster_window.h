@@ -5,7 +5,8 @@
 // under five buttons (Add, Edit, Delete, Cancel, Save). It owns the roster's
 // document from its construction to its destruction; the list box shows the
 // document's names. It keeps the document's Modified mark, asks "File
-// modified, save?" before it closes with unsaved changes, and has the shell
+// modified, save?" before it closes with unsaved changes, takes a pasted list
+// of names (into the list, a button or the Add box), and has the shell
 // bring the enabled commands up to date after every event it receives.
 
 #include <memory>
@@ -41,6 +42,11 @@ class RosterWindow : public TDialog {
   // the message "NAME is already on the roster." and changes nothing. The
   // automatic Add series of a new roster goes on after either.
   bool EnterStudentName(NameEntry entry, const std::string* focused_name);
+
+  // Adds the names of a pasted list (UTF-8, one a line) by the rules of
+  // AddStudentNames, marks the roster modified and tells in one message how
+  // many went in and how many were skipped, and why.
+  void AddPastedNames(std::string_view utf8);
 
   RosterDocument& Document() { return *document_; }
   const RosterDocument& Document() const { return *document_; }

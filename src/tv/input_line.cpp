@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "text/cp437.h"
+#include "text/transliterate.h"
+#include "tv/program.h"
 #include "tv/text_stream.h"
 
 namespace {
@@ -20,11 +23,44 @@ constexpr TKeyCode kbCtrlY = 0x0019;
 
 bool IsWordChar(char c) { return c != ' '; }
 
+// The first line of a paste (UTF-8) as the characters it types: code page
+// 437, with transliteration where the code page lacks a letter, and TAB
+// (a spreadsheet's column break) as a space. A character with no form in the
+// code page, one whose form is a control byte and an invalid byte are left
+// out and counted in `refused`.
+std::string PastedCharacters(std::string_view utf8, int& refused) {
+  refused = 0;
+  utf8 = utf8.substr(0, std::min(utf8.find('\n'), utf8.find('\r')));
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const text::Utf8Step step = text::DecodeUtf8(utf8);
+    utf8.remove_prefix(std::min(step.length, utf8.size()));
+    if (step.status != text::Utf8Step::Status::Ok) {
+      ++refused;
+      continue;
+    }
+    if (step.ch == U'\t') {
+      out += ' ';
+      continue;
+    }
+    const std::optional<std::string> form = text::TransliterateToCp437(step.ch);
+    const bool typable = form && std::none_of(form->begin(), form->end(),
+                                              [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (typable)
+      out += *form;
+    else
+      ++refused;
+  }
+  return out;
+}
+
 }  // namespace
 
 TInputLine::TInputLine(const TRect& bounds, int max_len) : TView(bounds), maxLen(std::max(0, max_len)) {
   state |= sfCursorVis;
   options |= ofSelectable | ofFirstClick;
+  eventMask |= evPaste;
 }
 
 TInputLine::TInputLine(TStream& s) : TView(s), maxLen(std::max<int>(0, s.ReadInt16())) {
@@ -33,6 +69,7 @@ TInputLine::TInputLine(TStream& s) : TView(s), maxLen(std::max<int>(0, s.ReadInt
   firstPos = std::clamp<int>(s.ReadInt16(), 0, Length());
   selStart = std::clamp<int>(s.ReadInt16(), 0, Length());
   selEnd = std::clamp<int>(s.ReadInt16(), selStart, Length());
+  eventMask |= evPaste;
 }
 
 void TInputLine::Store(TStream& s) const {
@@ -142,6 +179,12 @@ void TInputLine::HandleEvent(TEvent& event) {
     return;
   }
 
+  if (event.what == evPaste) {
+    InsertPaste(event.paste.Text());
+    ClearEvent(event);
+    return;
+  }
+
   if (event.what != evKeyDown) return;
   const TKeyCode key = event.keyDown.keyCode;
   const bool shift = (event.keyDown.controlKeyState & kbShift) != 0;
@@ -228,6 +271,24 @@ void TInputLine::HandleEvent(TEvent& event) {
   selStart = selEnd = curPos;
   AdjustView();
   ClearEvent(event);
+}
+
+void TInputLine::InsertPaste(std::string_view utf8) {
+  int refused = 0;
+  std::string typed = PastedCharacters(utf8, refused);
+  // What the code page cannot hold is refused aloud, as a typed character
+  // without a form is.
+  if (refused > 0 && Application != nullptr) Application->Term().Beep();
+  DeleteSelection();
+  if (Overwriting())
+    data.erase(static_cast<std::size_t>(curPos),
+               std::min(typed.size(), data.size() - static_cast<std::size_t>(curPos)));
+  // As with typing, what does not fit into the line is not taken.
+  typed.resize(std::min(typed.size(), static_cast<std::size_t>(std::max(0, maxLen - Length()))));
+  data.insert(static_cast<std::size_t>(curPos), typed);
+  curPos += static_cast<int>(typed.size());
+  selStart = selEnd = curPos;
+  AdjustView();
 }
 
 void TInputLine::SetState(std::uint16_t state_flags, bool enable) {

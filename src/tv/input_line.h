@@ -9,7 +9,10 @@
 // Keys: Left, Right, Home, End (with Shift they extend the selection),
 // Ctrl+Left and Ctrl+Right by words, Backspace, Del, Ins (toggles overwrite
 // mode, shown by a block cursor), Ctrl+Y (clears the line), and printable
-// characters, which replace the selection if there is one. The mouse places
+// characters, which replace the selection if there is one. A paste types the
+// first line of its text at the cursor in the same way (transliterated into
+// the code page where it lacks a letter; a character without any form is
+// left out and rings the bell). The mouse places
 // the cursor, a drag selects, a double click selects everything, a click on
 // an arrow scrolls.
 //
@@ -60,6 +63,8 @@ class TInputLine : public TView {
 
  private:
   bool CanScroll(int delta) const;
+  // Types the first line of a paste's UTF-8 text at the cursor.
+  void InsertPaste(std::string_view utf8);
   void DeleteSelection();
   // Keeps the cursor within the field and places the terminal cursor.
   void AdjustView();

@@ -50,6 +50,59 @@ std::string CentredText(std::string_view text) {
   return out;
 }
 
+// An input box that can hand a paste of several lines back to its caller.
+// With `lines` set, a paste holding a line break does not reach the input
+// line: its text goes into `*lines` and the box ends as if cancelled.
+class TInputBoxDialog : public TDialog {
+ public:
+  TInputBoxDialog(const TRect& bounds, std::string_view box_title, std::string* lines)
+      : TDialog(bounds, box_title), lines_(lines) {}
+
+  void HandleEvent(TEvent& event) override {
+    if (lines_ != nullptr && event.what == evPaste &&
+        event.paste.Text().find_first_of("\r\n") != std::string::npos) {
+      *lines_ = event.paste.Text();
+      ClearEvent(event);
+      EndModal(cmCancel);
+      return;
+    }
+    TDialog::HandleEvent(event);
+  }
+
+ private:
+  std::string* lines_;
+};
+
+TCommand RunInputBox(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
+                     int limit, std::string* lines) {
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  auto dialog = std::make_unique<TInputBoxDialog>(bounds, title, lines);
+  const int w = dialog->size.x;
+  const int h = dialog->size.y;
+  const int label_len = CStrLen(label);
+  auto* input = dialog->Insert(
+      std::make_unique<TInputLine>(TRect(4 + label_len, 2, std::max(5 + label_len, w - 3), 3), limit));
+  dialog->Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + label_len, 3), label, input));
+  dialog->Insert(std::make_unique<TButton>(TRect(w - 24, h - 3, w - 14, h - 1), "~O~K", cmOK, bfDefault));
+  dialog->Insert(
+      std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
+  input->SetText(text);
+  input->Select();
+  const TCommand result = owner->ExecView(dialog);
+  if (result != cmCancel && dialog) text = input->Text();
+  return result;
+}
+
+// The 60 x 8 rectangle of an input box centred on `owner`.
+TRect InputBoxBounds(const TGroup& owner) {
+  constexpr int kWidth = 60;
+  constexpr int kHeight = 8;
+  const int left = (owner.size.x - kWidth) / 2;
+  const int top = std::max(0, (owner.size.y - kHeight) / 2);
+  return TRect(left, top, left + kWidth, top + kHeight);
+}
+
 }  // namespace
 
 std::string_view MessageBoxTitle(std::uint16_t flags) {
@@ -113,31 +166,19 @@ TCommand MessageBox(std::string_view text, std::uint16_t flags) {
 
 TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
                       int limit) {
-  TGroup* owner = BoxOwner();
-  if (owner == nullptr) return cmCancel;
-  auto dialog = std::make_unique<TDialog>(bounds, title);
-  const int w = dialog->size.x;
-  const int h = dialog->size.y;
-  const int label_len = CStrLen(label);
-  auto* input = dialog->Insert(
-      std::make_unique<TInputLine>(TRect(4 + label_len, 2, std::max(5 + label_len, w - 3), 3), limit));
-  dialog->Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + label_len, 3), label, input));
-  dialog->Insert(std::make_unique<TButton>(TRect(w - 24, h - 3, w - 14, h - 1), "~O~K", cmOK, bfDefault));
-  dialog->Insert(
-      std::make_unique<TButton>(TRect(w - 12, h - 3, w - 2, h - 1), "~C~ancel", cmCancel, bfNormal));
-  input->SetText(text);
-  input->Select();
-  const TCommand result = owner->ExecView(dialog);
-  if (result != cmCancel && dialog) text = input->Text();
-  return result;
+  return RunInputBox(bounds, title, label, text, limit, nullptr);
 }
 
 TCommand InputBox(std::string_view title, std::string_view label, std::string& text, int limit) {
   TGroup* owner = BoxOwner();
   if (owner == nullptr) return cmCancel;
-  constexpr int kWidth = 60;
-  constexpr int kHeight = 8;
-  const int left = (owner->size.x - kWidth) / 2;
-  const int top = std::max(0, (owner->size.y - kHeight) / 2);
-  return InputBoxRect(TRect(left, top, left + kWidth, top + kHeight), title, label, text, limit);
+  return RunInputBox(InputBoxBounds(*owner), title, label, text, limit, nullptr);
+}
+
+TCommand InputBoxTakingLines(std::string_view title, std::string_view label, std::string& text, int limit,
+                             std::string& lines) {
+  lines.clear();
+  TGroup* owner = BoxOwner();
+  if (owner == nullptr) return cmCancel;
+  return RunInputBox(InputBoxBounds(*owner), title, label, text, limit, &lines);
 }

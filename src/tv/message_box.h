@@ -53,3 +53,10 @@ TCommand InputBox(std::string_view title, std::string_view label, std::string& t
 // The same in the rectangle `bounds` of the desktop.
 TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,
                       int limit);
+// InputBox for a box that takes a list as well as one line: a paste that
+// holds a line break does not go into the input line but ends the box with
+// cmCancel and its UTF-8 text in `lines`, for the caller to take line by
+// line. `lines` is left empty by every other ending. A paste of one line is
+// typed into the input line as in any input box.
+TCommand InputBoxTakingLines(std::string_view title, std::string_view label, std::string& text, int limit,
+                             std::string& lines);

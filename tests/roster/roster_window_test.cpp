@@ -48,6 +48,23 @@ struct Fixture {
     term.PushKey(kbEnter);
   }
   bool WindowOpen() const { return Desktop->IndexOf(window) >= 0; }
+  // At this point of the script: the text of the message box centred on
+  // the screen, its lines joined by single spaces, in `into`; then its OK.
+  void AnswerMessage(std::string& into) {
+    term.PushCall([this, &into] {
+      into.clear();
+      for (int y = 0; y < 25; ++y) {
+        for (int x = 21; x < 59; ++x) {
+          const std::uint8_t ch = term.CellAt(x, y).ch;
+          const bool letter = ch >= 0x20 && ch < 0x7F;
+          if (letter && !(ch == ' ' && (into.empty() || into.back() == ' '))) into += static_cast<char>(ch);
+          if (!letter && !into.empty() && into.back() != ' ') into += ' ';
+        }
+        if (!into.empty() && into.back() != ' ') into += ' ';
+      }
+    });
+    term.PushKey(kbEnter);
+  }
 };
 
 std::vector<std::string> Numbered(int n) {
@@ -208,6 +225,97 @@ TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
       EXPECT_NE(shown.find(c.typed + " is already on the"), std::string::npos) << shown;
     }
   }
+}
+
+// A pasted list goes in as names wherever the window has the focus, or into
+// the Add box, never as keys: one message then tells what became of it.
+TEST(RosterWindow, APastedListAddsItsNames) {
+  const std::vector<std::string> start{"Able, Ann", "Baker, Bo", "Cole, Cy"};
+  struct Case {
+    const char* name;
+    bool is_new;
+    std::vector<TKeyCode> keys;  // before the paste
+    std::string pasted;
+    std::vector<std::string> expected;
+    std::string message;  // empty: no message box
+  };
+  const Case cases[] = {
+      {"on the Save button",
+       false,
+       {},
+       "Young, Amy\nDavis, Dan\n",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis, Dan", "Young, Amy"},
+       "2 names added."},
+      {"in the list, with spreadsheet columns, blank lines and CR LF",
+       false,
+       {kbTab},
+       "  Young\t Amy \r\n\r\n\t\t\r\nDavis\tDan\tB.\n",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis, Dan, B.", "Young, Amy"},
+       "2 names added."},
+      {"every reason to skip",
+       false,
+       {},
+       "Baker, Bo\nLi \u674e\nYilmaz, Ay\u015fe\nWa\u0142\u0119sa, Lech\nBartholomew-Featherstonehaugh, "
+       "Maximilian\n",
+       {"Able, Ann", "Baker, Bo", "Bartholomew-Featherstonehaugh,", "Cole, Cy", "Walesa, Lech",
+        "Yilmaz, Ayse"},
+       "3 names added, 2 skipped (1 already on the roster, 1 with characters a roster cannot hold), 1 cut "
+       "to 30 characters."},
+      {"into the Add box, which it ends",
+       false,
+       {kbAltA},
+       "Young, Amy\n",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Young, Amy"},
+       "1 name added."},
+      {"into the first Add box of a new roster: no box follows",
+       true,
+       {},
+       "Young, Amy\nDavis, Dan",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis, Dan", "Young, Amy"},
+       "2 names added."},
+      {"into the Edit box: its first line only",
+       false,
+       {kbAltE},
+       "Young, Amy\nDavis, Dan\n",
+       {"Baker, Bo", "Cole, Cy", "Young, Amy"},
+       ""},
+      {"a single line outside an input line is ignored", false, {}, "Young, Amy", start, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open(start, c.is_new);
+    for (TKeyCode k : c.keys) f.term.PushKey(k);
+    f.term.PushEvent(TEvent::Paste(c.pasted));
+    std::string shown;
+    if (!c.message.empty()) f.AnswerMessage(shown);
+    if (c.keys == std::vector<TKeyCode>{kbAltE}) f.term.PushKey(kbEnter);  // the Edit box's OK
+    f.Run();
+    EXPECT_EQ(f.Names(), c.expected);
+    EXPECT_EQ(f.window->Document().Modified, c.expected != start);
+    if (!c.message.empty()) {
+      EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    }
+  }
+}
+
+// Past the 100th name the rest of a list is counted, not read as keys: the
+// roster is never emptied and nothing is saved.
+TEST(RosterWindow, APasteStopsAtOneHundredNames) {
+  Fixture f;
+  f.Open(Numbered(3), false);
+  std::string list;
+  for (int i = 0; i < 120; ++i) list += "Pasted " + std::to_string(i) + "\nd\n \n";
+  f.term.PushEvent(TEvent::Paste(list));
+  std::string shown;
+  f.AnswerMessage(shown);
+  f.Run();
+  EXPECT_EQ(f.Names().size(), 100u);
+  EXPECT_EQ(f.app.saves, 0);
+  EXPECT_NE(shown.find("97 names added, 143 skipped (94 already on the roster, 49 past the 100-name limit)."),
+            std::string::npos)
+      << shown;
+  EXPECT_FALSE(TView::CommandEnabled(cmAddStudent));
 }
 
 TEST(RosterWindow, DeletingTheLastNameFocusesTheNewLast) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tv/dialog.h"
 #include "tv/dialog_fixture.h"
@@ -141,6 +143,51 @@ TEST(InputLineTest, EditingKeys) {
     Desktop->ExecView(d.owned);
     EXPECT_EQ(d.input->Text(), c.text);
     EXPECT_EQ(cursor, (TPoint{c.cursor, 2}));
+  }
+}
+
+// A paste types its first line at the cursor: the code page's letters as
+// they are, the others transliterated, a character without any form left out
+// with the bell; never a line break and never more than the limit.
+TEST(InputLineTest, APasteTypesItsFirstLineAtTheCursor) {
+  struct Case {
+    const char* name;
+    std::string_view start;
+    std::vector<TKeyCode> keys;  // before the paste
+    std::string pasted;
+    std::string_view text;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"replaces the text selected on focus", "Smith", {}, "Jones", "Jones", 0},
+      {"goes in at the cursor", "Smith", {kbHome, kbRight}, "-x-", "S-x-mith", 0},
+      {"only the first line", "", {}, "Young, Amy\nDavis, Dan\n", "Young, Amy", 0},
+      {"a first line ended by CR", "", {}, "Young\rDavis", "Young", 0},
+      {"TAB as a space", "", {}, "Young\tAmy", "Young Amy", 0},
+      {"transliterated", "", {}, "Wa\u0142\u0119sa \u2019s", "Walesa 's", 0},
+      {"the code page's own letters", "", {}, "M\u00fcller", "M\x81ller", 0},
+      {"no form: left out with the bell", "", {}, "Li \u674e", "Li ", 1},
+      {"an invalid byte: left out with the bell",
+       "",
+       {},
+       "A\xff"
+       "B",
+       "AB",
+       1},
+      {"cut at the limit", "abcdefghijklmnopq", {kbEnd}, "rstuvwxyz", "abcdefghijklmnopqrst", 0},
+      {"overwrite mode replaces as many", "Smith", {kbHome, kbIns}, "AB", "ABith", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogFixture f(30, 5);
+    OneField d;
+    d.input->SetText(c.start);
+    for (TKeyCode k : c.keys) f.terminal.PushKey(k);
+    f.terminal.PushEvent(TEvent::Paste(c.pasted));
+    f.terminal.PushKey(kbEsc);
+    Desktop->ExecView(d.owned);
+    EXPECT_EQ(d.input->Text(), c.text);
+    EXPECT_EQ(f.terminal.Beeps(), c.beeps);
   }
 }
 
