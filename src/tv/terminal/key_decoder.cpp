@@ -257,13 +257,18 @@ void TKeyDecoder::EndPaste(std::vector<TEvent>& out) {
     // The paste's text in UTF-8, as its event carries it.
     std::string utf8;
     utf8.reserve(paste_.size());
+    std::string one;
     for (const char c : paste_) {
       const auto b = static_cast<std::uint8_t>(c);
+      one.clear();
       if (b < 0x80) {
-        utf8.push_back(c);
+        one.push_back(c);
       } else if (const char32_t ch = byte_charset_[b - 0x80]; ch != 0) {
-        text::AppendUtf8(utf8, ch);
+        text::AppendUtf8(one, ch);
       }
+      // The cap holds for the text as it is delivered, in whole characters.
+      if (utf8.size() + one.size() > kMaxPasteBytes) break;
+      utf8 += one;
     }
     paste_ = std::move(utf8);
     if (!paste_.empty()) out.push_back(TEvent::Paste(std::move(paste_)));
