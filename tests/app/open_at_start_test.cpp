@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "host/file_printer.h"
 #include "roster/roster_document.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
@@ -123,11 +124,13 @@ TEST(OpenAtStartTest, TheCommandLinePrintsTheProgramsOwnSheet) {
   const std::string on_screen = f.printer.Output();
   ASSERT_NE(on_screen.find("Cole, Cy"), std::string::npos) << on_screen;
 
-  host::FakePrinter printer;
+  // The command line's printout, on a file printer.
+  host::FilePrinter printer(f.dir.File("sheet.prn"));
   CommandLine line = ParseCommandLine({"print", path, "--sheet", "attendance"});
   CommandContext context{printer, f.clock, nullptr};
   EXPECT_EQ(RunCommand(line, context), 0);
-  EXPECT_EQ(printer.Output(), on_screen);
+  std::ifstream in(f.dir.File("sheet.prn"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), on_screen);
 }
 
 }  // namespace
