@@ -1,7 +1,7 @@
 // The program's work inside the process: composing a whole 80x25 screen
-// with a full roster window, a focus move in the list, and the largest
-// roster the file format allows (16,380 names of 255 characters) opened,
-// shown, saved and scrolled through.
+// with a full roster window, a focus move in the list, the largest roster
+// the file format allows (16,380 names of 255 characters) opened, shown,
+// saved and scrolled through, and a class list pasted into a roster window.
 
 #include <benchmark/benchmark.h>
 
@@ -178,5 +178,47 @@ void BM_JumpThroughLargestRoster(benchmark::State& state) {
     state.SkipWithError("the keys did not reach the ends of the list");
 }
 BENCHMARK(BM_JumpThroughLargestRoster)->Unit(benchmark::kMicrosecond);
+
+// A bracketed paste into an empty roster window, from its bytes as the
+// terminal reads them to the screen shown with the names in the list: the
+// real key decoder, the one evPaste, the names added by the Add rules, the
+// message box shown and answered, and the window shown again. Argument: the
+// pasted text's bytes (100 names of about 15 bytes, and 1 MiB, of which the
+// first 100 names go in and the rest are counted).
+void BM_PasteIntoRosterWindow(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "Student" + std::to_string(i) + ", Ann\r";
+  text.resize(size);
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  bench::MemoryApp m(80, 25);
+  TRect bounds = m.app->GetExtent();
+  bounds.Grow(-1, -1);
+  int added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document =
+        std::make_unique<RosterDocument>(std::make_unique<TStringCollection>(45, 15), "CLASS.RST");
+    RosterWindow* window =
+        Desktop->Insert(std::make_unique<RosterWindow>(bounds, "CLASS.RST", std::move(document), *m.app));
+    m.app->UpdateCommands();
+    m.app->Flush();
+    state.ResumeTiming();
+    m.term.PushBytes(bytes);
+    m.term.PushKey(kbEnter);  // the message's OK
+    TEvent event;
+    m.app->GetEvent(event);
+    if (event.what != evPaste) return state.SkipWithError("the paste did not arrive as one event");
+    m.app->HandleEvent(event);
+    m.app->Flush();
+    state.PauseTiming();
+    added = window->Document().Count();
+    Desktop->Delete(window);
+    state.ResumeTiming();
+  }
+  if (added != kMaxStudents) state.SkipWithError("the pasted names did not go in");
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PasteIntoRosterWindow)->Arg(1500)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
