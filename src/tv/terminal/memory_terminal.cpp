@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "text/cp437.h"
+#include "text/transliterate.h"
 #include "tv/terminal/key_decoder.h"
 
 namespace {
@@ -58,8 +60,14 @@ void MemoryTerminal::PushText(std::string_view utf8) {
       PushKey(kbSpace);
     } else if (ch < 0x20) {
       if (ch != 0) PushKey(static_cast<TKeyCode>(ch), kbCtrlShift);
-    } else if (auto b = text::UnicodeToCp437(ch); b && *b >= 0x20 && *b != 0x7F) {
-      PushKey(*b);
+    } else if (std::optional<std::string> form = text::TransliterateToCp437(ch);
+               form && !form->empty() && std::all_of(form->begin(), form->end(), [](char c) {
+                 const auto byte = static_cast<std::uint8_t>(c);
+                 return byte >= 0x20 && byte != 0x7F;
+               })) {
+      for (const char c : *form) PushKey(c == ' ' ? kbSpace : static_cast<std::uint8_t>(c));
+    } else {
+      ++beeps_;  // the real terminal refuses it with its bell
     }
   }
 }
@@ -69,6 +77,7 @@ void MemoryTerminal::PushBytes(std::string_view bytes) {
   std::vector<TEvent> events;
   decoder.Feed(bytes, 0, events);
   decoder.Expire(0, events);
+  beeps_ += decoder.TakeRefused();
   for (const TEvent& e : events) PushEvent(e);
 }
 

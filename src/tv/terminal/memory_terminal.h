@@ -24,11 +24,13 @@ class MemoryTerminal : public Terminal {
   // UTF-8 text typed character by character. Each character becomes the key
   // the real terminal delivers for it: its code page 437 byte (space is
   // kbSpace), '\n' and '\r' kbEnter, '\t' kbTab, other control characters
-  // Ctrl+letter; characters with no code page 437 equivalent are dropped.
+  // Ctrl+letter; a character the code page lacks is its transliteration's
+  // keys, and one without any gives no key and counts as a beep (counted
+  // when pushed; the real terminal beeps as it reads it).
   // Escape sequences are not interpreted (PushBytes does that).
   void PushText(std::string_view utf8);
   // Raw bytes from a terminal, decoded by the real key decoder (a trailing
-  // lone Esc counts as the Esc key).
+  // lone Esc counts as the Esc key; refused characters count as beeps).
   void PushBytes(std::string_view bytes);
   // Any event; mouse positions are screen cells.
   void PushEvent(const TEvent& event);

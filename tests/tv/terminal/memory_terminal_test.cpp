@@ -44,19 +44,21 @@ TEST(MemoryTerminalTest, DumpsWhatWasShown) {
 
 TEST(MemoryTerminalTest, HandsOutTheScriptInOrder) {
   MemoryTerminal term(10, 4);
-  term.PushText("Ab é€\n");  // € has no code page 437 form: dropped
+  term.PushText("Ab é€中\n");  // € is "EUR"; 中 has no form: refused with a beep
   term.PushBytes("\x1b[1;5D\x1bx\x1b");
   term.Click(3, 2);
   term.PushResize(20, 5);
   term.PushTerminate(SIGHUP);
 
   std::vector<TKeyCode> keys;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 11; ++i) {
     const TInput in = term.Read(-1);
     ASSERT_EQ(in.kind, TInput::Kind::Event);
     keys.push_back(in.event.keyDown.keyCode);
   }
-  EXPECT_EQ(keys, (std::vector<TKeyCode>{'A', 'b', kbSpace, 0x82, kbEnter, kbCtrlLeft, kbAltX, kbEsc}));
+  EXPECT_EQ(keys, (std::vector<TKeyCode>{'A', 'b', kbSpace, 0x82, 'E', 'U', 'R', kbEnter, kbCtrlLeft, kbAltX,
+                                         kbEsc}));
+  EXPECT_EQ(term.Beeps(), 1);
 
   TInput down = term.Read(-1);
   EXPECT_EQ(down.event.what, evMouseDown);
