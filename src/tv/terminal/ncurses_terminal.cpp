@@ -785,18 +785,25 @@ void NcursesTerminal::ReadSize() {
 
 // Waits up to wait_ms (negative: without limit) for input or a signal.
 // Returns true when input bytes are ready.
+std::int64_t NcursesTerminal::Now() const { return manual_ms_ != nullptr ? *manual_ms_ : NowMs(); }
+
 bool NcursesTerminal::WaitForInput(int wait_ms) {
   struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-  const int n = poll(fds, 2, wait_ms);
+  // On a manual clock nothing sleeps: the wait passes at once on the clock,
+  // and even a wait of nothing takes a millisecond, so that a Read that
+  // goes round until a delay has passed comes to its end.
+  const int n = poll(fds, 2, manual_ms_ != nullptr ? 0 : wait_ms);
+  const bool ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  if (!ready && manual_ms_ != nullptr && wait_ms >= 0) *manual_ms_ += std::max(wait_ms, 1);
   if (n <= 0) return false;
   if (fds[1].revents != 0) DrainWakePipe();
-  return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  return ready;
 }
 
 // Reads what input is there and decodes it into events_.
 void NcursesTerminal::Pump(bool input_ready) {
   std::vector<TEvent> events;
-  const std::int64_t now = NowMs();
+  const std::int64_t now = Now();
   if (input_ready) {
     char buf[4096];
     const ssize_t n = read(in_fd_, buf, sizeof buf);
@@ -816,7 +823,7 @@ void NcursesTerminal::Pump(bool input_ready) {
 }
 
 TInput NcursesTerminal::Read(int timeout_ms) {
-  const std::int64_t start = NowMs();
+  const std::int64_t start = Now();
   for (;;) {
     TInput input;
     if (g_terminate_signal != 0) {
@@ -872,7 +879,7 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       return input;
     }
 
-    const std::int64_t now = NowMs();
+    const std::int64_t now = Now();
     int wait = -1;
     if (timeout_ms >= 0) wait = static_cast<int>(std::max<std::int64_t>(0, start + timeout_ms - now));
     if (decoder_.Pending() || decoder_.PasteOpen()) {
@@ -890,15 +897,15 @@ TInput NcursesTerminal::Read(int timeout_ms) {
         g_stop_requested != 0 || input_closed_)
       continue;
     if (decoder_.Pending()) continue;
-    if (held_ && NowMs() >= next_auto_ms_) {
-      next_auto_ms_ = NowMs() + kAutoRepeatMs;
+    if (held_ && Now() >= next_auto_ms_) {
+      next_auto_ms_ = Now() + kAutoRepeatMs;
       input.kind = TInput::Kind::Event;
       input.event.what = evMouseAuto;
       input.event.mouse.where = held_where_;
       input.event.mouse.buttons = held_buttons_;
       return input;
     }
-    if (timeout_ms >= 0 && NowMs() - start >= timeout_ms) return input;
+    if (timeout_ms >= 0 && Now() - start >= timeout_ms) return input;
   }
 }
 
@@ -908,7 +915,7 @@ void NcursesTerminal::NoteMouse(const TEvent& event) {
       held_ = true;
       held_where_ = event.mouse.where;
       held_buttons_ = event.mouse.buttons;
-      next_auto_ms_ = NowMs() + kAutoDelayMs;
+      next_auto_ms_ = Now() + kAutoDelayMs;
       break;
     case evMouseMove:
       held_ = event.mouse.buttons != 0;

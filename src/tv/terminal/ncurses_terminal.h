@@ -79,6 +79,14 @@ class NcursesTerminal : public Terminal {
   // description of a terminal in use stays in place.
   static bool LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder);
 
+  // Runs the terminal's timing (the lone Esc, a stalled paste, a held
+  // button's repeat) on the caller's clock `*now_ms` instead of the steady
+  // clock, for tests and the fuzzer: where the terminal would wait for
+  // input that is not there, it moves that clock on by the wait instead of
+  // sleeping. Read then needs a timeout, as a wait without limit would never
+  // pass. The clock is borrowed; null goes back to the steady clock.
+  void UseManualClock(std::int64_t* now_ms) { manual_ms_ = now_ms; }
+
  private:
   // What a code page 437 byte is sent as: bytes of the terminal's character
   // set, drawn in the line-drawing set where `line_drawing`.
@@ -117,6 +125,8 @@ class NcursesTerminal : public Terminal {
   // The key sequences of the description ncurses has current.
   static void AddDescriptionKeys(TKeyDecoder& decoder);
   void ReadSize();
+  // The time on the terminal's clock, in milliseconds.
+  std::int64_t Now() const;
   bool WaitForInput(int wait_ms);
   void Pump(bool input_ready);
 
@@ -173,6 +183,7 @@ class NcursesTerminal : public Terminal {
   std::uint8_t held_buttons_ = 0;
   std::int64_t next_auto_ms_ = 0;
   bool input_closed_ = false;
+  std::int64_t* manual_ms_ = nullptr;  // the caller's clock, or null
 
   // The character set: UTF-8 everywhere but in a locale of another set.
   std::array<Glyph, 256> glyphs_{};

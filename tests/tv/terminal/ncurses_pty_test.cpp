@@ -444,3 +444,52 @@ TEST(NcursesPtyTest, ADescriptionTeachesADecoderItsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits (really) until the terminal's side has the bytes typed.
+void AwaitInput(int slave) {
+  struct pollfd pfd = {slave, POLLIN, 0};
+  poll(&pfd, 1, 1000);
+}
+
+// On the caller's clock the lone Esc, a held button's repeat and a stalled
+// paste take their time from that clock, and nothing sleeps.
+TEST(NcursesPtyTest, OnAManualClockTheTimingPassesWithoutWaiting) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  std::int64_t now = 1000;
+  term.UseManualClock(&now);
+  const auto started = std::chrono::steady_clock::now();
+
+  pty.Type("\x1b");
+  AwaitInput(pty.Slave());
+  TInput in = term.Read(5000);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, kbEsc);
+  EXPECT_EQ(now, 1000 + term.EscDelayMs());
+
+  pty.Type("\x1b[<0;10;5M");  // the left button pressed, and held
+  AwaitInput(pty.Slave());
+  EXPECT_EQ(term.Read(0).event.what, evMouseDown);
+  const std::int64_t pressed = now;
+  in = term.Read(5000);
+  EXPECT_EQ(in.event.what, evMouseAuto);
+  EXPECT_EQ(now, pressed + 400);
+  EXPECT_EQ(term.Read(5000).event.what, evMouseAuto);
+  EXPECT_EQ(now, pressed + 500);
+  pty.Type("\x1b[<0;10;5m");
+  AwaitInput(pty.Slave());
+  EXPECT_EQ(term.Read(0).event.what, evMouseUp);
+  EXPECT_EQ(term.Read(2000).kind, TInput::Kind::None);  // no repeat after the release
+
+  pty.Type("\x1b[200~Able, Ann");  // a paste whose end never comes
+  AwaitInput(pty.Slave());
+  in = term.Read(60000);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.what, evPaste);
+  EXPECT_EQ(in.event.paste.Text(), "Able, Ann");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+}  // namespace
