@@ -17,6 +17,7 @@
 #include "print/print_option.h"
 #include "resources/forms.h"
 #include "roster/roster_document.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -118,13 +119,7 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 
 class CommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/rollkit-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    program_ = std::string(ROLLKIT_BUILD_DIR) + "/rollkit";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { program_ = std::string(ROLLKIT_BUILD_DIR) + "/rollkit"; }
 
   // Runs `rollkit ARGS` in the test's directory through the shell, standard
   // input from /dev/null and the outputs captured; a redirection in ARGS
@@ -143,7 +138,8 @@ class CommandsTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
+  TempDir temp_{"rollkit-commands"};
+  fs::path dir_ = temp_.Path();
   std::string program_;
 };
 
