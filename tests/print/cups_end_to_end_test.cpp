@@ -262,6 +262,19 @@ class CupsEndToEndTest : public ::testing::Test {
     return states;
   }
 
+  // The states of the queue's jobs once its newest job has ended, or after
+  // 20 seconds: the device can hold a job's whole output a moment before the
+  // server marks the job done, more so on a busy machine.
+  static std::vector<ipp_jstate_t> EndedJobStates(const char* queue) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::vector<ipp_jstate_t> states;
+    while (((states = JobStates(queue)).empty() || states.back() <= IPP_JSTATE_PROCESSING) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return states;
+  }
+
   // The end of the spooler's log, for a failure message.
   std::string Log() const {
     const std::string log = ReadFile(dir_ / "log/error_log");
@@ -315,7 +328,7 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   EXPECT_EQ(printed, expected) << Log();
   EXPECT_NE(printed.find("M\u00FCller, J\u00F6rg"), std::string::npos);
   EXPECT_NE(printed.find("Stra\u00DFe, \u00C4da"), std::string::npos);
-  EXPECT_EQ(JobStates(kQueue), std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
+  EXPECT_EQ(EndedJobStates(kQueue), std::vector<ipp_jstate_t>{IPP_JSTATE_COMPLETED});
 }
 
 TEST_F(CupsEndToEndTest, TestLineFailsForAMissingOrRefusingDestination) {
@@ -353,7 +366,7 @@ TEST_F(CupsEndToEndTest, ADroppedPrintoutIsCancelledAtTheSpooler) {
     // A printer that goes with its job open drops it the same way.
     ASSERT_TRUE(printer->BeginJob("left open")) << printer->LastError();
   }
-  EXPECT_EQ(JobStates(kQueue), (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
+  EXPECT_EQ(EndedJobStates(kQueue), (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
   EXPECT_FALSE(fs::exists(out_) && !ReadFile(out_).empty()) << "nothing was printed";
 }
 
@@ -378,7 +391,7 @@ TEST_F(CupsEndToEndTest, APrintoutTheServerLostIsSentAgainWhole) {
   EXPECT_EQ(WaitForOutput(sheet.size()), sheet) << "the printout whole, once";
   // The job created before the server went away could not be cancelled
   // then; it holds no document and never prints.
-  const std::vector<ipp_jstate_t> states = JobStates(kQueue);
+  const std::vector<ipp_jstate_t> states = EndedJobStates(kQueue);
   ASSERT_EQ(states.size(), 2u);
   EXPECT_NE(states[0], IPP_JSTATE_COMPLETED);
   EXPECT_EQ(states[1], IPP_JSTATE_COMPLETED);
