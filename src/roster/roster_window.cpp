@@ -151,8 +151,9 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
 }
 
 void RosterWindow::AddPastedNames(std::string_view utf8) {
+  // Each name that goes in marks the roster modified (AddName); a paste
+  // that added nothing leaves it as it was.
   const AddNameTally tally = AddStudentNames(*document_, PastedNames(utf8));
-  document_->Modified = true;
   ListBox->SetRange(document_->Count());
   DrawView();
   MessageBox(DescribeTally(tally) + ".", mfInformation | mfOKButton);

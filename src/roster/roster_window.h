@@ -44,8 +44,8 @@ class RosterWindow : public TDialog {
   bool EnterStudentName(NameEntry entry, const std::string* focused_name);
 
   // Adds the names of a pasted list (UTF-8, one a line) by the rules of
-  // AddStudentNames, marks the roster modified and tells in one message how
-  // many went in and how many were skipped, and why.
+  // AddStudentNames (the roster is modified when any went in) and tells in
+  // one message how many went in and how many were skipped, and why.
   void AddPastedNames(std::string_view utf8);
 
   RosterDocument& Document() { return *document_; }

@@ -316,6 +316,16 @@ TEST(RosterWindow, APasteStopsAtOneHundredNames) {
             std::string::npos)
       << shown;
   EXPECT_FALSE(TView::CommandEnabled(cmAddStudent));
+
+  // Into a full roster nothing goes in, and nothing is marked modified.
+  Fixture full;
+  full.Open(Numbered(100), false);
+  full.term.PushEvent(TEvent::Paste("Young, Amy\nDavis, Dan\n"));
+  full.AnswerMessage(shown);
+  full.Run();
+  EXPECT_EQ(full.Names(), Numbered(100));
+  EXPECT_FALSE(full.window->Document().Modified);
+  EXPECT_NE(shown.find("0 names added, 2 skipped (2 past the 100-name limit)."), std::string::npos) << shown;
 }
 
 TEST(RosterWindow, DeletingTheLastNameFocusesTheNewLast) {
