@@ -86,6 +86,22 @@ TEST_F(SuspendTest, CtrlZGivesTheShellItsTerminalAndFgBringsTheProgramBack) {
   EXPECT_TRUE(t.WaitFor("fg-exit=0"));
 }
 
+TEST_F(SuspendTest, SigtstpSuspendsLikeCtrlZ) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  const pid_t pid = ProgramChild();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  EXPECT_EQ(Modes(), "0 0 0");
+  t.Text("fg; echo fg-exit=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("F10 Menu"));
+  EXPECT_EQ(Modes(), "1 1 1");
+  t.Keys({"M-x"});
+  EXPECT_TRUE(t.WaitFor("fg-exit=0"));
+}
+
 TEST_F(SuspendTest, AfterSigstopAndFgTheProgramRunsInItsOwnModes) {
   ASSERT_TRUE(StartUnderShell());
   TmuxSession& t = *tmux_;
