@@ -28,6 +28,16 @@
 
 namespace bench {
 
+// A bracketed paste as a terminal sends it: `size` bytes of a class list
+// ("Student0, Ann", one name a line ended by CR, as terminals paste line
+// breaks) between the paste's start and end marks.
+inline std::string BracketedPaste(std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "Student" + std::to_string(i) + ", Ann\r";
+  text.resize(size);
+  return "\x1b[200~" + text + "\x1b[201~";
+}
+
 // Makes `dir` the current directory while it lives.
 class InDirectory {
  public:

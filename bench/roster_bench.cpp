@@ -187,10 +187,7 @@ BENCHMARK(BM_JumpThroughLargestRoster)->Unit(benchmark::kMicrosecond);
 // first 100 names go in and the rest are counted).
 void BM_PasteIntoRosterWindow(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  std::string text;
-  for (int i = 0; text.size() < size; ++i) text += "Student" + std::to_string(i) + ", Ann\r";
-  text.resize(size);
-  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  const std::string bytes = bench::BracketedPaste(size);
   bench::MemoryApp m(80, 25);
   TRect bounds = m.app->GetExtent();
   bounds.Grow(-1, -1);

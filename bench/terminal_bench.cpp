@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "tv/terminal/ncurses_terminal.h"
 
 namespace {
@@ -153,10 +154,7 @@ BENCHMARK(BM_OneChangedCell)->Arg(0)->Arg(1)->ArgNames({"cursor"})->Unit(benchma
 // 1 MiB). A second thread types, as a terminal would, while Read gathers.
 void BM_PasteToScreen(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  std::string text;
-  for (int i = 0; text.size() < size; ++i) text += "Student" + std::to_string(i) + ", Ann\r";
-  text.resize(size);
-  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+  const std::string bytes = bench::BracketedPaste(size);
   PtyTerminal pty;
   TScreenBuffer screen = ProgramScreen();
   pty.Term().Show(screen, {12, 5}, TCursorShape::Hidden);
