@@ -267,7 +267,12 @@ TEST_F(NcursesTerminalTest, GivesTheTerminalBackHoweverTheProgramEnds) {
     }
     EXPECT_EQ(after.find("╔"), std::string::npos) << after;
     EXPECT_NE(after.find("isig icanon echo"), std::string::npos) << after;
-    EXPECT_EQ(s.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+    EXPECT_EQ(s.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n");
+    // Bracketed paste is off: the terminal's echo of a paste shows no marks.
+    s.Tmux("set-buffer -b probe pasted-after-the-end");
+    s.Tmux("paste-buffer -p -d -b probe");
+    ASSERT_TRUE(s.WaitFor("pasted-after-the-end")) << Dump(s.Screen());
+    EXPECT_EQ(Dump(s.Screen()).find("[200~"), std::string::npos) << Dump(s.Screen());
     session_.reset();
   }
 }
