@@ -474,10 +474,17 @@ void NcursesTerminal::LoadCharset(const char* charset) {
       put("?");
     }
   }
-  // Typed bytes above ASCII are characters of this set.
+  // Typed bytes above ASCII are characters of this set. A set with no such
+  // byte (ASCII, in the C locale) has no meaning for them at all: they are
+  // read as UTF-8, which is what a terminal sends them as when the locale
+  // was merely left unset, so that a typed "ü" is not lost.
   std::array<char32_t, 128> typed{};
-  for (int b = 0x80; b < 0x100; ++b) typed[b - 0x80] = set.DecodeByte(static_cast<std::uint8_t>(b));
-  decoder_.SetByteCharset(typed);
+  bool any = false;
+  for (int b = 0x80; b < 0x100; ++b) {
+    typed[b - 0x80] = set.DecodeByte(static_cast<std::uint8_t>(b));
+    any = any || typed[b - 0x80] != 0;
+  }
+  if (any) decoder_.SetByteCharset(typed);
 }
 
 void NcursesTerminal::Open(int in_fd, int out_fd, const char* term_type, const char* charset) {

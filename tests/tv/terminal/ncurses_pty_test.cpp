@@ -261,7 +261,8 @@ TEST(NcursesPtyTest, ALocaleOfAnotherCharacterSetIsDrawnAndReadInIt) {
   };
   const Case cases[] = {
       {"ISO-8859-1", "\x1b(0lq\x1b(B M\xfcller ? ", "\xfc", 0x81},
-      {"ANSI_X3.4-1968", "\x1b(0lq\x1b(B Muller ? ", "e", 'e'},
+      // ASCII gives bytes above it no meaning: they are taken as UTF-8.
+      {"ANSI_X3.4-1968", "\x1b(0lq\x1b(B Muller ? ", "\xc3\xbc", 0x81},
       {"UTF-8", "╔═ Müller ☺▄", "\xc3\xbc", 0x81},
   };
   for (const Case& c : cases) {
@@ -280,7 +281,7 @@ TEST(NcursesPtyTest, ALocaleOfAnotherCharacterSetIsDrawnAndReadInIt) {
     EXPECT_EQ(in.event.keyDown.keyCode, c.key);
     in = term.Read(1000);
     ASSERT_EQ(in.event.what, evPaste);
-    EXPECT_EQ(in.event.paste.Text(), c.key == 'e' ? "Meller" : "Müller");
+    EXPECT_EQ(in.event.paste.Text(), "Müller");
   }
 }
 
