@@ -342,7 +342,7 @@ bool TFileDialog::Valid(TCommand command) {
   if (HasWildcard(last) || last.empty() || IsDirectory(typed.front() == '/' ? typed : directory_ + typed)) {
     std::string target = HasWildcard(last) ? directory_part : typed;
     if (!target.empty() && !ChangeDirectory(target)) {
-      MessageBox("There is no directory " + HostNameToDisplay(NormalDirectory(target, directory_)) + ".",
+      MessageBox("There is no directory " + PathForMessage(NormalDirectory(target, directory_)) + ".",
                  mfError | mfOKButton);
       return false;
     }

@@ -144,7 +144,10 @@ std::string DisplayToHostName(std::string_view shown) {
 std::string ShortenedPath(std::string_view shown_path, std::size_t width) {
   static constexpr std::string_view kGap = "...";
   if (shown_path.size() <= width) return std::string(shown_path);
-  const std::size_t slash = shown_path.rfind('/');
+  // A directory's path ends in '/': its own name is the last part before it.
+  const std::size_t end =
+      shown_path.size() > 1 && shown_path.back() == '/' ? shown_path.size() - 2 : std::string_view::npos;
+  const std::size_t slash = shown_path.rfind('/', end);
   if (slash == std::string_view::npos) return std::string(shown_path);
   const std::string_view name = shown_path.substr(slash + 1);
   const std::string_view directory = shown_path.substr(0, slash + 1);  // ends in '/'

@@ -53,10 +53,10 @@ std::string DisplayToHostName(std::string_view shown);
 
 // A path as the screen shows it (code page 437, one byte a cell), at most
 // `width` cells long where that can be: the file's own name (after the last
-// '/') always stays whole, and when the whole path is wider, the front of
-// its directory part gives way to "..." ("/home/ann/classes/2026/A.RST" in
-// 20 cells: ".../2026/A.RST"). The directory is cut at a '/' where one
-// falls within the room left, else inside a directory's name.
+// '/', or a directory's last part with its '/') always stays whole, and when the whole path is wider, the
+// front of its directory part gives way to "..." ("/home/ann/classes/2026/A.RST" in 20 cells:
+// ".../2026/A.RST"). The directory is cut at a '/' where one falls within the room left, else inside a
+// directory's name.
 std::string ShortenedPath(std::string_view shown_path, std::size_t width);
 
 // The most cells a path takes in the text of a message box: three of its

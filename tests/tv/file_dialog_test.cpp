@@ -126,6 +126,7 @@ TEST(FileListModel, LongPathsKeepTheNameWholeAndShortenTheDirectory) {
       {"/averyveryverylongdirectory/A.RST", 20, "...ngdirectory/A.RST"},
       {"/x/A_NAME_LONGER_THAN_THE_ROOM.RST", 10, ".../A_NAME_LONGER_THAN_THE_ROOM.RST"},
       {"NAME_ALONE_AND_LONG.RST", 5, "NAME_ALONE_AND_LONG.RST"},
+      {"/home/ann/classes/2026/", 9, ".../2026/"},  // a directory keeps its last part
   };
   for (const Case& c : cases) EXPECT_EQ(ShortenedPath(c.path, c.width), c.shown) << c.path << " " << c.width;
 
