@@ -15,6 +15,7 @@
 
 #include "resources/commands.h"
 #include "roster/file_names.h"
+#include "roster/roster_commands.h"
 #include "roster/roster_file.h"
 #include "roster/roster_window.h"
 #include "tv/desktop.h"
@@ -164,6 +165,11 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
   TRect bounds(TPoint{0, 0}, full);
   bounds.Grow(-1, -1);
   const bool is_new = document->IsNew;
+  // The commands are set for the roster before its window is built: a
+  // button made while its command is greyed out cannot be the current
+  // control, and Save, the last one, would leave that place to Cancel, so
+  // that Enter closed the window.
+  UpdateRosterCommands(document.get());
   RosterWindow* window =
       Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
   window->PlaceFor(bounds, Desktop->size + (full - screen));

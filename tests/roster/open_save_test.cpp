@@ -57,6 +57,27 @@ TEST_F(OpenSaveTest, NewGivesAnUntitledEmptyRosterAndAsksForTheFirstNameAtOnce) 
   EXPECT_TRUE(Shows(screen, "Untitled.RST"));
 }
 
+// The window is built while no roster is open, when Save is still greyed
+// out: Enter in it must press Save all the same, not Cancel, which would
+// close the window.
+TEST_F(OpenSaveTest, EnterInANewlyOpenedWindowPressesSave) {
+  WriteFile(dir.File("PERIOD1.RST"), RosterBytes({"Able, Ann"}));
+  for (const char* name : {"PERIOD1.RST", "NEWONE.RST"}) {
+    SCOPED_TRACE(name);
+    app.UpdateCommands();  // no roster: the commands as at the program's start
+    app.scripted_save = SaveOutcome::Saved;
+    app.save_commands = 0;
+    OpenRosterPath(app, dir.File(name));
+    ASSERT_NE(app.Window(), nullptr);
+    if (app.Roster()->IsNew) terminal.PushKey(kbEsc);  // the first name's box
+    terminal.PushKey(kbEnter);
+    RunLoop();
+    EXPECT_EQ(app.save_commands, 1);
+    ASSERT_NE(app.Window(), nullptr);
+    Desktop->Delete(app.Window());
+  }
+}
+
 TEST_F(OpenSaveTest, TheSaveDialogsNameIsRebuiltIntoTheShownDirectory) {
   std::filesystem::create_directory(dir.File("other"));
   struct Case {
