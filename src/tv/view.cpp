@@ -109,10 +109,13 @@ void TView::CalcBounds(TRect& bounds, TPoint delta) {
     if (growMode & gfGrowLoY) bounds.a.y += delta.y;
     if (growMode & gfGrowHiY) bounds.b.y += delta.y;
   }
+  // Only the least size is kept here. A view is not cut to an owner that
+  // has shrunk below it: the owner clips its drawing, and the view is whole
+  // again once the owner regains its size.
   TPoint min, max;
   SizeLimits(min, max);
-  bounds.b.x = bounds.a.x + std::clamp(bounds.Width(), min.x, std::max(min.x, max.x));
-  bounds.b.y = bounds.a.y + std::clamp(bounds.Height(), min.y, std::max(min.y, max.y));
+  bounds.b.x = bounds.a.x + std::max(bounds.Width(), min.x);
+  bounds.b.y = bounds.a.y + std::max(bounds.Height(), min.y);
 }
 
 void TView::SizeLimits(TPoint& min, TPoint& max) {

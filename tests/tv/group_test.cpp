@@ -255,6 +255,27 @@ TEST(Program, ASmallTerminalShrinksAWindowAndALargerOneGivesItBack) {
   EXPECT_EQ(w->GetBounds(), TRect(5, 2, 35, 10));
 }
 
+// A control that does not grow with its window (a text, a list) is only
+// clipped while the window is smaller than it: back at full size the window
+// shows it whole again.
+TEST(Program, ControlsComeBackWholeWhenTheirShrunkenWindowRegainsItsSize) {
+  Fixture f;
+  auto* w = f.app.InsertWindow(std::make_unique<TWindow>(TRect(5, 2, 35, 10), "W", 1));
+  TView* fixed = w->Insert(std::make_unique<TView>(TRect(2, 1, 28, 7)));
+  TView* growing = w->Insert(std::make_unique<TView>(TRect(1, 1, 29, 7)));
+  growing->growMode = gfGrowHiX | gfGrowHiY;
+  for (const TPoint small : {TPoint{25, 8}, TPoint{10, 4}}) {
+    SCOPED_TRACE(small.x);
+    f.term.PushResize(small.x, small.y);
+    f.term.PushResize(40, 12);
+  }
+  f.term.PushEvent(TEvent::Command(cmQuit));
+  f.app.Run();
+  EXPECT_EQ(w->GetBounds(), TRect(5, 2, 35, 10));
+  EXPECT_EQ(fixed->GetBounds(), TRect(2, 1, 28, 7));
+  EXPECT_EQ(growing->GetBounds(), TRect(1, 1, 29, 7));
+}
+
 TEST(Program, AWindowPlacedForALargerScreenIsFittedAndTakesItsSizeWhenThereIsRoom) {
   Fixture f;
   f.term.PushResize(25, 8);
