@@ -147,6 +147,12 @@ void TFileList::SelectItem(int item) {
   Message(Owner(), evBroadcast, cmFileDoubleClicked, &entries_[static_cast<std::size_t>(item)]);
 }
 
+void TFileList::SetState(std::uint16_t state_flags, bool enable) {
+  TListViewer::SetState(state_flags, enable);
+  if ((state_flags & sfFocused) && enable)
+    Message(Owner(), evBroadcast, cmFileFocused, const_cast<TFileEntry*>(FocusedEntry()));
+}
+
 void TFileList::HandleEvent(TEvent& event) {
   if (event.what == evKeyDown && (state & sfFocused)) {
     const TFileEntry* entry = FocusedEntry();

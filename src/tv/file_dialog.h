@@ -86,6 +86,9 @@ class TFileList : public TListViewer {
   // Every focus change made by the user ends here: it tells the owner.
   void FocusItemNum(int item) override;
   void SelectItem(int item) override;
+  // Taking the focus also tells the owner of the focused entry: the name
+  // field then shows the entry that Enter would choose.
+  void SetState(std::uint16_t state_flags, bool enable) override;
   // Printable characters move to the first entry that starts with the
   // characters typed so far (they press no button); other keys start the
   // prefix anew and work as in any list.

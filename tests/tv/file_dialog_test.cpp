@@ -290,6 +290,12 @@ TEST_F(FileDialogTest, NavigationAndNameBuilding) {
          t.PushKey(kbEnter);
        },
        cmFileOpen, base_, "*.RST", "CLASS.RST", base_ + "CLASS.RST"},
+      {"Tab and Enter choose the entry focused in the list",
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnter);
+       },
+       cmFileOpen, base_, "*.RST", "caf\xE9.RST", base_ + "caf\xE9.RST"},
       {"Enter on a directory enters it",
        [](MemoryTerminal& t) {
          t.PushKey(kbTab);
