@@ -191,8 +191,11 @@ class NameBuilder {
   std::vector<std::string> TakeNames() { return std::move(names_); }
 
  private:
-  // Reads the first row as a header when one of its cells names a column;
-  // the columns it names are then the ones names are built from.
+  // Reads the first row as a header when it names both a last-name and a
+  // first-name column, or names a whole-name column in a file of columns; the
+  // columns it names are then the ones names are built from. One cell alone
+  // is no header: "Long, Name" and "Surname, Ann" are names of a plain list.
+  // A plain list headed by a lone "Name" line keeps its names whole.
   bool TakeHeader() {
     int last = -1, first = -1, whole = -1;
     for (int i = 0; i < static_cast<int>(row_.size()); ++i) {
@@ -201,7 +204,9 @@ class NameBuilder {
       if (column == Column::First && first < 0) first = i;
       if (column == Column::Whole && whole < 0) whole = i;
     }
-    if (last < 0 && first < 0 && whole < 0) return false;
+    if (plain_list_ && whole >= 0 && row_.size() == 1) return true;
+    const bool names_both = last >= 0 && first >= 0;
+    if (!names_both && (whole < 0 || plain_list_)) return false;
     last_ = last;
     first_ = first;
     whole_ = whole;
