@@ -40,7 +40,9 @@ const char* const kHelpText =
     "Commands (no terminal needed):\n"
     "  import SOURCE ROSTER   add the names of a class list to ROSTER, which is\n"
     "                         made when missing. SOURCE is a text file, one name\n"
-    "                         a line, or a CSV, TAB- or semicolon-separated file;\n"
+    "                         a line, or a CSV, TAB- or semicolon-separated file\n"
+    "                         (\"-\" reads standard input; only regular files are\n"
+    "                         opened, never a named pipe or a device);\n"
     "                         a header row naming both \"Last name\" (or\n"
     "                         \"Surname\", \"Family name\") and \"First name\" (or\n"
     "                         \"Given name\"), or a single \"Name\" column, tells\n"
@@ -229,6 +231,9 @@ namespace {
 // class, and little enough to hold in memory.
 constexpr std::size_t kMaxSourceBytes = std::size_t{16} * 1024 * 1024;
 constexpr char kTooLarge[] = "too large for a class list (more than 16 MiB)";
+// The reason for every file that is neither a regular file nor a directory,
+// as a roster's is worded.
+constexpr char kNotRegularFile[] = "It is not a regular file";
 
 // A sentence of the system's ("No such file or directory.") as the end of
 // a one-line message: without its full stop.
@@ -275,24 +280,30 @@ class Command {
     return 1;
   }
 
-  // Reads the whole class list `path`: a regular file or a pipe.
+  // Reads the whole class list `path`, a regular file, or standard input
+  // (a pipe, a file or a terminal) for "-". Any other file is refused
+  // without waiting: it is opened without blocking, so that a named pipe
+  // nothing writes to or a device cannot hold the command.
   bool ReadSource(const std::string& path, std::string& bytes, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const bool standard_input = path == "-";
+    int fd =
+        standard_input ? context_.in_fd : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
       reason = std::strerror(errno);
       return false;
     }
+    auto fail = [&](std::string why) {
+      reason = std::move(why);
+      if (!standard_input) ::close(fd);
+      return false;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-      ::close(fd);
-      return false;
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!standard_input && !S_ISREG(st.st_mode)) {
+      return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
     }
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes) {
-      reason = kTooLarge;
-      ::close(fd);
-      return false;
-    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes)
+      return fail(kTooLarge);
     // The bytes are read straight into their string, sized once for a
     // regular file and grown for a pipe.
     std::size_t used = 0;
@@ -301,20 +312,12 @@ class Command {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
       ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
-        return false;
-      }
+      if (n < 0) return fail(std::strerror(errno));
       if (n == 0) break;
       used += static_cast<std::size_t>(n);
-      if (used > kMaxSourceBytes) {
-        reason = kTooLarge;
-        ::close(fd);
-        return false;
-      }
+      if (used > kMaxSourceBytes) return fail(kTooLarge);
     }
-    ::close(fd);
+    if (!standard_input) ::close(fd);
     bytes.resize(used);
     return true;
   }
@@ -345,10 +348,11 @@ class Command {
   int Import() {
     std::string bytes;
     std::string reason;
-    if (!ReadSource(line_.source, bytes, reason)) return Fail(line_.source, reason);
+    const std::string source = line_.source == "-" ? "standard input" : line_.source;
+    if (!ReadSource(line_.source, bytes, reason)) return Fail(source, reason);
     DecodedClassList decoded =
         line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
-    if (!decoded.Ok()) return Fail(line_.source, decoded.error);
+    if (!decoded.Ok()) return Fail(source, decoded.error);
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 
     // A roster that is not there yet is made; any other that cannot be read
@@ -390,7 +394,7 @@ class Command {
     if (!written.Ok()) {
       struct stat st {};
       if (::stat(line_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
       }
       if (!line_.force && written.error == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");

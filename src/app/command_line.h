@@ -65,6 +65,7 @@ struct CommandContext {
   host::Printer& printer;
   const host::Clock& clock;
   std::optional<std::uint16_t> (*default_print_option)(std::string& error);
+  int in_fd = 0;  // read by import when SOURCE is "-"
   int out_fd = 1;
   int err_fd = 2;
 };

@@ -123,10 +123,11 @@ class CommandsTest : public ::testing::Test {
 
   // Runs `rollkit ARGS` in the test's directory through the shell, standard
   // input from /dev/null and the outputs captured; a redirection in ARGS
-  // takes the place of the capture.
+  // takes the place of the capture. A command that still runs after 20
+  // seconds waits on something it opened: it is stopped, with status 124.
   Outcome Rollkit(const std::string& args, const std::string& env = "") {
     Outcome o;
-    o.code = Shell("{ " + env + " " + program_ + " " + args + "; } </dev/null >.out 2>.err");
+    o.code = Shell("{ " + env + " timeout 20 " + program_ + " " + args + "; } </dev/null >.out 2>.err");
     o.out = ReadBytes(dir_ / ".out");
     o.err = ReadBytes(dir_ / ".err");
     return o;
@@ -191,6 +192,7 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
                                               10));
   WriteBytes(dir_ / "damaged.RST", roster.substr(0, roster.size() - 12));
   fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(Shell("mkfifo pipe.RST"), 0);  // nothing ever writes to it or reads it
   {
     std::ofstream huge(dir_ / "huge.csv");  // sparse: no disk taken
   }
@@ -206,6 +208,11 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
       {"import folder period1", 1, "rollkit: folder: Is a directory\n"},
       {"import huge.csv period1", 1, "rollkit: huge.csv: too large for a class list (more than 16 MiB)\n"},
       {"import binary.csv period1", 1, "rollkit: binary.csv: not a text file: it holds binary data\n"},
+      {"import pipe.RST period1", 1, "rollkit: pipe.RST: It is not a regular file\n"},
+      {"import p1.csv pipe.RST", 1, "rollkit: pipe.RST: It is not a regular file\n"},
+      {"export pipe.RST", 1, "rollkit: pipe.RST: It is not a regular file\n"},
+      {"export period1 pipe.RST", 1, "rollkit: pipe.RST: It is not a regular file\n"},
+      {"export --force period1 pipe.RST", 1, "rollkit: pipe.RST: It is not a regular file\n"},
       {"import p1.csv p1.csv", 1, "rollkit: p1.csv: not a roster file\n"},
       {"import p1.csv damaged", 1,
        "rollkit: damaged.RST: the roster file is damaged: 3 of its 4 names can be read\n"},
@@ -215,7 +222,7 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
       {"export period1 taken.txt", 1, "rollkit: taken.txt: the file exists (--force replaces it)\n"},
       {"export period1 folder", 1, "rollkit: folder: Is a directory\n"},
       {"export --force period1 folder", 1, "rollkit: folder: Is a directory\n"},
-      {"export period1 /dev/null", 1, "rollkit: /dev/null: not a regular file\n"},
+      {"export period1 /dev/null", 1, "rollkit: /dev/null: It is not a regular file\n"},
       {"export period1 >/dev/full", 1, "rollkit: standard output: No space left on device\n"},
       {"print missing", 1, "rollkit: missing.RST: No such file or directory\n"},
   };
@@ -230,8 +237,8 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   // Nothing but the files made here: no temporary file was left behind.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
-  EXPECT_EQ(files,
-            9);  // p1.csv, period1.RST, taken.txt, binary.csv, damaged.RST, huge.csv, folder, .out, .err
+  EXPECT_EQ(files, 10);  // p1.csv, period1.RST, taken.txt, binary.csv, damaged.RST, huge.csv, folder,
+                         // pipe.RST, .out, .err
 
   Outcome o = Rollkit("import p1.csv");
   EXPECT_EQ(o.code, 2);
@@ -244,6 +251,14 @@ TEST_F(CommandsTest, ReplacingAndPipes) {
             "period1.RST: 4 names added (a dry run: nothing was written)\n");
   EXPECT_FALSE(fs::exists(dir_ / "period1.RST"));
   ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+
+  // "-" reads the class list from standard input: a pipe, read to its end.
+  Outcome o = Rollkit("import - piped", "cat p1.csv |");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "piped.RST: 4 names added\n");
+  EXPECT_EQ(ReadBytes(dir_ / "piped.RST"), ReadBytes(dir_ / "period1.RST"));
+  o = Rollkit("import - piped", "printf '\\0' |");
+  EXPECT_EQ(o.err, "rollkit: standard input: not a text file: it holds binary data\n");
 
   WriteBytes(dir_ / "taken.txt", "keep me\n");
   EXPECT_EQ(Rollkit("export --force period1 taken.txt").code, 0);
