@@ -40,6 +40,14 @@ AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8) {
   // A transliteration can leave nothing (a name of zero-width characters):
   // such a name has no form in the code page either.
   if (refused > 0 || name.empty()) return AddNameOutcome::Unconvertible;
+  // A name the roster holds already is that, also on a full roster: a list
+  // imported again tells what is new, not how far it is past the limit.
+  if (document.Count() >= kMaxStudents) {
+    const TStringCollection& names = document.StudentList();
+    int at = 0;
+    return !names.Duplicates() && names.Search(name, at) ? AddNameOutcome::AlreadyOnRoster
+                                                         : AddNameOutcome::RosterFull;
+  }
   switch (document.AddName(name)) {
     case AddNameResult::Added:
       return shortened ? AddNameOutcome::AddedShortened : AddNameOutcome::Added;
@@ -81,13 +89,7 @@ void AddNameTally::Count(AddNameOutcome outcome) {
 
 AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names) {
   AddNameTally tally;
-  for (const std::string& name : names) {
-    if (document.Count() >= kMaxStudents) {
-      ++tally.roster_full;
-      continue;
-    }
-    tally.Count(AddStudentName(document, name));
-  }
+  for (const std::string& name : names) tally.Count(AddStudentName(document, name));
   return tally;
 }
 

@@ -19,7 +19,7 @@ enum class AddNameOutcome {
   Empty,            // nothing was left of it after trimming: nothing added
   Unconvertible,    // it holds a character code page 437 has no form for
   AlreadyOnRoster,  // the roster holds that name already
-  RosterFull,       // the roster holds 100 names already
+  RosterFull,       // the roster holds 100 names already, and not this one
 };
 
 // The name in the form the roster stores: `utf8` trimmed of blanks at both
@@ -46,8 +46,9 @@ struct AddNameTally {
 };
 
 // Adds each of `names` (UTF-8) by AddStudentName and counts what became of
-// them. Once the roster is full the rest are counted as past the limit
-// without being looked at further.
+// them. Once the roster is full each of the rest is still looked at: one
+// the roster holds, or one it could not hold, is counted as such, and only
+// the others as past the limit.
 AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names);
 
 // The names of a pasted list (UTF-8), one a line (LF, CR LF or CR), in the

@@ -51,7 +51,7 @@ TEST_F(PasteTest, APastedListAddsItsNamesAndNeverActsAsKeys) {
   t.Paste(list);
   ASSERT_TRUE(t.WaitFor("names added"));
   EXPECT_NE(MessageText(t.Rows()).find(
-                "97 names added, 145 skipped (93 already on the roster, 52 past the 100-name limit). OK"),
+                "97 names added, 145 skipped (119 already on the roster, 26 past the 100-name limit). OK"),
             std::string::npos)
       << t.Screen();
   t.Keys({"Enter"});

@@ -186,7 +186,15 @@ TEST(AddStudentName, StopsAtOneHundredNames) {
   AddNameTally tally = AddStudentNames(document, ReadClassListNames(DecodeClassListBytes(csv).utf8));
   EXPECT_EQ(document.Count(), kMaxStudents);
   EXPECT_EQ(document.StudentList().At(99), "Name1099, Pupil");
-  EXPECT_EQ(DescribeTally(tally), "100 names added, 21 skipped (21 past the 100-name limit)");
+  EXPECT_EQ(DescribeTally(tally),
+            "100 names added, 21 skipped (1 already on the roster, 20 past the 100-name limit)");
+  // The same list again: what the roster holds is told as that, on a full
+  // roster too, and so is a name it could not hold.
+  std::vector<std::string> again = ReadClassListNames(DecodeClassListBytes(csv).utf8);
+  again.push_back("\xE6\x9D\x8E, Bo");
+  EXPECT_EQ(DescribeTally(AddStudentNames(document, again)),
+            "0 names added, 122 skipped (101 already on the roster, 20 past the 100-name limit, 1 with "
+            "characters a roster cannot hold)");
   AddNameTally one;
   one.Count(AddNameOutcome::Added);
   EXPECT_EQ(DescribeTally(one), "1 name added");

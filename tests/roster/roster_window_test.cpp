@@ -312,8 +312,9 @@ TEST(RosterWindow, APasteStopsAtOneHundredNames) {
   f.Run();
   EXPECT_EQ(f.Names().size(), 100u);
   EXPECT_EQ(f.app.saves, 0);
-  EXPECT_NE(shown.find("97 names added, 143 skipped (94 already on the roster, 49 past the 100-name limit)."),
-            std::string::npos)
+  EXPECT_NE(
+      shown.find("97 names added, 143 skipped (119 already on the roster, 24 past the 100-name limit)."),
+      std::string::npos)
       << shown;
   EXPECT_FALSE(TView::CommandEnabled(cmAddStudent));
 
