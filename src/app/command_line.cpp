@@ -76,6 +76,8 @@ const char* const kHelpText =
     "terminal can be used; 2 for a usage error, and after a hang-up or\n"
     "termination signal (unsaved names are then written to a rescue file\n"
     "NAME.RST.save). An export whose reader stops early (| head) ends quietly.\n"
+    "In messages, control bytes and bytes that are not UTF-8 in a file name are\n"
+    "shown as \\xNN.\n"
     "\n"
     "Examples:\n"
     "  rollkit period1                       open period1.RST on the screen\n"
@@ -225,6 +227,43 @@ std::string RosterPathArgument(std::string_view argument) {
   return path;
 }
 
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  auto escape = [&shown](unsigned char byte) {
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7F) {
+        escape(byte);
+      } else {
+        shown += static_cast<char>(byte);
+      }
+      ++at;
+      continue;
+    }
+    const text::Utf8Step step = text::DecodeUtf8(text.substr(at));
+    if (step.status == text::Utf8Step::Status::Ok && step.ch >= 0xA0) {
+      shown.append(text.substr(at, step.length));
+      at += step.length;
+    } else if (step.status == text::Utf8Step::Status::Ok) {
+      // A C1 control in UTF-8: both of its bytes are shown.
+      for (std::size_t i = 0; i < step.length; ++i) escape(static_cast<unsigned char>(text[at + i]));
+      at += step.length;
+    } else {
+      escape(byte);
+      ++at;
+    }
+  }
+  return shown;
+}
+
 namespace {
 
 // The largest class list read: far more than any school's export of one
@@ -275,8 +314,8 @@ class Command {
 
   int Fail(std::string_view what, std::string_view reason) {
     std::string line = "rollkit: ";
-    line.append(what).append(": ").append(reason).append("\n");
-    WriteAll(context_.err_fd, line);
+    line.append(what).append(": ").append(reason);
+    WriteAll(context_.err_fd, EscapeControlBytes(line) + "\n");
     return 1;
   }
 
@@ -373,7 +412,7 @@ class Command {
       RosterSaveResult saved = SaveRosterFile(*document, line_.roster);
       if (!saved.Ok()) return Fail(line_.roster, Clause(saved.Reason()));
     }
-    WriteAll(context_.out_fd, summary + "\n");
+    WriteAll(context_.out_fd, EscapeControlBytes(summary) + "\n");
     return 0;
   }
 

@@ -52,6 +52,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 // "notes.v2/p1" gives "notes.v2/p1.RST", "p1.rst" stays).
 std::string RosterPathArgument(std::string_view argument);
 
+// `text` as it may be written to a terminal in a message: every control
+// byte (below 0x20, 0x7F, and the C1 controls U+0080 to U+009F) and every
+// byte that is not part of valid UTF-8 becomes a "\xNN" escape (ESC gives
+// "\x1B"), so that a file name can neither drive the terminal nor break the
+// line. Valid UTF-8 text ("Müller") is kept as it is.
+std::string EscapeControlBytes(std::string_view text);
+
 // The usage and the help text (--help), which ends with examples.
 extern const char* const kUsage;
 extern const char* const kHelpText;

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       std::printf("rollkit %s\n", ROLLKIT_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "rollkit: %s\n%s", command.error.c_str(), kUsage);
+      std::fprintf(stderr, "rollkit: %s\n%s", EscapeControlBytes(command.error).c_str(), kUsage);
       return 2;
     case CommandLine::Action::Import:
     case CommandLine::Action::Export:
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<TResourceFile> resources = OpenProgramResources(error);
   if (!resources) {
-    std::fprintf(stderr, "rollkit: %s\n", error.c_str());
+    std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(error).c_str());
     return 1;
   }
 
@@ -129,15 +129,18 @@ int main(int argc, char** argv) {
     // A signal during the greeting: nothing can be unsaved yet.
     signal_number = request.signal;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "rollkit: %s\n", e.what());
+    std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(e.what()).c_str());
     return 1;
   }
-  // The terminal is given back by now.
+  // The terminal is given back by now. The file names in these lines are
+  // shown escaped (EscapeControlBytes), as in every message of the program.
   if (signal_number != 0) {
     if (!rescue_file.empty())
-      std::fprintf(stderr, "rollkit: unsaved names were written to %s\n", rescue_file.c_str());
+      std::fprintf(stderr, "rollkit: unsaved names were written to %s\n",
+                   EscapeControlBytes(rescue_file).c_str());
     else if (!rescue_error.empty())
-      std::fprintf(stderr, "rollkit: the unsaved names could not be rescued: %s\n", rescue_error.c_str());
+      std::fprintf(stderr, "rollkit: the unsaved names could not be rescued: %s\n",
+                   EscapeControlBytes(rescue_error).c_str());
     return 2;
   }
   return 0;

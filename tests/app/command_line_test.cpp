@@ -98,6 +98,26 @@ TEST(RosterPathArgument, AddsRstWhereTheNameHasNoExtension) {
   EXPECT_EQ(RosterPathArgument(".hidden"), ".hidden.RST");
 }
 
+TEST(EscapeControlBytes, ControlsAndStrayBytesAreEscapedAndUtf8IsKept) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"p1.csv", "p1.csv"},
+      {"M\xC3\xBCller \xE6\x9D\x8E.csv", "M\xC3\xBCller \xE6\x9D\x8E.csv"},  // valid UTF-8 stays
+      {"a\x1B[2Jb", "a\\x1B[2Jb"},
+      {std::string("\t\n\r\x7F\0", 5), "\\x09\\x0A\\x0D\\x7F\\x00"},
+      {"b\x81\x9B\xFF.RST", "b\\x81\\x9B\\xFF.RST"},  // not UTF-8: C1 bytes and others
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B31m"},           // a C1 control written in UTF-8
+      {"\xC3", "\\xC3"},           // a character cut short
+      {"\xC2\xA0x", "\xC2\xA0x"},  // the first character past the C1 controls
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControlBytes(c.text), c.shown) << c.shown;
+}
+
 // --- The commands, run as the built program -------------------------------
 
 struct Outcome {
@@ -273,6 +293,26 @@ TEST_F(CommandsTest, ReplacingAndPipes) {
   EXPECT_EQ(Shell("{ " + program_ + " export big 2>.err; echo $? >.status; } | head -c 1 >/dev/null"), 0);
   EXPECT_EQ(ReadBytes(dir_ / ".err"), "");
   EXPECT_EQ(ReadBytes(dir_ / ".status"), "0\n");
+}
+
+// A file name with control bytes reaches the terminal escaped, in every
+// message, and unchanged in the roster and the export.
+TEST_F(CommandsTest, FileNamesInMessagesCannotDriveTheTerminal) {
+  WriteBytes(dir_ / "odd\x1B]0;x\x07\x81.csv", std::string("\0", 1));
+  WriteBytes(dir_ / "list\x1B[2J.txt", "Able, Ann\n");
+  WriteBytes(dir_ / "--\x1B[31m", "");
+  Outcome o = Rollkit("import odd* period1");
+  EXPECT_EQ(o.err, "rollkit: odd\\x1B]0;x\\x07\\x81.csv: not a text file: it holds binary data\n");
+  o = Rollkit("import list* \"$(printf 'p\\033[2J')\"");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "p\\x1B[2J.RST: 1 name added\n");
+  EXPECT_TRUE(fs::exists(dir_ / "p\x1B[2J.RST"));
+  o = Rollkit("export p* \"$(printf 'p\\033[2J.RST')\"");
+  EXPECT_EQ(o.err, "rollkit: p\\x1B[2J.RST: the file exists (--force replaces it)\n");
+  EXPECT_EQ(Rollkit("export p*").out, "Able, Ann\n");
+  o = Rollkit("import --*");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.err, std::string("rollkit: unknown option --\\x1B[31m\n") + kUsage);
 }
 
 TEST_F(CommandsTest, PrintGoesToTheProgramsPrinterWithoutQuestions) {
