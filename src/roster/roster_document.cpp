@@ -83,15 +83,15 @@ std::string RosterLoadResult::Message(std::string_view shown_path) const {
 
 RosterLoadResult LoadRosterFile(const std::string& path) {
   RosterLoadResult result;
-  // Only a regular file is opened: a named pipe or a terminal would wait
-  // for a writer, and a directory has no bytes to read.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    result.reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.";
+  // Only a regular file is read: a named pipe or a terminal would wait for
+  // a writer, and a directory has no bytes to read. The file is opened
+  // without waiting and judged by what was opened, so that nothing put in
+  // its place after a look at its path can be read instead.
+  TBufStream stream(path, stOpenRead);
+  if (stream.Status() == stOk && stream.FileType() != S_IFREG) {
+    result.reason = stream.FileType() == S_IFDIR ? std::strerror(EISDIR) : "It is not a regular file.";
     return result;
   }
-
-  TBufStream stream(path, stOpenRead);
   RosterReadResult read;
   if (stream.Status() == stOk) read = ReadRosterFile(stream);
   // A failure of the system (not the end of the data) means the file could

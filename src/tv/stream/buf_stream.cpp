@@ -42,6 +42,12 @@ TBufStream::TBufStream(const std::string& path, TStreamMode mode, std::size_t bu
 
 TBufStream::~TBufStream() { Close(); }
 
+unsigned TBufStream::FileType() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<unsigned>(st.st_mode & S_IFMT);
+}
+
 bool TBufStream::Close() {
   if (fd_ < 0) return false;
   bool ok = FlushBuffer();

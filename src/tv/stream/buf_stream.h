@@ -31,6 +31,10 @@ class TBufStream : public TStream {
   ~TBufStream() override;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The file type of the open file (its st_mode & S_IFMT, as fstat tells
+  // it now, not as its path named it when it was opened); 0 when the stream
+  // is not open or the system cannot tell.
+  unsigned FileType() const;
   // Writes what is buffered (whatever the status: those bytes were accepted)
   // and closes the file. Returns true when the stream was open and both
   // steps succeeded; a failure sets stWriteError with the system's errno
