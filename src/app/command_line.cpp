@@ -108,7 +108,7 @@ std::optional<std::uint16_t> SheetNamed(std::string_view kind) {
 
 // The options each command takes; a value option takes the next argument
 // when it is not given with "=".
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   bool takes_value;
 };
@@ -127,7 +127,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     command.action = Action::Version;
     return command;
   }
-  std::vector<OptionSpec> options;
+  std::vector<KnownOption> options;
   std::size_t start = 1;
   if (first == "import") {
     command.action = Action::Import;
@@ -164,15 +164,15 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     std::string_view name = arg.substr(0, arg.find('='));
     std::optional<std::string_view> value;
     if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : options)
-      if (o.name == name) spec = &o;
-    if (spec == nullptr) return UsageError("unknown option " + std::string(arg));
-    if (spec->takes_value && !value) {
+    const KnownOption* known = nullptr;
+    for (const KnownOption& o : options)
+      if (o.name == name) known = &o;
+    if (known == nullptr) return UsageError("unknown option " + std::string(arg));
+    if (known->takes_value && !value) {
       if (i + 1 == args.size()) return UsageError("option " + std::string(name) + " needs a value");
       value = args[++i];
     }
-    if (!spec->takes_value && value) return UsageError("option " + std::string(name) + " takes no value");
+    if (!known->takes_value && value) return UsageError("option " + std::string(name) + " takes no value");
     if (name == "--dry-run") command.dry_run = true;
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
