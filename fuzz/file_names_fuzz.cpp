@@ -85,7 +85,10 @@ void CheckName(const std::string& name) {
 
   const std::string path = "/some/dir/" + name;
   const std::string short_path = ShortenedPath(path, 20);
-  const std::string last = path.substr(path.rfind('/') + 1);
+  // The part kept whole: the file's name, or for a path that ends in '/' (a
+  // directory) its own name with that '/'.
+  const std::size_t end = path.back() == '/' ? path.size() - 2 : std::string::npos;
+  const std::string last = path.substr(path.rfind('/', end) + 1);
   Check(short_path.size() >= last.size() &&
         short_path.compare(short_path.size() - last.size(), last.size(), last) == 0);
   Check(short_path == path || short_path.size() <= std::max<std::size_t>(20, last.size() + 4));
