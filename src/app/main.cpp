@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/roster_app.h"
+#include "cli/command_line.h"
 #include "host/clock.h"
 #include "host/executable_path.h"
 #include "host/free_space.h"
 #include "host/printer_environment.h"
 #include "resources/forms.h"
 #include "resources/resource_keys.h"
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/terminal/ncurses_terminal.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "resources/commands.h"
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
+#include "roster/model/roster_file.h"
 #include "roster/roster_commands.h"
-#include "roster/roster_file.h"
 #include "roster/roster_window.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
@@ -76,22 +76,6 @@ std::string WriteFailureDetail(const host::WriteResult& result) {
   if (line.empty()) return line;
   line.insert(line.begin(), '\r');
   return line;
-}
-
-std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
-  return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
-}
-
-std::string DamagedFileMessage(int read_count, int stored_count) {
-  if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
-  // Every name was read, and only what follows the list is missing.
-  if (read_count >= stored_count)
-    return stored_count == 1
-               ? std::string("This roster file is damaged: its end is missing, but its one name was read.")
-               : "This roster file is damaged: its end is missing, but all of its " +
-                     std::to_string(stored_count) + " names were read.";
-  return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
-         std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
 }
 
 // --- Opening --------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "resources/commands.h"
-#include "roster/add_name.h"
-#include "roster/roster_document.h"
+#include "roster/model/add_name.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/button.h"
 #include "tv/message_box.h"

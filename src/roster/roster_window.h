@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/dialog.h"
 #include "tv/list_box.h"

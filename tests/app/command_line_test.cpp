@@ -2,7 +2,7 @@
 // print commands run as the built program, with their files, outputs,
 // messages and exit codes.
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 
 #include "print/print_option.h"
 #include "resources/forms.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "support/temp_dir.h"
 
 namespace {

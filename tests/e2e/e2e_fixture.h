@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
-#include "resources/setting_record.h"
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
+#include "roster/model/setting_record.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/stream/buf_stream.h"

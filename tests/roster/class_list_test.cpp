@@ -1,14 +1,14 @@
 // Class lists read into rosters: the encodings, the rows and columns, the
 // headers, and the Add rules each name follows.
 
-#include "roster/class_list.h"
+#include "roster/model/class_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "roster/add_name.h"
+#include "roster/model/add_name.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "roster/class_list.h"
+#include "roster/model/class_list.h"
 
 #include <csv.h>
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include "print/order_form.h"
 #include "print/print_option.h"
 #include "print/roster_sheet.h"
-#include "roster/add_name.h"
-#include "roster/class_list.h"
-#include "roster/file_names.h"
-#include "roster/roster_document.h"
-#include "roster/text_export.h"
+#include "roster/model/add_name.h"
+#include "roster/model/class_list.h"
+#include "roster/model/file_names.h"
+#include "roster/model/names_text.h"
+#include "roster/model/roster_document.h"
 #include "text/cp437.h"
 
 const char* const kUsage =

@@ -1,4 +1,4 @@
-#include "roster/add_name.h"
+#include "roster/model/add_name.h"
 
 #include <algorithm>
 

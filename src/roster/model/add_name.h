@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 
 // What became of one name.
 enum class AddNameOutcome {
