@@ -28,8 +28,7 @@ constexpr ButtonSpec kButtons[] = {
 
 RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
                            std::unique_ptr<RosterDocument> document, RosterShell& shell)
-    : TDialog(bounds, window_title), document_(std::move(document)), shell_(shell) {
-  if (!document_) document_ = std::make_unique<RosterDocument>();
+    : RosterDocumentHolder(std::move(document)), TDialog(bounds, window_title), shell_(shell) {
   // The list box takes the window's bounds in the desktop's coordinates,
   // shrunk and shifted, as its rectangle inside the window: columns 1 to 76
   // and rows 3 to 21 of a window on an 80 x 25 screen.
@@ -55,10 +54,11 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }
 
-// The document, a member, goes before the base class destroys the controls.
-// The list box is not told (NewList would broadcast a scroll-bar change to a
-// window half destroyed, and through it reach the shell, which may be gone
-// by now): it is destroyed right after and reads nothing meanwhile.
+RosterDocumentHolder::RosterDocumentHolder(std::unique_ptr<RosterDocument> document)
+    : document_(document ? std::move(document) : std::make_unique<RosterDocument>()) {}
+
+// TDialog destroys the controls first, the list box among them; the
+// document, held by the base class listed before it, goes after them.
 RosterWindow::~RosterWindow() = default;
 
 RosterWindow* FindRosterWindow(const TGroup& desktop) {

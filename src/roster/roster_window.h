@@ -21,7 +21,15 @@
 // What a name entry is for: a new name, or a change of the focused one.
 enum class NameEntry { Add, Edit };
 
-class RosterWindow : public TDialog {
+// Holds the window's document. A base class listed before TDialog, so that
+// the document is made before the controls and destroyed after them: the
+// list box points into its names for as long as the list box exists.
+struct RosterDocumentHolder {
+  explicit RosterDocumentHolder(std::unique_ptr<RosterDocument> document);
+  std::unique_ptr<RosterDocument> document_;
+};
+
+class RosterWindow : private RosterDocumentHolder, public TDialog {
  public:
   // `bounds` in the desktop's coordinates, normally the application's
   // extent shrunk by one cell on every side. The window takes `document`
@@ -54,7 +62,6 @@ class RosterWindow : public TDialog {
   TListBox* ListBox = nullptr;
 
  private:
-  std::unique_ptr<RosterDocument> document_;
   RosterShell& shell_;
   // The list box's data record: the names shown and the focused index, read
   // back from the controls at the start of every command.
