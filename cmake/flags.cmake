@@ -2,7 +2,8 @@
 
 function(rollkit_target_flags target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations)
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations
+    -Wconversion)
   if(ROLLKIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
