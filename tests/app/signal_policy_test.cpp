@@ -3,6 +3,8 @@
 // resize and a continue as a Resize, and a request to end cuts short a call
 // that waits elsewhere.
 
+#include "app/signal_policy.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "app/signal_policy.h"
 #include "tv/terminal/ncurses_terminal.h"
 #include "tv/terminal/pty.h"
 
@@ -147,6 +148,5 @@ TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) 
   term.Show(screen, {0, 0}, TCursorShape::Hidden);
   EXPECT_GE(pty.Received().size(), 80u) << "Ctrl+L did not draw the screen again";
 }
-
 
 }  // namespace

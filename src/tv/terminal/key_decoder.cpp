@@ -14,8 +14,31 @@ constexpr char kEsc = '\x1B';
 // The longest sequence a terminal description may teach.
 constexpr std::size_t kMaxSequenceLength = 32;
 
-// What ends a bracketed paste.
+// What starts and ends a bracketed paste. Both begin with kPasteMarkStart.
+constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr std::string_view kPasteMarkStart = "\x1b[20";
+
+// Where the first paste mark in `s` begins, or npos.
+std::size_t FindPasteMark(std::string_view s) {
+  for (std::size_t at = s.find(kPasteMarkStart); at != std::string_view::npos;
+       at = s.find(kPasteMarkStart, at + 1)) {
+    const std::string_view here = s.substr(at);
+    if (here.starts_with(kPasteStart) || here.starts_with(kPasteEnd)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// How many bytes at the end of `s` may begin a paste mark.
+std::size_t MarkPrefixAtEnd(std::string_view s) {
+  std::size_t keep = std::min(s.size(), kPasteEnd.size() - 1);
+  while (keep > 0) {
+    const std::string_view tail = s.substr(s.size() - keep);
+    if (kPasteEnd.starts_with(tail) || kPasteStart.starts_with(tail)) break;
+    --keep;
+  }
+  return keep;
+}
 
 TEvent Key(TKeyCode code, std::uint16_t shift = 0) { return TEvent::Key(code, shift); }
 
@@ -94,24 +117,36 @@ void TKeyDecoder::Decode(bool final, std::int64_t now_ms, std::vector<TEvent>& o
     if (step.starts_paste) {
       in_paste_ = true;
       paste_.clear();
+      paste_cut_ = false;
+      drop_paste_ = false;
       paste_last_ms_ = now_ms;
     }
   }
   pending_.erase(0, pos);
 }
 
-// Takes the paste's bytes from pending_[pos] on: up to its end mark, which
-// ends the paste, or all of them but a tail that may begin the end mark,
-// which stays held. Returns the position after what was taken.
+// Takes the paste's bytes from pending_[pos] on, which came with the last
+// read, up to the end mark that ends the paste, or all of them but a tail
+// that may begin a mark, which stays held. Returns the position after what
+// was taken.
+//
+// The terminal wraps pasted text in its marks as it is, so a text that holds
+// a mark itself would end the paste early and let the rest act as keys. The
+// terminal sends a paste in one go: only an end mark that ends its read ends
+// the paste. One with more bytes behind it, in the same read, is part of the
+// text, and so is a start mark; both are dropped from it.
 std::size_t TKeyDecoder::TakePaste(std::size_t pos, std::vector<TEvent>& out) {
-  const std::string_view rest = std::string_view(pending_).substr(pos);
-  if (const std::size_t end = rest.find(kPasteEnd); end != std::string_view::npos) {
-    AppendPasteText(rest.substr(0, end));
-    EndPaste(out);
-    return pos + end + kPasteEnd.size();
+  std::string_view rest = std::string_view(pending_).substr(pos);
+  for (std::size_t mark = FindPasteMark(rest); mark != std::string_view::npos; mark = FindPasteMark(rest)) {
+    AppendPasteText(rest.substr(0, mark));
+    const bool end = rest.substr(mark).starts_with(kPasteEnd);
+    rest.remove_prefix(mark + kPasteEnd.size());
+    if (end && rest.empty()) {
+      EndPaste(out);
+      return pending_.size();
+    }
   }
-  std::size_t keep = std::min(rest.size(), kPasteEnd.size() - 1);
-  while (keep > 0 && rest.substr(rest.size() - keep) != kPasteEnd.substr(0, keep)) --keep;
+  const std::size_t keep = MarkPrefixAtEnd(rest);
   AppendPasteText(rest.substr(0, rest.size() - keep));
   return pending_.size() - keep;
 }
@@ -120,7 +155,10 @@ void TKeyDecoder::AppendPasteText(std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) continue;
-    if (paste_.size() >= kMaxPasteBytes) return;
+    if (paste_.size() >= kMaxPasteBytes) {
+      paste_cut_ = true;
+      return;
+    }
     paste_.push_back(c);
   }
 }
@@ -141,12 +179,14 @@ void TKeyDecoder::EndPaste(std::vector<TEvent>& out) {
         text::AppendUtf8(one, ch);
       }
       // The cap holds for the text as it is delivered, in whole characters.
-      if (utf8.size() + one.size() > kMaxPasteBytes) break;
+      if (utf8.size() + one.size() > kMaxPasteBytes) {
+        paste_cut_ = true;
+        break;
+      }
       utf8 += one;
     }
     paste_ = std::move(utf8);
-    if (!paste_.empty()) out.push_back(TEvent::Paste(std::move(paste_)));
-    paste_.clear();
+    DeliverPaste(out);
     return;
   }
   if (paste_.size() >= kMaxPasteBytes) {
@@ -159,8 +199,21 @@ void TKeyDecoder::EndPaste(std::vector<TEvent>& out) {
     if (text::DecodeUtf8(std::string_view(paste_).substr(start)).status == text::Utf8Step::Status::Incomplete)
       paste_.erase(start);
   }
-  if (!paste_.empty()) out.push_back(TEvent::Paste(std::move(paste_)));
+  DeliverPaste(out);
+}
+
+void TKeyDecoder::DeliverPaste(std::vector<TEvent>& out) {
+  if (!paste_.empty() && !drop_paste_) out.push_back(TEvent::Paste(std::move(paste_), paste_cut_));
   paste_.clear();
+  paste_cut_ = false;
+  drop_paste_ = false;
+}
+
+void TKeyDecoder::DropPending(std::int64_t now_ms) {
+  std::vector<TEvent> dropped;
+  if (!in_paste_) Decode(true, now_ms, dropped);
+  if (in_paste_) drop_paste_ = true;
+  refused_ = 0;
 }
 
 TKeyDecoder::Step TKeyDecoder::ParseOne(std::string_view s, bool final, std::int64_t now_ms) {

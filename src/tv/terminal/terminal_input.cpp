@@ -65,6 +65,23 @@ int TTerminalInput::WaitLimit(int limit) const {
   return wait;
 }
 
+void TTerminalInput::DropPending() {
+  // A bounded number of reads: a terminal that keeps sending cannot hold the
+  // program here.
+  for (int reads = 0; reads < 256; ++reads) {
+    struct pollfd fd = {fd_, POLLIN, 0};
+    if (fd_ < 0 || poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
+    char buf[4096];
+    const ssize_t got = read(fd_, buf, sizeof buf);
+    if (got <= 0) break;
+    Feed(std::string_view(buf, static_cast<std::size_t>(got)));
+  }
+  events_.clear();
+  decoder_.DropPending(Now());
+  // A release among the dropped events would leave a press repeating.
+  held_ = false;
+}
+
 bool TTerminalInput::Take(TEvent& event) {
   if (events_.empty()) return false;
   event = events_.front();

@@ -52,6 +52,10 @@ class TTerminalInput {
   // An evMouseAuto for a held button whose repeat is due; false otherwise.
   bool TakeAutoRepeat(TEvent& event);
 
+  // Reads what input is there now and drops it with the events waiting
+  // and what the decoder holds; a paste still on its way is dropped whole.
+  void DropPending();
+
   // True once the input hung up.
   bool Closed() const { return closed_; }
   // Typed characters that gave no key since the last call.

@@ -17,7 +17,8 @@ int AnsiColor(int pc) {
 
 }  // namespace
 
-TTerminalOutput::TTerminalOutput(int fd, const TCapabilities& caps, const TGlyphTable& glyphs, TColorMode mode)
+TTerminalOutput::TTerminalOutput(int fd, const TCapabilities& caps, const TGlyphTable& glyphs,
+                                 TColorMode mode)
     : fd_(fd), caps_(caps), glyphs_(glyphs), mode_(mode) {}
 
 void TTerminalOutput::Emit(const char* capability) { AppendCapability(out_, capability, caps_.padding); }
@@ -218,7 +219,9 @@ void TTerminalOutput::PlaceCursor(TPoint cursor, TCursorShape shape) {
   if (!shape_known_ || shape != shape_) {
     // The shape follows the move, so that the cursor shows up in its place.
     Flush();
-    Emit(shape == TCursorShape::Hidden ? caps_.civis : shape == TCursorShape::Underline ? caps_.cnorm : caps_.cvvis);
+    Emit(shape == TCursorShape::Hidden      ? caps_.civis
+         : shape == TCursorShape::Underline ? caps_.cnorm
+                                            : caps_.cvvis);
     shape_ = shape;
     shape_known_ = true;
   }

@@ -30,15 +30,15 @@ TEST(GlyphTableTest, ASetWithoutTheCharacterFallsBackStepByStep) {
     bool line_drawing;
   };
   const Case cases[] = {
-      {"ISO-8859-1", "qqxxllkk", 0xC4, "q", true},   // ─ in the line-drawing set
-      {"ISO-8859-1", "q\x71x\x78", 0xCD, "q", true}, // ═ drawn single
-      {"ISO-8859-1", nullptr, 0xC4, "-", false},     // no line-drawing set: ASCII
-      {"ISO-8859-1", nullptr, 0xC9, "+", false},     // ╔
-      {"ISO-8859-1", nullptr, 0x1E, "^", false},     // ▲
-      {"ISO-8859-1", nullptr, 0x82, "\xE9", false},  // é is in the set itself
-      {"ISO-8859-1", "qqxx", 0xF8, "\xB0", false},   // ° too, before the line-drawing set
-      {"ANSI_X3.4-1968", nullptr, 0x82, "e", false}, // é without its accent
-      {"ANSI_X3.4-1968", nullptr, 0xE0, "?", false}, // α has no stand-in
+      {"ISO-8859-1", "qqxxllkk", 0xC4, "q", true},    // ─ in the line-drawing set
+      {"ISO-8859-1", "q\x71x\x78", 0xCD, "q", true},  // ═ drawn single
+      {"ISO-8859-1", nullptr, 0xC4, "-", false},      // no line-drawing set: ASCII
+      {"ISO-8859-1", nullptr, 0xC9, "+", false},      // ╔
+      {"ISO-8859-1", nullptr, 0x1E, "^", false},      // ▲
+      {"ISO-8859-1", nullptr, 0x82, "\xE9", false},   // é is in the set itself
+      {"ISO-8859-1", "qqxx", 0xF8, "\xB0", false},    // ° too, before the line-drawing set
+      {"ANSI_X3.4-1968", nullptr, 0x82, "e", false},  // é without its accent
+      {"ANSI_X3.4-1968", nullptr, 0xE0, "?", false},  // α has no stand-in
   };
   for (const Case& c : cases) {
     text::Charset set(c.charset);

@@ -169,11 +169,12 @@ TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
     pty.Type("\x1b[200~Young, Amy\rDav");
     EXPECT_EQ(term.Read(100).kind, TInput::Kind::None);  // the paste waits for its end
     pty.Type("is, Dan\r\x1b[20");
-    pty.Type("1~d");
+    pty.Type("1~");
     TInput in = term.Read(1000);
     ASSERT_EQ(in.kind, TInput::Kind::Event);
     ASSERT_EQ(in.event.what, evPaste);
     EXPECT_EQ(in.event.paste.Text(), "Young, Amy\rDavis, Dan\r");
+    pty.Type("d");
     in = term.Read(1000);
     EXPECT_EQ(in.event.what, evKeyDown);
     EXPECT_EQ(in.event.keyDown.keyCode, 'd');

@@ -72,4 +72,3 @@ inline TScreenBuffer Screen(int width, int height, std::uint8_t attr = 0x07) {
   }
   return screen;
 }
-

@@ -21,7 +21,9 @@ class InputTest : public testing::Test {
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
   }
-  void Send(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // Waits as the terminal's Read does, until an event comes or `limit_ms` passes.
   bool Next(TEvent& event, int limit_ms = 1000) {
     const std::int64_t end = now_ + limit_ms;

@@ -97,11 +97,11 @@ TEST(CapabilityTest, PaddingIsSentOnlyWhereTheLineNeedsIt) {
   TPadding flow_dotted = dotted;
   flow_dotted.flow_control = true;
   const Case cases[] = {
-      {"a$<5>b", flow, "ab"},                         // flow control: no padding at all
-      {"a$<5>b", slow, std::string("a\0\0\0\0b", 6)}, // 5 ms at 960 characters a second
-      {"a$<10/>b", flow_dotted, "a.........b"},              // mandatory padding, before flow control
+      {"a$<5>b", flow, "ab"},                          // flow control: no padding at all
+      {"a$<5>b", slow, std::string("a\0\0\0\0b", 6)},  // 5 ms at 960 characters a second
+      {"a$<10/>b", flow_dotted, "a.........b"},        // mandatory padding, before flow control
       {"a$<2.5*>b", dotted, "a..b"},
-      {"a$<x>b", slow, "a$<x>b"},                     // not a delay: text
+      {"a$<x>b", slow, "a$<x>b"},  // not a delay: text
       {"$<", slow, "$<"},
   };
   for (const Case& c : cases) {
