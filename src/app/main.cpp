@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/roster_app.h"
+#include "app/signal_policy.h"
 #include "cli/command_line.h"
 #include "host/clock.h"
 #include "host/executable_path.h"
@@ -115,7 +116,9 @@ int main(int argc, char** argv) {
   std::string rescue_error;
   int signal_number = 0;
   try {
-    NcursesTerminal terminal;
+    // The signal policy goes in first, so that ncurses leaves the signals to it.
+    SignalPolicy signals;
+    NcursesTerminal terminal(&signals);
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
     if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
     try {

@@ -56,7 +56,7 @@ bool MayReplace(const std::string& path, const std::string& own_file) {
     return true;
   SplitName split = SplitFileName(path);
   std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";
-  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfFreshInput) == cmYes;
 }
 
 std::string WriteFailureDetail(const host::WriteResult& result) {

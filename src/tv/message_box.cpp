@@ -142,6 +142,7 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
     x += kButtonWidth + kButtonGap;
   }
   if (first != nullptr) first->Select();
+  if ((flags & mfFreshInput) != 0 && Application != nullptr) Application->DropPendingInput();
   return owner->ExecView(dialog);
 }
 

@@ -100,6 +100,11 @@ void TProgram::GetEvent(TEvent& event) {
 
 void TProgram::PutEvent(const TEvent& event) { pending_ = event; }
 
+void TProgram::DropPendingInput() {
+  if (pending_ && (pending_->what & (evKeyDown | evMouse | evPaste)) != 0) pending_.reset();
+  terminal_.DropPendingInput();
+}
+
 void TProgram::HandleEvent(TEvent& event) {
   TGroup::HandleEvent(event);
   if (event.what == evCommand && event.message.command == cmQuit) {

@@ -55,6 +55,12 @@ class TProgram : public TGroup {
   // The answer to cmQuit once the views have seen it: ends the main loop.
   // An application with a quit sequence of its own overrides it.
   virtual void QuitRequested();
+  // Drops the input already waiting when it is called: the terminal's (keys
+  // typed ahead, the rest of a paste) and a key, mouse or paste event held
+  // by PutEvent. A question whose answer removes or replaces something
+  // calls it as it opens (MessageBox with mfFreshInput does), so that only
+  // keys pressed after it is shown can answer it.
+  void DropPendingInput();
   // Called once when the terminal reports a hang-up or termination signal,
   // before TTerminateRequest is thrown.
   virtual void OnTerminate(int signal_number);

@@ -54,6 +54,11 @@ class Terminal {
   // An audible signal, where the original lost data.
   virtual void Beep() = 0;
 
+  // Drops the input that has arrived and not been read yet: keys typed
+  // ahead, the rest of a paste (also the part still on its way, whose event
+  // never comes). What is pressed afterwards is read as ever.
+  virtual void DropPendingInput() {}
+
   // Bytes sent to the terminal so far (benchmarks read it; 0 where unknown).
   virtual std::size_t BytesWritten() const { return 0; }
 };
