@@ -1113,7 +1113,9 @@ void NcursesTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSh
 
   const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < w && cursor.y < h;
   if (!inside) shape = TCursorShape::Hidden;
-  if (shape != TCursorShape::Hidden) MoveTo(cursor.x, cursor.y);
+  // A hidden cursor is left at its place too: screen readers and braille
+  // displays follow it.
+  if (inside) MoveTo(cursor.x, cursor.y);
   Flush();
   if (!shape_known_ || shape != shape_) {
     curs_set(shape == TCursorShape::Hidden ? 0 : shape == TCursorShape::Underline ? 1 : 2);
