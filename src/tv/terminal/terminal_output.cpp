@@ -215,7 +215,9 @@ void TTerminalOutput::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSh
 void TTerminalOutput::PlaceCursor(TPoint cursor, TCursorShape shape) {
   const bool inside = cursor.x >= 0 && cursor.y >= 0 && cursor.x < size_.x && cursor.y < size_.y;
   if (!inside) shape = TCursorShape::Hidden;
-  if (shape != TCursorShape::Hidden) MoveTo(cursor.x, cursor.y);
+  // A hidden cursor is left at its place too: screen readers and braille
+  // displays follow it.
+  if (inside) MoveTo(cursor.x, cursor.y);
   if (!shape_known_ || shape != shape_) {
     // The shape follows the move, so that the cursor shows up in its place.
     Flush();

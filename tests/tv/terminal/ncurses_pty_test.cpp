@@ -110,10 +110,11 @@ TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
     NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
     unsetenv("NO_COLOR");
     TScreenBuffer screen = Screen(4, 2);
-    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    // The hidden cursor is left away from the cell, and then right after it.
+    term.Show(screen, {3, 1}, TCursorShape::Hidden);
     pty.Received();
     screen.At(0, 0) = {'x', c.attr};
-    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    term.Show(screen, {1, 0}, TCursorShape::Hidden);
     std::string wire = pty.Received();
     // Leave out the reset that starts a change of attributes.
     const std::string start = "\x1b[1;1H";
@@ -156,6 +157,25 @@ TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(term.BytesWritten() - before, pty.Received().size());
   term.Show(Screen(2, 2, 0x1F), {0, 0}, TCursorShape::Hidden);
   EXPECT_NE(pty.Received().find("\x1b[37m\x1b[40m "), std::string::npos);
+}
+
+TEST(NcursesPtyTest, AHiddenCursorIsLeftAtItsPlace) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  TScreenBuffer screen = Screen(80, 25, 0x1F);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  pty.Received();
+  // Only the cursor moves, hidden, as the focus goes from one place to
+  // another; a place off the screen leaves it where it was.
+  term.Show(screen, {12, 4}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "\x1b[5;13H");
+  term.Show(screen, {3, 7}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "\x1b[8;4H");
+  term.Show(screen, {80, 7}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "");
+  // The place where a field shows its cursor is the same.
+  term.Show(screen, {3, 7}, TCursorShape::Underline);
+  EXPECT_EQ(pty.Received().find("\x1b[8;4H"), std::string::npos);
 }
 
 TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
