@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The print spooler's library is loaded at the first spooler job, not
 # linked, so dpkg-shlibdeps cannot see it; printing to a device or file works
-# without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+# without it. The same holds for the libraries and the font a PDF printout
+# needs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libpangocairo-1.0-0, libpaper1, fonts-dejavu-core")
 
 # Installing, and so packaging, takes what is built: tools/setup package
 # builds the program and its manual page first. Without this, cpack would

@@ -17,6 +17,7 @@
 #include "host/clock.h"
 #include "host/executable_path.h"
 #include "host/free_space.h"
+#include "host/pdf_printer.h"
 #include "host/printer_environment.h"
 #include "resources/forms.h"
 #include "resources/resource_keys.h"
@@ -70,7 +71,10 @@ int RunWithoutScreen(const CommandLine& command) {
   std::signal(SIGPIPE, SIG_IGN);
   RegisterProgramTypes();
   host::SystemClock clock;
-  std::unique_ptr<host::Printer> printer = host::MakePrinterFromEnvironment();
+  // --pdf takes the place of the program's printer for this printout.
+  std::unique_ptr<host::Printer> printer = command.pdf.empty()
+                                               ? host::MakePrinterFromEnvironment()
+                                               : std::make_unique<host::PdfPrinter>(command.pdf);
   CommandContext context{*printer, clock, StoredPrintOption};
   return RunCommand(command, context);
 }

@@ -312,13 +312,14 @@ class RollkitE2eTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Printer() const { return temp_.Path() / "printer.out"; }
+  std::filesystem::path Printer() const { return temp_.Path() / printer_file_; }
 
   TempDir temp_;
   std::filesystem::path program_;
   std::filesystem::path work_;  // the program's current directory
   std::unique_ptr<TmuxSession> tmux_;
   int sessions_ = 0;
+  std::string printer_file_ = "printer.out";  // ROLLKIT_PRINTER, in the test's directory
 };
 
 }  // namespace e2e
