@@ -1,12 +1,14 @@
 #pragma once
 
 // File calls for tests that make the writer's system calls fail, in one of
-// two ways:
+// three ways:
 //
 // - by step: every call of one step of writing (host::WriteStep) fails with
 //   a chosen errno value, every time the step comes, so that whatever the
 //   writer tries next (a write in place, another place for a rescue file)
 //   meets the same failure unless it goes elsewhere;
+// - by name (OnCall): every call of one function, as a filesystem that
+//   refuses one kind of call does;
 // - by number (AtCall): the n-th call, whatever it is, fails, and with
 //   FaultSpan::FromThenOn every call after it too, as a device that has
 //   gone away fails.
@@ -42,6 +44,14 @@ class FailingFileCalls : public host::FileCalls {
     FailingFileCalls calls(host::WriteStep::None, error);
     calls.at_call_ = n;
     calls.span_ = span;
+    return calls;
+  }
+
+  // Fails every call of the one named `name` ("SetAcl", "Remove": the
+  // function's name) with `error`.
+  static FailingFileCalls OnCall(std::string name, int error) {
+    FailingFileCalls calls(host::WriteStep::None, error);
+    calls.on_call_ = std::move(name);
     return calls;
   }
 
@@ -210,8 +220,14 @@ class FailingFileCalls : public host::FileCalls {
   bool Fails(const char* name, host::WriteStep step, const std::string& path) {
     Log(name, path);
     const int n = Calls();
-    bool fails = at_call_ > 0 ? n == at_call_ || (span_ == FaultSpan::FromThenOn && n > at_call_)
-                              : step != host::WriteStep::None && step == step_ && In(path);
+    bool fails = false;
+    if (at_call_ > 0) {
+      fails = n == at_call_ || (span_ == FaultSpan::FromThenOn && n > at_call_);
+    } else if (!on_call_.empty()) {
+      fails = on_call_ == name;
+    } else {
+      fails = step != host::WriteStep::None && step == step_ && In(path);
+    }
     if (fails) MarkFailed();
     return fails;
   }
@@ -222,7 +238,8 @@ class FailingFileCalls : public host::FileCalls {
 
   host::WriteStep step_;
   int error_;
-  int at_call_ = 0;  // 0: by step
+  int at_call_ = 0;      // 0: by step or by name
+  std::string on_call_;  // empty: by step or by number
   FaultSpan span_ = FaultSpan::OneCall;
   std::size_t good_bytes_ = 0;
   std::size_t written_ = 0;

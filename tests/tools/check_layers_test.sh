@@ -17,6 +17,7 @@ fi
 
 printf '#include "tv/view.h"\n' >>"$tree/src/tv/terminal/terminal.h"
 printf '#include <iconv.h>\n' >"$tree/src/host/clock.cpp"
+printf '#include "tv/terminal/terminal.h"\n#include "host/clock.h"\n#include <sys/acl.h>\n' >"$tree/src/roster/window.cpp"
 printf 'target_link_libraries(text PUBLIC host)\n' >"$tree/src/text/CMakeLists.txt"
 if out=$("$check" "$tree" 2>&1); then
   echo "faults against the layers passed:"
@@ -27,6 +28,7 @@ status=0
 for expected in \
   "src/tv/terminal/terminal.h:4: tv_terminal includes tv/view.h of tv" \
   "src/host/clock.cpp:1: host includes <iconv.h>, which only text may use" \
+  "src/roster/window.cpp:3: roster includes <sys/acl.h>, which only host may use" \
   "src/text/CMakeLists.txt:1: text links host"; do
   if ! grep -qF "$expected" <<<"$out"; then
     echo "missing from the report: $expected"
