@@ -20,12 +20,16 @@
 //   });
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/failing_file_calls.h"
 
@@ -73,4 +77,28 @@ inline FaultLoopCount RunFaultLoop(std::string_view what, int error, FaultSpan s
   }
   ADD_FAILURE() << title << ": still failing calls after " << kMostCalls << " runs";
   return count;
+}
+
+// What a file is besides its bytes, as one text to compare: its mode, owner
+// and group, and every extended attribute the user may see with
+// its value, the access ACL (system.posix_acl_access) among them; "none"
+// when there is no such file.
+inline std::string WhatAFileIs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  std::string text = "mode " + std::to_string(st.st_mode & 07777) + ", owner " + std::to_string(st.st_uid) +
+                     ", group " + std::to_string(st.st_gid);
+  std::string list(65536, '\0');
+  ssize_t size = ::listxattr(path.c_str(), list.data(), list.size());
+  std::vector<std::string> names;
+  for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size); at = list.find('\0', at) + 1)
+    names.emplace_back(list.c_str() + at);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string value(65536, '\0');
+    ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    text += ", " + name + "=" + value;
+  }
+  return text;
 }
