@@ -284,7 +284,7 @@ std::string Clause(std::string sentence) {
 // A file a write made and could not remove, as part of a message.
 std::string LeftFileClause(const host::LeftFile& left) {
   return std::string(left.holds == host::LeftFile::Holds::EarlierBytes ? "its backup copy "
-                                                                       : "the temporary file ") +
+                                                                       : "the unfinished file ") +
          left.path + " could not be removed (" + Clause(std::strerror(left.error)) + ")";
 }
 
@@ -431,8 +431,11 @@ class Command {
     // whole is left alone, so that no name of it can be lost by the save.
     std::unique_ptr<RosterDocument> document;
     struct stat st {};
-    if (context_.file_calls->Lstat(line_.roster, st) == ENOENT) {
+    const int look = context_.file_calls->Lstat(line_.roster, st);
+    if (look == ENOENT) {
       document = std::make_unique<RosterDocument>();
+    } else if (look != 0) {
+      return Fail(line_.roster, Clause(std::strerror(look)));
     } else if (!(document = Load(line_.roster))) {
       return 1;
     }

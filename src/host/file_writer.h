@@ -60,7 +60,8 @@ enum class Restoration {
 struct LeftFile {
   enum class Holds {
     EarlierBytes,  // the backup of a write in place: the file's earlier bytes
-    NewBytes,      // a temporary file: none, part or all of the new bytes
+    NewBytes,      // a file made for the new bytes (a temporary file, or the new
+                   // file itself): none, part or all of them
   };
   std::string path;
   Holds holds = Holds::NewBytes;

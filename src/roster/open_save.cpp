@@ -72,7 +72,7 @@ std::string LeftBehindLines(const host::WriteResult& result) {
   std::string lines;
   for (const host::LeftFile& left : result.left_behind) {
     lines +=
-        left.holds == host::LeftFile::Holds::EarlierBytes ? "\rIts backup copy " : "\rThe temporary file ";
+        left.holds == host::LeftFile::Holds::EarlierBytes ? "\rIts backup copy " : "\rThe unfinished file ";
     lines += ShownName(left.path);
     lines += " could not be removed.";
   }
