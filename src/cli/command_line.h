@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/file_writer.h"
 #include "host/printer.h"
 
 // What the arguments ask for.
@@ -76,6 +77,8 @@ struct CommandContext {
   int in_fd = 0;  // read by import when SOURCE is "-"
   int out_fd = 1;
   int err_fd = 2;
+  // The system calls by which the commands read and write files.
+  host::FileCalls* file_calls = &host::SystemFileCalls();
 };
 
 // Runs an Import, Export or Print command line and gives the exit status.

@@ -23,10 +23,13 @@ void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   std::string name;
   do {
     name = AskForTextFileName();
-  } while (!name.empty() && !MayReplace(name, std::string()));
+  } while (!name.empty() && !MayReplace(name, std::string(), calls));
   if (name.empty()) return;
   host::WriteResult result = WriteNamesAsText(name, roster->StudentList(), calls);
-  if (!result.Ok())
+  if (!result.Ok()) {
     MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),
                mfError | mfOKButton);
+  } else if (!result.left_behind.empty()) {
+    MessageBox("The text file is saved." + WriteFailureDetail(result), mfWarning | mfOKButton);
+  }
 }

@@ -47,7 +47,7 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
   // its own bits.
   mode_t mode = 0600;
   struct stat st {};
-  if (!file_name.empty() && ::stat(file_name.c_str(), &st) == 0) mode &= st.st_mode;
+  if (!file_name.empty() && calls.Stat(file_name, st) == 0) mode &= st.st_mode;
 
   RescueResult result;
   for (const std::string& place : RescuePlaces(roster_path)) {
@@ -66,6 +66,8 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
     const bool all_taken = written.step == host::WriteStep::Create && written.error == EEXIST;
     result.error +=
         place + ": " + (all_taken ? std::string("too many rescue files already") : written.Reason());
+    for (const host::LeftFile& left : written.left_behind)
+      result.error += " (" + left.path + " could not be removed)";
   }
   return result;
 }
