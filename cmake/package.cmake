@@ -24,10 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROLLKIT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The print spooler's library is loaded at the first spooler job, not
-# linked, so dpkg-shlibdeps cannot see it; printing to a device or file works
-# without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+# The print spooler's library is loaded at the first spooler job, and the
+# encoding detector at the first class list whose bytes do not tell their
+# encoding, not linked, so dpkg-shlibdeps cannot see them; printing to a
+# device or file works without the one, and importing UTF-8, UTF-16 or a
+# file of a given encoding without the other.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libuchardet0")
 
 # Installing, and so packaging, takes what is built: tools/setup package
 # builds the program and its manual page first. Without this, cpack would
