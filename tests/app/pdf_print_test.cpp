@@ -167,10 +167,13 @@ class PdfPrintTest : public ::testing::Test {
     int code = -1;
     std::string err;
   };
-  // Runs `rollkit ARGS` in the test's directory with `env` before it.
+  // Runs `rollkit ARGS` in the test's directory with `env` before it. Under
+  // the leak checker, with the libraries' leaks suppressed, the list of
+  // suppressions it would print at the end stays off standard error.
   Outcome Rollkit(const std::string& args, const std::string& env = "") {
     Outcome o;
-    o.code = Shell("{ " + env + " timeout 20 " + program_ + " " + args + "; } </dev/null >.out 2>.err");
+    o.code = Shell("{ LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + env +
+                   " timeout 20 " + program_ + " " + args + "; } </dev/null >.out 2>.err");
     o.err = ReadBytes(dir_ / ".err");
     return o;
   }
