@@ -1,8 +1,12 @@
 // The program's entry point: reads the program's own resources, takes the
 // terminal, runs the application and gives the terminal back.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -75,6 +79,25 @@ int RunWithoutScreen(const CommandLine& command) {
   return RunCommand(command, context);
 }
 
+// Ends the process by `signal_number` as the signal's default action would,
+// once the program's own cleanup is done, so that whoever started it sees
+// the signal (a shell: 128 + N) and not an exit status of the program's own.
+// A signal whose default also dumps core (SIGQUIT) dumps none: the program
+// ended as asked, and its state has nothing to tell.
+[[noreturn]] void EndBySignal(int signal_number) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const struct rlimit no_core {};
+  setrlimit(RLIMIT_CORE, &no_core);
+  std::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +167,7 @@ int main(int argc, char** argv) {
     else if (!rescue_error.empty())
       std::fprintf(stderr, "rollkit: the unsaved names could not be rescued: %s\n",
                    EscapeControlBytes(rescue_error).c_str());
-    return 2;
+    EndBySignal(signal_number);
   }
   return 0;
 }

@@ -13,7 +13,11 @@
 // any stop sets the program's modes, mouse reports and bracketed paste again
 // and Read reports a Kind::Resize so that the whole screen is drawn again.
 // Ctrl+Z stops the program as a stop request does; Ctrl+L draws the whole
-// screen again.
+// screen again. After a stop the terminal is taken again only when the
+// program is continued in the foreground: continued in the background (bg)
+// it leaves the terminal to the shell, reads no input and waits for fg; a
+// request to end that comes while it is stopped (kill %1) ends it without
+// taking the terminal at all.
 //
 // ncurses keeps one current screen for the process: make one NcursesTerminal
 // at a time.
@@ -96,12 +100,20 @@ class NcursesTerminal : public Terminal {
   void GiveBack();
   // Takes the terminal again after a stop, and draws everything anew.
   void TakeBack(Screens screens);
-  // Gives the terminal back, stops the program and takes the terminal
-  // again once continued.
+  // Gives the terminal back and stops the program; it takes the terminal
+  // again once continued in the foreground (Resume).
   void Suspend();
+  // After a stop: takes the terminal again when the program is in the
+  // terminal's foreground and no request to end came. True when it did.
+  bool Resume();
+  // True while the program's process group is the terminal's foreground one.
+  bool InForeground() const;
   // Hands the signal policy what gives the terminal back after a crash.
   void ArmRestore();
   void ReadSize();
+  // While stopped_: waits for news (a continue, a request to end) until
+  // Read's timeout; false when the timeout has passed.
+  bool WaitWhileStopped(std::int64_t start, int timeout_ms, int wake_fd);
   // Adds what the signals reported since the last look to news_.
   void CollectNews();
 
@@ -112,6 +124,7 @@ class NcursesTerminal : public Terminal {
   std::FILE* out_file_ = nullptr;
   screen* screen_ = nullptr;
   bool restored_ = true;
+  bool stopped_ = false;  // given back for a stop, not yet taken again
 
   TPoint size_{80, 25};
   TColorMode color_mode_ = TColorMode::Color16;
