@@ -26,6 +26,7 @@
 #include "resources/resource_keys.h"
 #include "resources/setting_record.h"
 #include "tv/stream/buf_stream.h"
+#include "tv/terminal/input_trace.h"
 #include "tv/terminal/ncurses_terminal.h"
 
 #ifndef ROLLKIT_VERSION
@@ -131,6 +132,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // ROLLKIT_TRACE=FILE records the terminal's input for tools/replay;
+  // nothing is recorded without it.
+  std::unique_ptr<TInputTrace> trace;
+  if (const char* trace_path = std::getenv("ROLLKIT_TRACE"); trace_path != nullptr && *trace_path != '\0') {
+    std::string trace_error;
+    trace = TInputTrace::Open(trace_path, trace_error);
+    if (!trace) {
+      std::fprintf(stderr, "rollkit: %s: cannot record the trace: %s\n",
+                   EscapeControlBytes(trace_path).c_str(), EscapeControlBytes(trace_error).c_str());
+      return 1;
+    }
+    if (!command.roster.empty()) trace->Argument(command.roster);
+  }
+
   host::StatvfsFreeSpace free_space;
   host::SystemClock clock;
   std::unique_ptr<host::Printer> printer = host::MakePrinterFromEnvironment();
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
     // The signal policy goes in first, so that ncurses leaves the signals to it.
     SignalPolicy signals;
     NcursesTerminal terminal(&signals);
+    terminal.SetTrace(trace.get());
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
     if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
     try {

@@ -36,6 +36,7 @@ class MemoryTerminal : public Terminal {
   // already when the program next drops pending input, which removes them
   // (and those pushed by PushTypeAhead right before them).
   void PushTypeAhead(std::string_view bytes);
+  void PushTypeAheadEvent(const TEvent& event);
   // Any event; mouse positions are screen cells.
   void PushEvent(const TEvent& event);
   void PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons = mbLeftButton,

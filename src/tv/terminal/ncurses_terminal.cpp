@@ -241,6 +241,14 @@ bool NcursesTerminal::Resume() {
   return true;
 }
 
+void NcursesTerminal::SetTrace(TInputTrace* trace) {
+  trace_ = trace;
+  input_.SetTrace(trace);
+  if (trace_ == nullptr) return;
+  trace_->EscDelay(input_.EscDelayMs());
+  trace_->Size(size_);
+}
+
 bool NcursesTerminal::LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder) {
   if (term_type == nullptr || *term_type == '\0') return false;
   return WithDescription(term_type, [&decoder] { AddDescriptionKeys(decoder); });
@@ -262,6 +270,7 @@ void NcursesTerminal::ReadSize() {
   if (rows != LINES || cols != COLS) resize_term(rows, cols);
   size_ = {cols, rows};
   output_->SetSize(size_);
+  if (trace_ != nullptr) trace_->Size(size_);
 }
 
 void NcursesTerminal::CollectNews() {

@@ -87,6 +87,10 @@ class NcursesTerminal : public Terminal {
   // pass. The clock is borrowed; null goes back to the steady clock.
   void UseManualClock(std::int64_t* now_ms) { input_.UseManualClock(now_ms); }
 
+  // Records the input, its timing and the terminal's size in `trace`
+  // (borrowed; null: none), from the size now on.
+  void SetTrace(TInputTrace* trace);
+
  private:
   // Whether the terminal was given back (endwin) before a stop.
   enum class Screens { GivenBack, Kept };
@@ -133,6 +137,7 @@ class NcursesTerminal : public Terminal {
   TTerminalInput input_;
   std::unique_ptr<TTerminalOutput> output_;
   TSignalNews news_;
+  TInputTrace* trace_ = nullptr;
 
   // The terminal modes found at the start, given back at the end; and the
   // program's own (raw, no echo), set again after a stop.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tv/core/event.h"
+#include "tv/terminal/input_trace.h"
 #include "tv/terminal/key_decoder.h"
 
 class TTerminalInput {
@@ -34,6 +35,9 @@ class TTerminalInput {
   void UseManualClock(std::int64_t* now_ms) { manual_ms_ = now_ms; }
   // The time on the input's clock, in milliseconds.
   std::int64_t Now() const;
+
+  // Records every read in `trace` (borrowed; null: none).
+  void SetTrace(TInputTrace* trace) { trace_ = trace; }
 
   // Decodes `bytes` that arrived now, as a read of them would.
   void Feed(std::string_view bytes);
@@ -65,6 +69,7 @@ class TTerminalInput {
   void NoteMouse(const TEvent& event);
 
   int fd_;
+  TInputTrace* trace_ = nullptr;
   TKeyDecoder decoder_;
   std::deque<TEvent> events_;
   int esc_delay_ms_ = 40;
