@@ -177,6 +177,7 @@ void TProgram::Flush() {
       shape = (v->state & sfCursorIns) ? TCursorShape::Block : TCursorShape::Underline;
   }
   terminal_.Show(screen_, where, shape);
+  ++frames_shown_;
 }
 
 TApplication::TApplication(Terminal& terminal) : TProgram(terminal) {}

@@ -4,6 +4,8 @@
 // status line, the menu bar and the desktop, reads input from a Terminal,
 // runs the main event loop and composes the screen before each wait.
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +92,9 @@ class TProgram : public TGroup {
   void DestroyLater(std::unique_ptr<TView> view);
 
   Terminal& Term() { return terminal_; }
+  // How many screens Flush has handed to the terminal (benchmarks read it,
+  // also from another thread).
+  std::size_t FramesShown() const { return frames_shown_; }
   const TScreenBuffer& ScreenCells() const { return screen_; }
 
  protected:
@@ -104,6 +109,7 @@ class TProgram : public TGroup {
   std::optional<TEvent> pending_;
   std::vector<std::unique_ptr<TView>> doomed_;
   bool views_initialised_ = false;
+  std::atomic<std::size_t> frames_shown_ = 0;
 };
 
 class TApplication : public TProgram {
