@@ -18,9 +18,10 @@ TEST_F(ReplayTest, AReplayedTraceEndsOnTheScreenTheTerminalShowed) {
   ASSERT_TRUE(WriteRosterNames(work_ / "PERIOD1.RST", {"Able, Ann", "Baker, Bo", "Cole, Cy"}));
   const std::filesystem::path trace = temp_.Path() / "session.trace";
   tmux_ = std::make_unique<TmuxSession>((temp_.Path() / "tmux-replay.sock").string());
-  const std::string command = "env -u TMUX -u TMUX_PANE TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_TRACE=" +
-                              ShellQuote(trace.string()) + " " + ShellQuote(program_.string()) +
-                              " PERIOD1 2>/dev/null; exec cat >/dev/null";
+  const std::string command =
+      "env -u TMUX -u TMUX_PANE TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_TRACE=" +
+      ShellQuote(trace.string()) + " " + ShellQuote(program_.string()) +
+      " PERIOD1 2>/dev/null; exec cat >/dev/null";
   ASSERT_TRUE(tmux_->Start(command, work_.string(), 80, 25));
   TmuxSession& t = *tmux_;
   ASSERT_TRUE(t.WaitFor(kGreeting));
@@ -32,7 +33,8 @@ TEST_F(ReplayTest, AReplayedTraceEndsOnTheScreenTheTerminalShowed) {
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Zed, Zoe"));
   t.Resize(96, 30);
-  ASSERT_TRUE(t.WaitUntil([](const std::string& s) { return s.find("═╗") != std::string::npos; }, "the redraw"));
+  ASSERT_TRUE(
+      t.WaitUntil([](const std::string& s) { return s.find("═╗") != std::string::npos; }, "the redraw"));
   t.Paste("Young, Amy\nDavis, Dan\n");
   ASSERT_TRUE(t.WaitFor("names added"));
   t.Keys({"Enter"});
@@ -52,9 +54,9 @@ TEST_F(ReplayTest, AReplayedTraceEndsOnTheScreenTheTerminalShowed) {
   ASSERT_EQ(::stat(trace.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::filesystem::path replay = program_.parent_path() / "rollkit-replay";
-  const CommandResult played =
-      RunArgv({"sh", "-c", "cd " + ShellQuote(work_.string()) + " && exec " + ShellQuote(replay.string()) + " " +
-                               ShellQuote(trace.string())});
+  const CommandResult played = RunArgv({"sh", "-c",
+                                        "cd " + ShellQuote(work_.string()) + " && exec " +
+                                            ShellQuote(replay.string()) + " " + ShellQuote(trace.string())});
   ASSERT_EQ(played.code, 0) << played.out;
   EXPECT_EQ(played.out, shown);
 }

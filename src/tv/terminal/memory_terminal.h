@@ -104,6 +104,8 @@ class MemoryTerminal : public Terminal {
   TInput Read(int timeout_ms) override;
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override { ++beeps_; }
+  // True while the next item of the script is typed ahead (PushTypeAhead).
+  bool InputPending() override { return !script_.empty() && script_.front().type_ahead; }
   // Removes the type-ahead items at the front of the script, and counts the call.
   void DropPendingInput() override;
   int Drops() const { return drops_; }

@@ -59,6 +59,7 @@ class NcursesTerminal : public Terminal {
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override;
   void DropPendingInput() override { input_.DropPending(); }
+  bool InputPending() override { return !stopped_ && input_.Ready(); }
   // Bytes written for screens, cursor moves and beeps (not counting what
   // ncurses writes to set the terminal up and give it back).
   std::size_t BytesWritten() const override { return output_->BytesWritten(); }

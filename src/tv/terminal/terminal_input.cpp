@@ -88,6 +88,13 @@ void TTerminalInput::DropPending() {
   held_ = false;
 }
 
+bool TTerminalInput::Ready() const {
+  if (!events_.empty()) return true;
+  if (fd_ < 0 || closed_) return false;
+  struct pollfd fd = {fd_, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
 bool TTerminalInput::Take(TEvent& event) {
   if (events_.empty()) return false;
   event = events_.front();

@@ -53,6 +53,8 @@ class TTerminalInput {
   // The oldest event waiting; false when none is.
   bool Take(TEvent& event);
   bool HasEvents() const { return !events_.empty(); }
+  // True when events wait or bytes are there to be read now.
+  bool Ready() const;
   // An evMouseAuto for a held button whose repeat is due; false otherwise.
   bool TakeAutoRepeat(TEvent& event);
 
