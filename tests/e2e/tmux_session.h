@@ -171,6 +171,8 @@ class TmuxSession {
   // The screen as text: one line per row, trailing blanks dropped.
   std::string Screen() { return Tmux({"capture-pane", "-p", "-t", kSession}).out; }
   std::vector<std::string> Rows() { return SplitLines(Screen()); }
+  // The screen with every row whole, trailing blanks kept.
+  std::string WholeScreen() { return Tmux({"capture-pane", "-p", "-N", "-t", kSession}).out; }
 
   // Waits until `ok` holds for the screen; the failure shows the last screen.
   ::testing::AssertionResult WaitUntil(const std::function<bool(const std::string&)>& ok,

@@ -87,6 +87,11 @@ void MemoryTerminal::PushTypeAhead(std::string_view bytes) {
   for (std::size_t i = before; i < script_.size(); ++i) script_[i].type_ahead = true;
 }
 
+void MemoryTerminal::PushTypeAheadEvent(const TEvent& event) {
+  PushEvent(event);
+  script_.back().type_ahead = true;
+}
+
 void MemoryTerminal::DropPendingInput() {
   ++drops_;
   while (!script_.empty() && script_.front().type_ahead) script_.pop_front();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <vector>
 
 std::int64_t TTerminalInput::Now() const {
@@ -34,7 +35,9 @@ bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
     char buf[4096];
     const ssize_t got = read(fd_, buf, sizeof buf);
     if (got > 0) {
-      Feed(std::string_view(buf, static_cast<std::size_t>(got)));
+      const std::string_view bytes(buf, static_cast<std::size_t>(got));
+      if (trace_ != nullptr) trace_->Input(bytes);
+      Feed(bytes);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       closed_ = true;  // the terminal hung up
     }
@@ -68,18 +71,28 @@ int TTerminalInput::WaitLimit(int limit) const {
 void TTerminalInput::DropPending() {
   // A bounded number of reads: a terminal that keeps sending cannot hold the
   // program here.
+  std::string dropped;
   for (int reads = 0; reads < 256; ++reads) {
     struct pollfd fd = {fd_, POLLIN, 0};
     if (fd_ < 0 || poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
     char buf[4096];
     const ssize_t got = read(fd_, buf, sizeof buf);
     if (got <= 0) break;
-    Feed(std::string_view(buf, static_cast<std::size_t>(got)));
+    dropped.append(buf, static_cast<std::size_t>(got));
   }
+  if (trace_ != nullptr) trace_->Drop(dropped);
+  Feed(dropped);
   events_.clear();
   decoder_.DropPending(Now());
   // A release among the dropped events would leave a press repeating.
   held_ = false;
+}
+
+bool TTerminalInput::Ready() const {
+  if (!events_.empty()) return true;
+  if (fd_ < 0 || closed_) return false;
+  struct pollfd fd = {fd_, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 bool TTerminalInput::Take(TEvent& event) {

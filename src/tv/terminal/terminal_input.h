@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tv/core/event.h"
+#include "tv/terminal/input_trace.h"
 #include "tv/terminal/key_decoder.h"
 
 class TTerminalInput {
@@ -35,6 +36,9 @@ class TTerminalInput {
   // The time on the input's clock, in milliseconds.
   std::int64_t Now() const;
 
+  // Records every read in `trace` (borrowed; null: none).
+  void SetTrace(TInputTrace* trace) { trace_ = trace; }
+
   // Decodes `bytes` that arrived now, as a read of them would.
   void Feed(std::string_view bytes);
   // Waits up to `wait_ms` (negative: without limit) for input bytes, or for
@@ -49,6 +53,8 @@ class TTerminalInput {
   // The oldest event waiting; false when none is.
   bool Take(TEvent& event);
   bool HasEvents() const { return !events_.empty(); }
+  // True when events wait or bytes are there to be read now.
+  bool Ready() const;
   // An evMouseAuto for a held button whose repeat is due; false otherwise.
   bool TakeAutoRepeat(TEvent& event);
 
@@ -65,6 +71,7 @@ class TTerminalInput {
   void NoteMouse(const TEvent& event);
 
   int fd_;
+  TInputTrace* trace_ = nullptr;
   TKeyDecoder decoder_;
   std::deque<TEvent> events_;
   int esc_delay_ms_ = 40;
