@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "resources/commands.h"
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
+#include "roster/model/roster_file.h"
 #include "roster/roster_commands.h"
-#include "roster/roster_file.h"
 #include "roster/roster_window.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
@@ -56,7 +56,7 @@ bool MayReplace(const std::string& path, const std::string& own_file, host::File
     return true;
   SplitName split = SplitFileName(path);
   std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";
-  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfFreshInput) == cmYes;
 }
 
 namespace {
@@ -94,22 +94,6 @@ std::string WriteFailureDetail(const host::WriteResult& result) {
     text += "\rIts earlier content is kept in " + ShownName(result.backup) + ".";
   }
   return text + LeftBehindLines(result);
-}
-
-std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
-  return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
-}
-
-std::string DamagedFileMessage(int read_count, int stored_count) {
-  if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
-  // Every name was read, and only what follows the list is missing.
-  if (read_count >= stored_count)
-    return stored_count == 1
-               ? std::string("This roster file is damaged: its end is missing, but its one name was read.")
-               : "This roster file is damaged: its end is missing, but all of its " +
-                     std::to_string(stored_count) + " names were read.";
-  return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
-         std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
 }
 
 // --- Opening --------------------------------------------------------------------

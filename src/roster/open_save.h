@@ -15,7 +15,7 @@
 
 #include "host/file_writer.h"
 #include "host/free_space.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/stream/string_collection.h"
 
@@ -106,19 +106,9 @@ std::string AskForTextFileName();
 inline constexpr int kSaveWarnKb = 8;
 inline constexpr int kSaveFailKb = 4;
 
-// The texts of the messages opening and saving show.
-inline constexpr char kWrongFileTypeMessage[] =
-    "This does not appear to be the right file type forCLASSROLLKIT.";
+// The texts of the messages saving shows; those of opening are the
+// document's (roster/model/roster_document.h).
 inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may be damaged.";
-// "Cannot open " + path + "." + CR + the reason (the system's text for its
-// error, or "It is not a regular file." for a pipe or a device).
-std::string CannotOpenMessage(std::string_view path, std::string_view reason);
-// "This roster file is damaged: " + read + " of its " + stored + " names
-// could be read." (or, when the file ends before telling how many names it
-// holds, "...damaged: none of its names could be read."; when every name was
-// read and only the end is missing, "...damaged: its end is missing, but all
-// of its " + stored + " names were read.").
-std::string DamagedFileMessage(int read_count, int stored_count);
 
 // The history list that all the roster file dialogs share.
 inline constexpr std::uint8_t kRosterFileHistory = 100;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "resources/forms.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "support/fake_printer.h"
 #include "support/fake_services.h"
 #include "support/fault_loop.h"

@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "host/error_code.h"
+#include "roster/model/rescue.h"
+#include "roster/model/roster_file.h"
 #include "roster/open_save.h"
-#include "roster/rescue.h"
-#include "roster/roster_file.h"
 #include "roster/roster_fixture.h"
 #include "roster/text_export.h"
 #include "support/fault_loop.h"

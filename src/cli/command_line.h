@@ -39,6 +39,7 @@ struct CommandLine {
   bool force = false;
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given
+  std::string pdf;                     // print: the PDF file to write in place of the printer
   std::string error;
 };
 

@@ -1,4 +1,4 @@
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
 
 #include <sys/stat.h>
 

@@ -117,6 +117,19 @@ struct RosterLoadResult {
   std::string Message(std::string_view shown_path) const;
 };
 
+// The texts of the messages about a roster file that cannot be opened whole.
+inline constexpr char kWrongFileTypeMessage[] =
+    "This does not appear to be the right file type forCLASSROLLKIT.";
+// "Cannot open " + path + "." + CR + the reason (the system's text for its
+// error, or "It is not a regular file." for a pipe or a device).
+std::string CannotOpenMessage(std::string_view path, std::string_view reason);
+// "This roster file is damaged: " + read + " of its " + stored + " names
+// could be read." (or, when the file ends before telling how many names it
+// holds, "...damaged: none of its names could be read."; when every name was
+// read and only the end is missing, "...damaged: its end is missing, but all
+// of its " + stored + " names were read.").
+std::string DamagedFileMessage(int read_count, int stored_count);
+
 // Reads the roster file `path`. Only a regular file is opened, for reading
 // only, so that a named pipe or a terminal cannot make the caller wait. The
 // stream types 502 and 51 must be registered (RegisterProgramTypes, or

@@ -1,4 +1,4 @@
-#include "roster/rescue.h"
+#include "roster/model/rescue.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 #include "tv/stream/memory_stream.h"
 
 namespace {

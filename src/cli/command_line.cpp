@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,19 +12,19 @@
 #include "print/order_form.h"
 #include "print/print_option.h"
 #include "print/roster_sheet.h"
-#include "roster/add_name.h"
-#include "roster/class_list.h"
-#include "roster/file_names.h"
-#include "roster/roster_document.h"
-#include "roster/text_export.h"
+#include "roster/model/add_name.h"
+#include "roster/model/class_list.h"
+#include "roster/model/file_names.h"
+#include "roster/model/names_text.h"
+#include "roster/model/roster_document.h"
 #include "text/cp437.h"
 
 const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
     "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
-    "       rollkit print ROSTER [--sheet list|entry|attendance]\n"
-    "       rollkit print --order-form\n"
+    "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
+    "       rollkit print --order-form [--pdf FILE]\n"
     "       rollkit --help | -h | --version\n";
 
 const char* const kHelpText =
@@ -65,11 +65,16 @@ const char* const kHelpText =
     "    --sheet KIND         list, entry or attendance; without it, the\n"
     "                         program's default sheet\n"
     "  print --order-form     print the order form\n"
+    "    --pdf FILE           write the sheet or the form to FILE as a PDF instead,\n"
+    "                         on the system's paper (PAPERSIZE, /etc/papersize);\n"
+    "                         an existing FILE is replaced only if it is a PDF\n"
     "\n"
     "Environment:\n"
     "  ROLLKIT_PRINTER  a path containing '/' (a printer device or a file that\n"
     "                   printouts are appended to), or the name of a CUPS\n"
     "                   destination; unset, the CUPS default destination.\n"
+    "                   A value ending in \".pdf\" names a PDF file that each\n"
+    "                   printout replaces, as with --pdf.\n"
     "\n"
     "Exit status: 0 on success; 1 when a command fails (with one line on\n"
     "standard error), when the program's resources cannot be read or no\n"
@@ -86,7 +91,8 @@ const char* const kHelpText =
     "                                        one roster for each CSV file\n"
     "  rollkit export period1 | sort -t, -k2 names sorted by first name\n"
     "  rollkit export --dos period1 P1.TXT   the text file the program writes\n"
-    "  ROLLKIT_PRINTER=./sheet.prn rollkit print period1 --sheet attendance\n";
+    "  ROLLKIT_PRINTER=./sheet.prn rollkit print period1 --sheet attendance\n"
+    "  rollkit print period1 --pdf p1.pdf    the default sheet as a PDF file\n";
 
 namespace {
 
@@ -137,7 +143,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     options = {{"--dos", false}, {"--force", false}};
   } else if (first == "print") {
     command.action = Action::Print;
-    options = {{"--sheet", true}, {"--order-form", false}};
+    options = {{"--sheet", true}, {"--order-form", false}, {"--pdf", true}};
   } else {
     command.action = Action::Screen;
     start = 0;
@@ -177,6 +183,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
     if (name == "--order-form") command.order_form = true;
+    if (name == "--pdf") {
+      if (value->empty()) return UsageError("an empty file name");
+      command.pdf = std::string(*value);
+    }
     if (name == "--sheet") {
       command.sheet = SheetNamed(*value);
       if (!command.sheet)

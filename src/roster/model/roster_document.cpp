@@ -1,4 +1,4 @@
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,7 @@
 #include <span>
 
 #include "host/error_code.h"
-#include "roster/open_save.h"
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"
 
@@ -64,6 +63,22 @@ void RosterDocument::MarkSaved(std::string path) {
 }
 
 // --- Reading ----------------------------------------------------------------------
+
+std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
+  return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
+}
+
+std::string DamagedFileMessage(int read_count, int stored_count) {
+  if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
+  // Every name was read, and only what follows the list is missing.
+  if (read_count >= stored_count)
+    return stored_count == 1
+               ? std::string("This roster file is damaged: its end is missing, but its one name was read.")
+               : "This roster file is damaged: its end is missing, but all of its " +
+                     std::to_string(stored_count) + " names were read.";
+  return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
+         std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
+}
 
 std::string RosterLoadResult::Message(std::string_view shown_path) const {
   switch (outcome) {

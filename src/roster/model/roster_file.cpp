@@ -1,8 +1,8 @@
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 
 #include <typeinfo>
 
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "tv/stream/stream.h"
 
 void WriteRosterFile(TStream& s, const TStringCollection& list) {
