@@ -213,4 +213,27 @@ TEST_F(CommandFaultTest, TheExport) {
   }
 }
 
+// To standard output: the names whole, or one line saying why not.
+TEST_F(CommandFaultTest, TheExportToStandardOutput) {
+  const std::string roster = dir_.File("P1.RST");
+  auto names = std::make_unique<TStringCollection>(10, 5);
+  for (const char* name : {"Able, Ann", "Baker, Bo"}) names->Insert(name);
+  ASSERT_TRUE(WriteRosterFileAt(roster, *names).Ok());
+  for (int error : kLoopErrors) {
+    FaultLoopCount count = RunFaultLoop("the export to standard output", error, FaultSpan::OneCall,
+                                        [&](FailingFileCalls& calls) {
+                                          Outcome o = Run({"export", roster}, calls);
+                                          if (o.code == 0) {
+                                            EXPECT_EQ(o.out, "Able, Ann\nBaker, Bo\n");
+                                            EXPECT_EQ(o.err, "");
+                                          } else {
+                                            EXPECT_EQ(o.code, 1);
+                                            ExpectOneLineNaming(o.err, "standard output", error);
+                                          }
+                                          EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{"P1.RST"});
+                                        });
+    EXPECT_TRUE(count.clean);
+  }
+}
+
 }  // namespace
