@@ -345,6 +345,7 @@ TEST_F(FaultLoopTest, TheRosterSave) {
           if (outcome == SaveOutcome::Saved) {
             EXPECT_EQ(now, saved);
             EXPECT_FALSE(document.Modified);
+            EXPECT_TRUE(told.empty() || Shows(told, "The roster is saved.")) << told;
           } else {
             EXPECT_EQ(outcome, SaveOutcome::Failed);
             EXPECT_TRUE(document.Modified);
@@ -400,6 +401,7 @@ TEST_F(FaultLoopTest, TheTextExport) {
             EXPECT_TRUE(Shows(told, std::strerror(error))) << told;
           } else {
             EXPECT_EQ(now, exported);
+            EXPECT_TRUE(told.empty() || Shows(told, "The text file is saved.")) << told;
           }
           if (!replacing) {
             EXPECT_TRUE(!exists || now == exported);
