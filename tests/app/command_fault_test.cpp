@@ -105,7 +105,9 @@ class CommandFaultTest : public ::testing::Test {
   host::FixedClock clock_{{2026, 12, 18, 5}};
 };
 
-const int kLoopErrors[] = {EIO, ENOSPC};
+// A failing device, a full disk and a refusal: the last two send a save to
+// write in place.
+const int kLoopErrors[] = {EIO, ENOSPC, EPERM};
 const FaultSpan kLoopSpans[] = {FaultSpan::OneCall, FaultSpan::FromThenOn};
 
 TEST_F(CommandFaultTest, TheImport) {
