@@ -470,7 +470,7 @@ class Command {
     const TStringCollection& names = document->StudentList();
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
-      int error = WriteAll(context_.out_fd, bytes);
+      int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
       if (error != 0) return Fail("standard output", std::strerror(error));
