@@ -5,6 +5,7 @@
 #include <uchardet/uchardet.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,12 @@ bool IsMostlyUtf8(std::string_view bytes) {
   std::size_t invalid = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
+    std::uint64_t word;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(bytes[at]) < 0x80) {
       ++at;
       continue;
@@ -321,23 +328,21 @@ bool IsLetter(ByteKind kind) {
   return kind == ByteKind::Capital || kind == ByteKind::Small || kind == ByteKind::Letter;
 }
 
-// How well `bytes` read as names in a code page: one point for each byte of
+// How well `lines` read as names in a code page: one point for each byte of
 // the upper half that is a letter, one off for a capital inside a word
 // (after a small letter, or between a letter and a small one: "KŠthe" is
-// Mac Roman's "Käthe" read as Windows-1250). Nothing when a byte is not
-// text in the page.
-std::optional<long> LetterScore(const ByteKinds& kinds, std::string_view bytes) {
+// Mac Roman's "Käthe" read as Windows-1250).
+long LetterScore(const ByteKinds& kinds, std::string_view lines) {
   long score = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(lines[i]);
     if (byte < 0x80) continue;
     const ByteKind kind = kinds[byte - 0x80];
-    if (kind == ByteKind::NotText) return std::nullopt;
     if (kind == ByteKind::Capital) {
       const ByteKind before =
-          i > 0 ? KindIn(kinds, static_cast<unsigned char>(bytes[i - 1])) : ByteKind::Other;
+          i > 0 ? KindIn(kinds, static_cast<unsigned char>(lines[i - 1])) : ByteKind::Other;
       const ByteKind after =
-          i + 1 < bytes.size() ? KindIn(kinds, static_cast<unsigned char>(bytes[i + 1])) : ByteKind::Other;
+          i + 1 < lines.size() ? KindIn(kinds, static_cast<unsigned char>(lines[i + 1])) : ByteKind::Other;
       const bool inside_word = before == ByteKind::Small || (IsLetter(before) && after == ByteKind::Small);
       score += inside_word ? -1 : 1;
     } else if (IsLetter(kind)) {
@@ -347,13 +352,60 @@ std::optional<long> LetterScore(const ByteKinds& kinds, std::string_view bytes) 
   return score;
 }
 
+// What the detector and the weighing of code pages look at: the lines that
+// hold a byte of the upper half, up to kSampleSize bytes of them (ASCII
+// reads the same in every encoding they tell apart, and the detector takes
+// some 25 ms a megabyte; a hundred lines with accents tell it as well as
+// any more), and which bytes of the upper half the whole file
+// holds.
+struct Sample {
+  std::string lines;
+  std::array<bool, 128> present{};
+};
+
+constexpr std::size_t kSampleSize = 4096;
+
+Sample SampleOf(std::string_view bytes) {
+  Sample sample;
+  std::size_t taken = 0;  // the end of the last line taken
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::uint64_t word;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte >= 0x80) {
+      sample.present[byte - 0x80] = true;
+      if (at >= taken && sample.lines.size() < kSampleSize) {
+        const std::size_t before = at == 0 ? std::string_view::npos : bytes.find_last_of("\r\n", at - 1);
+        const std::size_t start = before == std::string_view::npos ? 0 : std::max(before + 1, taken);
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size() - 1) + 1;
+        sample.lines.append(bytes.substr(start, std::min(end - start, kSampleSize - sample.lines.size())));
+        taken = end;
+      }
+    }
+    ++at;
+  }
+  return sample;
+}
+
+// Whether a code page has a character for every byte the file holds.
+bool TakesEveryByte(const ByteKinds& kinds, const Sample& sample) {
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (sample.present[i] && kinds[i] == ByteKind::NotText) return false;
+  }
+  return true;
+}
+
 // Whether every line of `bytes` ends in a CR alone, as on the classic Mac.
 bool HasMacLineEnds(std::string_view bytes) {
   return bytes.find('\r') != std::string_view::npos && bytes.find('\n') == std::string_view::npos;
 }
 
-// The Latin code page the detector's guess names, or nothing for a guess
-// that is not one. `weighed` is set for a Latin guess, and `preferred` to
+// Whether the detector's guess is a Latin code page; `preferred` is set to
 // the page a tie goes to where the guess is one of the pages weighed: the
 // ISO 8859 parts 1 and 9 are read as the Windows code pages that extend
 // them (whose extra characters are C1 controls there, never in a text), and
@@ -391,11 +443,13 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
   return false;
 }
 
-// The Latin code page `bytes` are read in, for a Latin guess of the
-// detector: the best LetterScore among the pages weighed, the preferred page
-// winning a tie, then the order of the list. Nothing where no page takes
-// every byte.
-std::optional<LatinPage> WeighLatinPages(std::string_view bytes, std::optional<LatinPage> preferred) {
+// The Latin code page a file is read in, for a Latin guess of the
+// detector: among the pages that take every byte of the file, the best
+// LetterScore of the sample, the preferred page winning a tie, then the
+// order of the list; Mac Roman only for a file with CR line ends. Nothing
+// where no page takes every byte.
+std::optional<LatinPage> WeighLatinPages(std::string_view bytes, const Sample& sample,
+                                         std::optional<LatinPage> preferred) {
   std::array<LatinPage, kLatinPages> weighed{};
   std::size_t count = 0;
   if (preferred) weighed[count++] = *preferred;
@@ -403,15 +457,17 @@ std::optional<LatinPage> WeighLatinPages(std::string_view bytes, std::optional<L
        {LatinPage::Windows1252, LatinPage::Windows1250, LatinPage::Windows1254, LatinPage::Iso8859_2}) {
     if (page != preferred) weighed[count++] = page;
   }
-  if (HasMacLineEnds(bytes) && preferred != LatinPage::MacRoman) weighed[count++] = LatinPage::MacRoman;
+  if (HasMacLineEnds(bytes)) weighed[count++] = LatinPage::MacRoman;
 
   std::optional<LatinPage> best;
   long best_score = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<long> score = LetterScore(LatinKinds()[static_cast<std::size_t>(weighed[i])], bytes);
-    if (score && (!best || *score > best_score)) {
+    const ByteKinds& kinds = LatinKinds()[static_cast<std::size_t>(weighed[i])];
+    if (!TakesEveryByte(kinds, sample)) continue;
+    const long score = LetterScore(kinds, sample.lines);
+    if (!best || score > best_score) {
       best = weighed[i];
-      best_score = *score;
+      best_score = score;
     }
   }
   return best;
@@ -441,7 +497,8 @@ DecodedText Detected(std::string_view bytes) {
   const DetectorLibrary& detector = Detector();
   if (!detector.loaded)
     return Failure("cannot tell the encoding (libuchardet is not installed): give --encoding");
-  const std::string guess = DetectorGuess(detector, bytes);
+  const Sample sample = SampleOf(bytes);
+  const std::string guess = DetectorGuess(detector, sample.lines);
   if (guess.empty()) return Failure("cannot tell the encoding: give --encoding");
   if (guess == "UTF-8" || guess == "ASCII") {
     const std::size_t bad = FirstInvalidUtf8(bytes).value_or(0);
@@ -449,7 +506,7 @@ DecodedText Detected(std::string_view bytes) {
   }
   std::optional<LatinPage> preferred;
   if (IsLatinGuess(guess, preferred)) {
-    if (std::optional<LatinPage> page = WeighLatinPages(bytes, preferred)) {
+    if (std::optional<LatinPage> page = WeighLatinPages(bytes, sample, preferred)) {
       const LatinPageName& name = kLatinPageNames[static_cast<std::size_t>(*page)];
       return Converted(name.iconv, bytes, name.shown);
     }
