@@ -225,7 +225,7 @@ bool Bind(void* handle, const char* name, F& function) {
 const DetectorLibrary& Detector() {
   static const DetectorLibrary library = [] {
     DetectorLibrary l;
-    void* handle = ::dlopen("libuchardet.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen("libuchardet.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) return l;
     l.loaded = Bind(handle, "uchardet_new", l.New) && Bind(handle, "uchardet_delete", l.Delete) &&
                Bind(handle, "uchardet_handle_data", l.HandleData) &&
@@ -281,12 +281,21 @@ using ByteKinds = std::array<ByteKind, 128>;
 ByteKinds KindsOf(const char* iconv_name) {
   ByteKinds kinds;
   kinds.fill(ByteKind::NotText);
+  iconv_t descriptor = iconv_open("UTF-8", iconv_name);
+  if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return kinds;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    const char in = static_cast<char>(byte);
-    Utf8Conversion converted = ConvertToUtf8(std::string(iconv_name), std::string_view(&in, 1));
-    if (!converted.Ok() || converted.utf8.empty()) continue;
-    const Utf8Step step = DecodeUtf8(converted.utf8);
-    if (step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
+    char in = static_cast<char>(byte);
+    char out[8];
+    char* in_at = &in;
+    std::size_t in_left = 1;
+    char* out_at = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(descriptor, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+      iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
+    const Utf8Step step = DecodeUtf8(std::string_view(out, static_cast<std::size_t>(out_at - out)));
+    if (out_at == out || step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
     ByteKind& kind = kinds[static_cast<std::size_t>(byte - 0x80)];
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(step.ch))) {
       case UTF8PROC_CATEGORY_LU:
@@ -305,6 +314,7 @@ ByteKinds KindsOf(const char* iconv_name) {
         break;
     }
   }
+  iconv_close(descriptor);
   return kinds;
 }
 
