@@ -420,7 +420,8 @@ bool HasMacLineEnds(std::string_view bytes) {
 // ISO 8859 parts 1 and 9 are read as the Windows code pages that extend
 // them (whose extra characters are C1 controls there, never in a text), and
 // the guesses the detector makes for short lists of Western names when they
-// are not that (Mac Central European, ISO-8859-3) prefer none.
+// are not that (Mac Central European, ISO-8859-3, IBM852, even the Vietnamese
+// VISCII) prefer none.
 bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred) {
   struct Guess {
     const char* name;
@@ -443,6 +444,7 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
       {"ISO-8859-10", std::nullopt},
       {"ISO-8859-16", std::nullopt},
       {"WINDOWS-1258", std::nullopt},
+      {"VISCII", std::nullopt},
   };
   for (const Guess& g : kGuesses) {
     if (guess == g.name) {
