@@ -278,11 +278,26 @@ enum class ByteKind : std::uint8_t { Capital, Small, Letter, Other, NotText };
 // holds.
 using ByteKinds = std::array<ByteKind, 128>;
 
-ByteKinds KindsOf(const char* iconv_name) {
+// The UTF-8 form of each of the bytes 0x80 to 0xFF of a code page (at most
+// three bytes, as every character of these pages is below U+10000), empty
+// where the byte is not text.
+struct Utf8Form {
+  std::array<char, 3> bytes{};
+  std::uint8_t length = 0;
+};
+using Utf8Forms = std::array<Utf8Form, 128>;
+
+// The upper half of a Latin code page as glibc's iconv reads it.
+struct LatinPageTable {
   ByteKinds kinds;
-  kinds.fill(ByteKind::NotText);
+  Utf8Forms forms;
+};
+
+LatinPageTable TableOf(const char* iconv_name) {
+  LatinPageTable table;
+  table.kinds.fill(ByteKind::NotText);
   iconv_t descriptor = iconv_open("UTF-8", iconv_name);
-  if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return kinds;
+  if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return table;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     char in = static_cast<char>(byte);
     char out[8];
@@ -294,9 +309,13 @@ ByteKinds KindsOf(const char* iconv_name) {
       iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
       continue;
     }
-    const Utf8Step step = DecodeUtf8(std::string_view(out, static_cast<std::size_t>(out_at - out)));
-    if (out_at == out || step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
-    ByteKind& kind = kinds[static_cast<std::size_t>(byte - 0x80)];
+    const std::size_t length = static_cast<std::size_t>(out_at - out);
+    const Utf8Step step = DecodeUtf8(std::string_view(out, length));
+    if (length == 0 || length > 3 || step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
+    const auto index = static_cast<std::size_t>(byte - 0x80);
+    std::memcpy(table.forms[index].bytes.data(), out, length);
+    table.forms[index].length = static_cast<std::uint8_t>(length);
+    ByteKind& kind = table.kinds[index];
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(step.ch))) {
       case UTF8PROC_CATEGORY_LU:
       case UTF8PROC_CATEGORY_LT:
@@ -315,16 +334,41 @@ ByteKinds KindsOf(const char* iconv_name) {
     }
   }
   iconv_close(descriptor);
-  return kinds;
+  return table;
 }
 
-const std::array<ByteKinds, kLatinPages>& LatinKinds() {
-  static const std::array<ByteKinds, kLatinPages> kinds = [] {
-    std::array<ByteKinds, kLatinPages> all;
-    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = KindsOf(kLatinPageNames[i].iconv);
+// The tables of the Latin pages, read once from iconv at the first file
+// that needs them.
+const LatinPageTable& LatinTable(LatinPage page) {
+  static const std::array<LatinPageTable, kLatinPages> tables = [] {
+    std::array<LatinPageTable, kLatinPages> all;
+    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = TableOf(kLatinPageNames[i].iconv);
     return all;
   }();
-  return kinds;
+  return tables[static_cast<std::size_t>(page)];
+}
+
+// `bytes` read through a page's table, every byte of which is text in the
+// page: the same text as iconv gives, the table being iconv's, without the
+// cost of its general conversion (a fifth of that of a whole import).
+std::string ThroughTable(const Utf8Forms& forms, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8 + 16);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t ascii = at;
+    std::uint64_t word;
+    while (ascii + 8 <= bytes.size() &&
+           (std::memcpy(&word, bytes.data() + ascii, 8), (word & 0x8080808080808080ULL) == 0))
+      ascii += 8;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + at, ascii - at);
+    if (ascii == bytes.size()) break;
+    const Utf8Form& form = forms[static_cast<unsigned char>(bytes[ascii]) - 0x80];
+    out.append(form.bytes.data(), form.length);
+    at = ascii + 1;
+  }
+  return out;
 }
 
 ByteKind KindIn(const ByteKinds& kinds, unsigned char byte) {
@@ -474,7 +518,7 @@ std::optional<LatinPage> WeighLatinPages(std::string_view bytes, const Sample& s
   std::optional<LatinPage> best;
   long best_score = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const ByteKinds& kinds = LatinKinds()[static_cast<std::size_t>(weighed[i])];
+    const ByteKinds& kinds = LatinTable(weighed[i]).kinds;
     if (!TakesEveryByte(kinds, sample)) continue;
     const long score = LetterScore(kinds, sample.lines);
     if (!best || score > best_score) {
@@ -519,13 +563,15 @@ DecodedText Detected(std::string_view bytes) {
   std::optional<LatinPage> preferred;
   if (IsLatinGuess(guess, preferred)) {
     if (std::optional<LatinPage> page = WeighLatinPages(bytes, sample, preferred)) {
-      const LatinPageName& name = kLatinPageNames[static_cast<std::size_t>(*page)];
-      return Converted(name.iconv, bytes, name.shown);
+      DecodedText result;
+      result.utf8 = ThroughTable(LatinTable(*page).forms, bytes);
+      result.encoding = kLatinPageNames[static_cast<std::size_t>(*page)].shown;
+      return result;
     }
     // No page takes every byte: the failure is told in the page a tie would
     // have gone to, at its first byte that is not text.
     const LatinPage page = preferred.value_or(LatinPage::Windows1252);
-    const ByteKinds& kinds = LatinKinds()[static_cast<std::size_t>(page)];
+    const ByteKinds& kinds = LatinTable(page).kinds;
     std::size_t bad = 0;
     while (bad + 1 < bytes.size() &&
            KindIn(kinds, static_cast<unsigned char>(bytes[bad])) != ByteKind::NotText)
