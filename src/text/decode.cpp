@@ -5,6 +5,7 @@
 #include <uchardet/uchardet.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,12 @@ bool IsMostlyUtf8(std::string_view bytes) {
   std::size_t invalid = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
+    std::uint64_t word;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(bytes[at]) < 0x80) {
       ++at;
       continue;
@@ -218,7 +225,7 @@ bool Bind(void* handle, const char* name, F& function) {
 const DetectorLibrary& Detector() {
   static const DetectorLibrary library = [] {
     DetectorLibrary l;
-    void* handle = ::dlopen("libuchardet.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen("libuchardet.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) return l;
     l.loaded = Bind(handle, "uchardet_new", l.New) && Bind(handle, "uchardet_delete", l.Delete) &&
                Bind(handle, "uchardet_handle_data", l.HandleData) &&
@@ -271,16 +278,44 @@ enum class ByteKind : std::uint8_t { Capital, Small, Letter, Other, NotText };
 // holds.
 using ByteKinds = std::array<ByteKind, 128>;
 
-ByteKinds KindsOf(const char* iconv_name) {
+// The UTF-8 form of each of the bytes 0x80 to 0xFF of a code page (at most
+// three bytes, as every character of these pages is below U+10000), empty
+// where the byte is not text.
+struct Utf8Form {
+  std::array<char, 3> bytes{};
+  std::uint8_t length = 0;
+};
+using Utf8Forms = std::array<Utf8Form, 128>;
+
+// The upper half of a Latin code page as glibc's iconv reads it.
+struct LatinPageTable {
   ByteKinds kinds;
-  kinds.fill(ByteKind::NotText);
+  Utf8Forms forms;
+};
+
+LatinPageTable TableOf(const char* iconv_name) {
+  LatinPageTable table;
+  table.kinds.fill(ByteKind::NotText);
+  iconv_t descriptor = iconv_open("UTF-8", iconv_name);
+  if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return table;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    const char in = static_cast<char>(byte);
-    Utf8Conversion converted = ConvertToUtf8(std::string(iconv_name), std::string_view(&in, 1));
-    if (!converted.Ok() || converted.utf8.empty()) continue;
-    const Utf8Step step = DecodeUtf8(converted.utf8);
-    if (step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
-    ByteKind& kind = kinds[static_cast<std::size_t>(byte - 0x80)];
+    char in = static_cast<char>(byte);
+    char out[8];
+    char* in_at = &in;
+    std::size_t in_left = 1;
+    char* out_at = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(descriptor, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+      iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(out_at - out);
+    const Utf8Step step = DecodeUtf8(std::string_view(out, length));
+    if (length == 0 || length > 3 || step.status != Utf8Step::Status::Ok || step.ch < 0xA0) continue;
+    const auto index = static_cast<std::size_t>(byte - 0x80);
+    std::memcpy(table.forms[index].bytes.data(), out, length);
+    table.forms[index].length = static_cast<std::uint8_t>(length);
+    ByteKind& kind = table.kinds[index];
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(step.ch))) {
       case UTF8PROC_CATEGORY_LU:
       case UTF8PROC_CATEGORY_LT:
@@ -298,16 +333,42 @@ ByteKinds KindsOf(const char* iconv_name) {
         break;
     }
   }
-  return kinds;
+  iconv_close(descriptor);
+  return table;
 }
 
-const std::array<ByteKinds, kLatinPages>& LatinKinds() {
-  static const std::array<ByteKinds, kLatinPages> kinds = [] {
-    std::array<ByteKinds, kLatinPages> all;
-    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = KindsOf(kLatinPageNames[i].iconv);
+// The tables of the Latin pages, read once from iconv at the first file
+// that needs them.
+const LatinPageTable& LatinTable(LatinPage page) {
+  static const std::array<LatinPageTable, kLatinPages> tables = [] {
+    std::array<LatinPageTable, kLatinPages> all;
+    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = TableOf(kLatinPageNames[i].iconv);
     return all;
   }();
-  return kinds;
+  return tables[static_cast<std::size_t>(page)];
+}
+
+// `bytes` read through a page's table, every byte of which is text in the
+// page: the same text as iconv gives, the table being iconv's, without the
+// cost of its general conversion (a fifth of that of a whole import).
+std::string ThroughTable(const Utf8Forms& forms, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8 + 16);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t ascii = at;
+    std::uint64_t word;
+    while (ascii + 8 <= bytes.size() &&
+           (std::memcpy(&word, bytes.data() + ascii, 8), (word & 0x8080808080808080ULL) == 0))
+      ascii += 8;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + at, ascii - at);
+    if (ascii == bytes.size()) break;
+    const Utf8Form& form = forms[static_cast<unsigned char>(bytes[ascii]) - 0x80];
+    out.append(form.bytes.data(), form.length);
+    at = ascii + 1;
+  }
+  return out;
 }
 
 ByteKind KindIn(const ByteKinds& kinds, unsigned char byte) {
@@ -321,23 +382,21 @@ bool IsLetter(ByteKind kind) {
   return kind == ByteKind::Capital || kind == ByteKind::Small || kind == ByteKind::Letter;
 }
 
-// How well `bytes` read as names in a code page: one point for each byte of
+// How well `lines` read as names in a code page: one point for each byte of
 // the upper half that is a letter, one off for a capital inside a word
 // (after a small letter, or between a letter and a small one: "KŠthe" is
-// Mac Roman's "Käthe" read as Windows-1250). Nothing when a byte is not
-// text in the page.
-std::optional<long> LetterScore(const ByteKinds& kinds, std::string_view bytes) {
+// Mac Roman's "Käthe" read as Windows-1250).
+long LetterScore(const ByteKinds& kinds, std::string_view lines) {
   long score = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(lines[i]);
     if (byte < 0x80) continue;
     const ByteKind kind = kinds[byte - 0x80];
-    if (kind == ByteKind::NotText) return std::nullopt;
     if (kind == ByteKind::Capital) {
       const ByteKind before =
-          i > 0 ? KindIn(kinds, static_cast<unsigned char>(bytes[i - 1])) : ByteKind::Other;
+          i > 0 ? KindIn(kinds, static_cast<unsigned char>(lines[i - 1])) : ByteKind::Other;
       const ByteKind after =
-          i + 1 < bytes.size() ? KindIn(kinds, static_cast<unsigned char>(bytes[i + 1])) : ByteKind::Other;
+          i + 1 < lines.size() ? KindIn(kinds, static_cast<unsigned char>(lines[i + 1])) : ByteKind::Other;
       const bool inside_word = before == ByteKind::Small || (IsLetter(before) && after == ByteKind::Small);
       score += inside_word ? -1 : 1;
     } else if (IsLetter(kind)) {
@@ -347,18 +406,66 @@ std::optional<long> LetterScore(const ByteKinds& kinds, std::string_view bytes) 
   return score;
 }
 
+// What the detector and the weighing of code pages look at: the lines that
+// hold a byte of the upper half, up to kSampleSize bytes of them (ASCII
+// reads the same in every encoding they tell apart, and the detector takes
+// some 25 ms a megabyte; a hundred lines with accents tell it as well as
+// any more), and which bytes of the upper half the whole file
+// holds.
+struct Sample {
+  std::string lines;
+  std::array<bool, 128> present{};
+};
+
+constexpr std::size_t kSampleSize = 4096;
+
+Sample SampleOf(std::string_view bytes) {
+  Sample sample;
+  std::size_t taken = 0;  // the end of the last line taken
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::uint64_t word;
+    if (at + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte >= 0x80) {
+      sample.present[byte - 0x80] = true;
+      if (at >= taken && sample.lines.size() < kSampleSize) {
+        const std::size_t before = at == 0 ? std::string_view::npos : bytes.find_last_of("\r\n", at - 1);
+        const std::size_t start = before == std::string_view::npos ? 0 : std::max(before + 1, taken);
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size() - 1) + 1;
+        sample.lines.append(bytes.substr(start, std::min(end - start, kSampleSize - sample.lines.size())));
+        taken = end;
+      }
+    }
+    ++at;
+  }
+  return sample;
+}
+
+// Whether a code page has a character for every byte the file holds.
+bool TakesEveryByte(const ByteKinds& kinds, const Sample& sample) {
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (sample.present[i] && kinds[i] == ByteKind::NotText) return false;
+  }
+  return true;
+}
+
 // Whether every line of `bytes` ends in a CR alone, as on the classic Mac.
 bool HasMacLineEnds(std::string_view bytes) {
   return bytes.find('\r') != std::string_view::npos && bytes.find('\n') == std::string_view::npos;
 }
 
-// The Latin code page the detector's guess names, or nothing for a guess
-// that is not one. `weighed` is set for a Latin guess, and `preferred` to
+// Whether the detector's guess is a Latin code page; `preferred` is set to
 // the page a tie goes to where the guess is one of the pages weighed: the
 // ISO 8859 parts 1 and 9 are read as the Windows code pages that extend
 // them (whose extra characters are C1 controls there, never in a text), and
 // the guesses the detector makes for short lists of Western names when they
-// are not that (Mac Central European, ISO-8859-3) prefer none.
+// are not that (Mac Central European, ISO-8859-3, IBM852, even the Vietnamese
+// VISCII) prefer none.
 bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred) {
   struct Guess {
     const char* name;
@@ -381,6 +488,7 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
       {"ISO-8859-10", std::nullopt},
       {"ISO-8859-16", std::nullopt},
       {"WINDOWS-1258", std::nullopt},
+      {"VISCII", std::nullopt},
   };
   for (const Guess& g : kGuesses) {
     if (guess == g.name) {
@@ -391,11 +499,13 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
   return false;
 }
 
-// The Latin code page `bytes` are read in, for a Latin guess of the
-// detector: the best LetterScore among the pages weighed, the preferred page
-// winning a tie, then the order of the list. Nothing where no page takes
-// every byte.
-std::optional<LatinPage> WeighLatinPages(std::string_view bytes, std::optional<LatinPage> preferred) {
+// The Latin code page a file is read in, for a Latin guess of the
+// detector: among the pages that take every byte of the file, the best
+// LetterScore of the sample, the preferred page winning a tie, then the
+// order of the list; Mac Roman only for a file with CR line ends. Nothing
+// where no page takes every byte.
+std::optional<LatinPage> WeighLatinPages(std::string_view bytes, const Sample& sample,
+                                         std::optional<LatinPage> preferred) {
   std::array<LatinPage, kLatinPages> weighed{};
   std::size_t count = 0;
   if (preferred) weighed[count++] = *preferred;
@@ -403,15 +513,17 @@ std::optional<LatinPage> WeighLatinPages(std::string_view bytes, std::optional<L
        {LatinPage::Windows1252, LatinPage::Windows1250, LatinPage::Windows1254, LatinPage::Iso8859_2}) {
     if (page != preferred) weighed[count++] = page;
   }
-  if (HasMacLineEnds(bytes) && preferred != LatinPage::MacRoman) weighed[count++] = LatinPage::MacRoman;
+  if (HasMacLineEnds(bytes)) weighed[count++] = LatinPage::MacRoman;
 
   std::optional<LatinPage> best;
   long best_score = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<long> score = LetterScore(LatinKinds()[static_cast<std::size_t>(weighed[i])], bytes);
-    if (score && (!best || *score > best_score)) {
+    const ByteKinds& kinds = LatinTable(weighed[i]).kinds;
+    if (!TakesEveryByte(kinds, sample)) continue;
+    const long score = LetterScore(kinds, sample.lines);
+    if (!best || score > best_score) {
       best = weighed[i];
-      best_score = *score;
+      best_score = score;
     }
   }
   return best;
@@ -441,7 +553,8 @@ DecodedText Detected(std::string_view bytes) {
   const DetectorLibrary& detector = Detector();
   if (!detector.loaded)
     return Failure("cannot tell the encoding (libuchardet is not installed): give --encoding");
-  const std::string guess = DetectorGuess(detector, bytes);
+  const Sample sample = SampleOf(bytes);
+  const std::string guess = DetectorGuess(detector, sample.lines);
   if (guess.empty()) return Failure("cannot tell the encoding: give --encoding");
   if (guess == "UTF-8" || guess == "ASCII") {
     const std::size_t bad = FirstInvalidUtf8(bytes).value_or(0);
@@ -449,14 +562,16 @@ DecodedText Detected(std::string_view bytes) {
   }
   std::optional<LatinPage> preferred;
   if (IsLatinGuess(guess, preferred)) {
-    if (std::optional<LatinPage> page = WeighLatinPages(bytes, preferred)) {
-      const LatinPageName& name = kLatinPageNames[static_cast<std::size_t>(*page)];
-      return Converted(name.iconv, bytes, name.shown);
+    if (std::optional<LatinPage> page = WeighLatinPages(bytes, sample, preferred)) {
+      DecodedText result;
+      result.utf8 = ThroughTable(LatinTable(*page).forms, bytes);
+      result.encoding = kLatinPageNames[static_cast<std::size_t>(*page)].shown;
+      return result;
     }
     // No page takes every byte: the failure is told in the page a tie would
     // have gone to, at its first byte that is not text.
     const LatinPage page = preferred.value_or(LatinPage::Windows1252);
-    const ByteKinds& kinds = LatinKinds()[static_cast<std::size_t>(page)];
+    const ByteKinds& kinds = LatinTable(page).kinds;
     std::size_t bad = 0;
     while (bad + 1 < bytes.size() &&
            KindIn(kinds, static_cast<unsigned char>(bytes[bad])) != ByteKind::NotText)
