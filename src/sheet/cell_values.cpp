@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace sheet {
 
@@ -44,16 +43,32 @@ Civil CivilFromDays(std::int64_t z) {
   return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
 }
 
-std::string Clock(long long seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+// `value` in at least `width` decimal digits, zeros in front.
+void AppendPadded(std::string& out, std::int64_t value, int width) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() < static_cast<std::size_t>(width))
+    out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+  out += digits;
+}
+
+// A time of day, seconds since midnight (below 86,400), as "HH:MM:SS".
+std::string Clock(std::int64_t seconds) {
+  std::string text;
+  AppendPadded(text, seconds / 3600, 2);
+  text += ':';
+  AppendPadded(text, seconds / 60 % 60, 2);
+  text += ':';
+  AppendPadded(text, seconds % 60, 2);
   return text;
 }
 
 std::string IsoDate(const Civil& date) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month,
-                date.day);
+  std::string text;
+  AppendPadded(text, date.year, 4);
+  text += '-';
+  AppendPadded(text, date.month, 2);
+  text += '-';
+  AppendPadded(text, date.day, 2);
   return text;
 }
 
@@ -92,7 +107,7 @@ std::optional<std::string> SerialToIsoDate(std::string_view serial, bool date190
   // 2,958,465 is 9999-12-31 in the 1900 system.
   if (value < 0 || value >= 2958466) return std::nullopt;
   auto days = static_cast<std::int64_t>(std::floor(value));
-  long long seconds = std::llround((value - static_cast<double>(days)) * 86400.0);
+  std::int64_t seconds = std::llround((value - static_cast<double>(days)) * 86400.0);
   if (seconds >= 86400) {
     ++days;
     seconds = 0;
@@ -186,7 +201,7 @@ std::string DurationToClock(std::string_view duration) {
     at = digits + 1;
   }
   if (parts[0] >= 24 || parts[1] >= 60 || parts[2] >= 60) return std::string(duration);
-  return Clock(static_cast<long long>(parts[0] * 3600 + parts[1] * 60 + parts[2]));
+  return Clock(static_cast<std::int64_t>(parts[0] * 3600 + parts[1] * 60 + parts[2]));
 }
 
 }  // namespace sheet

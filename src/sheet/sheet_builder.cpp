@@ -14,17 +14,18 @@ bool SheetBuilder::Put(std::uint64_t row, std::uint64_t column, Cell cell) {
   if (cell.kind == CellKind::Empty) return true;
   if (row >= kMaxRows) return Fail("the sheet has values past row " + std::to_string(kMaxRows));
   if (column >= kMaxColumns) return Fail("the sheet has values past column " + std::to_string(kMaxColumns));
-  const std::string too_many = "the sheet holds more than " + std::to_string(kMaxCells) + " cells";
   if (row >= rows_.size()) {
     const std::size_t added = static_cast<std::size_t>(row) + 1 - rows_.size();
-    if (cells_ + added > kMaxCells) return Fail(too_many);
+    if (cells_ + added > kMaxCells)
+      return Fail("the sheet holds more than " + std::to_string(kMaxCells) + " cells");
     cells_ += added;
     rows_.resize(static_cast<std::size_t>(row) + 1);
   }
   std::vector<Cell>& cells = rows_[static_cast<std::size_t>(row)];
   if (column >= cells.size()) {
     const std::size_t added = static_cast<std::size_t>(column) + 1 - cells.size();
-    if (cells_ + added > kMaxCells) return Fail(too_many);
+    if (cells_ + added > kMaxCells)
+      return Fail("the sheet holds more than " + std::to_string(kMaxCells) + " cells");
     cells_ += added;
     cells.resize(static_cast<std::size_t>(column) + 1);
   }

@@ -236,21 +236,30 @@ class WorksheetHandler final : public XmlHandler {
     }
     if (!in_data_) return;
     if (local == "row") {
-      const char* number = attributes.FindLocal("r");
+      const char* number = nullptr;
+      attributes.ForEach([&number](XmlName attribute, const char* value) {
+        if (attribute.uri.empty() && attribute.local == "r") number = value;
+      });
       const std::optional<std::uint64_t> row = number != nullptr ? ParseCount(number) : std::nullopt;
       row_ = row && *row > 0 ? *row - 1 : next_row_;
       next_row_ = row_ + 1;
       next_column_ = 0;
     } else if (local == "c") {
       in_cell_ = true;
-      const char* reference = attributes.FindLocal("r");
+      const char* reference = nullptr;
+      const char* type = nullptr;
+      const char* style = nullptr;
+      attributes.ForEach([&](XmlName attribute, const char* value) {
+        if (!attribute.uri.empty() || attribute.local.size() != 1) return;
+        if (attribute.local[0] == 'r') reference = value;
+        if (attribute.local[0] == 't') type = value;
+        if (attribute.local[0] == 's') style = value;
+      });
       const std::optional<CellReference> at =
           reference != nullptr ? ParseCellReference(reference) : std::nullopt;
       column_ = at ? at->column : next_column_;
       next_column_ = column_ + 1;
-      const char* type = attributes.FindLocal("t");
       type_ = type != nullptr ? type : "n";
-      const char* style = attributes.FindLocal("s");
       style_ = style != nullptr ? ParseCount(style).value_or(0) : 0;
       value_.clear();
       has_value_ = false;

@@ -3,28 +3,11 @@
 #include <dlfcn.h>
 #include <expat.h>
 
-#include <cstring>
-
 namespace sheet {
-
-namespace {
-
-// The separator expat puts between a name's namespace and its local part. A
-// control character, which XML forbids in names and namespace names alike.
-constexpr char kSeparator = '\x01';
-
-XmlName SplitName(const char* name) {
-  const std::string_view whole(name);
-  const std::size_t at = whole.find(kSeparator);
-  if (at == std::string_view::npos) return {{}, whole};
-  return {whole.substr(0, at), whole.substr(at + 1)};
-}
-
-}  // namespace
 
 const char* XmlAttributes::Find(std::string_view uri, std::string_view local) const {
   for (const char** pair = pairs_; *pair != nullptr; pair += 2) {
-    const XmlName name = SplitName(pair[0]);
+    const XmlName name = SplitXmlName(pair[0]);
     if (name.local == local && name.uri == uri) return pair[1];
   }
   return nullptr;
@@ -32,7 +15,7 @@ const char* XmlAttributes::Find(std::string_view uri, std::string_view local) co
 
 const char* XmlAttributes::FindLocal(std::string_view local) const {
   for (const char** pair = pairs_; *pair != nullptr; pair += 2) {
-    if (SplitName(pair[0]).local == local) return pair[1];
+    if (SplitXmlName(pair[0]).local == local) return pair[1];
   }
   return nullptr;
 }
@@ -100,7 +83,7 @@ std::unique_ptr<XmlParser> XmlParser::Create(XmlHandler& handler, std::string& e
     error = expat.error;
     return nullptr;
   }
-  XML_Parser raw = expat.ParserCreateNS(nullptr, kSeparator);
+  XML_Parser raw = expat.ParserCreateNS(nullptr, kXmlNameSeparator);
   if (raw == nullptr) {
     error = "cannot read workbooks: out of memory";
     return nullptr;
@@ -113,12 +96,12 @@ std::unique_ptr<XmlParser> XmlParser::Create(XmlHandler& handler, std::string& e
       raw,
       [](void* data, const XML_Char* name, const XML_Char** attributes) {
         XmlParser& p = *static_cast<XmlParser*>(data);
-        p.handler_.Start(SplitName(name), XmlAttributes(attributes));
+        p.handler_.Start(SplitXmlName(name), XmlAttributes(attributes));
         if (p.HandlerFailed()) Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
       },
       [](void* data, const XML_Char* name) {
         XmlParser& p = *static_cast<XmlParser*>(data);
-        p.handler_.End(SplitName(name));
+        p.handler_.End(SplitXmlName(name));
         if (p.HandlerFailed()) Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
       });
   expat.SetCharacterDataHandler(raw, [](void* data, const XML_Char* text, int length) {

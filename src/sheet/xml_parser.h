@@ -4,6 +4,7 @@
 // namespaces of the names resolved: a workbook's parts are read as they are
 // unpacked, without holding them whole.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,22 @@ struct XmlName {
   std::string_view local;
 };
 
+// The separator the parser puts between a name's namespace and its local
+// part: a control character, which XML forbids in names and namespace names
+// alike.
+inline constexpr char kXmlNameSeparator = '\x01';
+
+// A name as the parser gives it ("URI\x01local", or "local"), split. It
+// runs for every element and attribute: the C library's vectorised scans
+// find the end and the separator.
+inline XmlName SplitXmlName(const char* name) {
+  const std::size_t length = std::strlen(name);
+  const void* separator = length == 0 ? nullptr : std::memchr(name, kXmlNameSeparator, length);
+  if (separator == nullptr) return {{}, std::string_view(name, length)};
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(separator) - name);
+  return {std::string_view(name, at), std::string_view(name + at + 1, length - at - 1)};
+}
+
 // The attributes of a start tag, as expat gives them: name, value, name,
 // value, ..., nullptr.
 class XmlAttributes {
@@ -27,6 +44,13 @@ class XmlAttributes {
   const char* Find(std::string_view uri, std::string_view local) const;
   // The value of the attribute `local` in whatever namespace, or nullptr.
   const char* FindLocal(std::string_view local) const;
+  // Calls visit(XmlName, const char* value) for each attribute, in order:
+  // one pass, for the handlers that take several attributes of every
+  // element of a sheet.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (const char** pair = pairs_; *pair != nullptr; pair += 2) visit(SplitXmlName(pair[0]), pair[1]);
+  }
 
  private:
   const char** pairs_;
