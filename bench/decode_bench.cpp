@@ -89,7 +89,8 @@ const std::string& DecomposedList() {
 void Decode(benchmark::State& state, const std::string& bytes, const char* encoding) {
   for (auto _ : state) {
     text::DecodedText decoded = text::DecodeText(bytes);
-    if (!decoded.Ok() || decoded.encoding != encoding) state.SkipWithError(decoded.error.c_str());
+    if (!decoded.Ok() || decoded.encoding != encoding)
+      state.SkipWithError((decoded.Ok() ? std::string() : decoded.Error().reason).c_str());
     benchmark::DoNotOptimize(decoded.utf8.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

@@ -435,7 +435,7 @@ class Command {
     if (!ReadSource(line_.source, bytes, reason)) return Fail(source, reason);
     DecodedClassList decoded =
         line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
-    if (!decoded.Ok()) return Fail(source, decoded.error);
+    if (!decoded.Ok()) return Fail(source, base::AsClause(decoded.Error()));
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 
     // A roster that is not there yet is made; any other that cannot be read

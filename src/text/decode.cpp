@@ -40,7 +40,9 @@ int LineAfter(std::string_view before) {
 
 DecodedText Failure(std::string phrase, std::string encoding = {}, int line = 0) {
   DecodedText result;
-  result.error = line > 0 ? "line " + std::to_string(line) + ": " + phrase : std::move(phrase);
+  base::Failure failure = base::FailureBecause(std::move(phrase));
+  if (line > 0) failure = base::FailureAt("line " + std::to_string(line), std::move(failure));
+  result.outcome = std::move(failure);
   result.encoding = std::move(encoding);
   result.line = line;
   return result;

@@ -10,26 +10,29 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace text {
 
-// What DecodeText came to.
+// What DecodeText came to: the text, or why the bytes are not text, with
+// the encoding and the line the failure was met at.
 struct DecodedText {
   // The text in UTF-8, in normalisation form C, without a byte-order mark;
   // empty on a failure.
   std::string utf8;
-  // Empty when the bytes were decoded; else one phrase for the failure,
-  // without a final full stop, beginning with "line N: " where the failure
-  // is at a line ("line 7: not UTF-8 text: byte 0xFC is not part of a
-  // character", "not a text file: it holds binary data").
-  std::string error;
   // The encoding read, as a person reads its name: "UTF-8", "UTF-16LE",
   // "Windows-1250", "ISO-8859-2", "Mac Roman", "Shift_JIS", or the name the
   // caller gave. Set on a failure too, where an encoding was settled on.
   std::string encoding;
   // The line of the failure, from 1; 0 where no line applies.
   int line = 0;
+  // A success, or the failure: its reason begins with "line N: " where the
+  // failure is at a line ("line 7: not UTF-8 text: byte 0xFC is not part of
+  // a character", "not a text file: it holds binary data").
+  base::Result<void> outcome;
 
-  bool Ok() const { return error.empty(); }
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
 };
 
 // Decodes `bytes`, a text file, into UTF-8. `encoding` names the file's

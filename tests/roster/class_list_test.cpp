@@ -23,7 +23,7 @@ std::vector<std::string> NamesOf(const TStringCollection& list) {
 // order (code page 437 bytes).
 std::vector<std::string> Imported(std::string_view bytes) {
   DecodedClassList decoded = DecodeClassListBytes(std::string(bytes));
-  EXPECT_TRUE(decoded.Ok()) << decoded.error;
+  EXPECT_TRUE(decoded.Ok()) << decoded.Error().reason;
   RosterDocument document;
   for (const std::string& name : ReadClassListNames(decoded.utf8)) AddStudentName(document, name);
   return NamesOf(document.StudentList());
@@ -134,7 +134,7 @@ TEST(ClassListImport, BytesThatAreNotTextFailTheWholeFile) {
        "Able\xFF",
        "line 1: not UTF-8 text: byte 0xFF is not part of a character"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DecodeClassListBytes(c.bytes).error, c.error) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DecodeClassListBytes(c.bytes).Error().reason, c.error) << c.what;
 }
 
 TEST(ClassListImport, CodePage437TextAsTheProgramExportsIt) {
@@ -145,7 +145,8 @@ TEST(ClassListImport, CodePage437TextAsTheProgramExportsIt) {
   RosterDocument document;
   AddStudentNames(document, ReadClassListNames(decoded.utf8));
   EXPECT_EQ(NamesOf(document.StudentList()), (Names{"M\x81ller, Jo\x7F", "\x8Enne, Able"}));
-  EXPECT_EQ(DecodeCp437ClassList(std::string("A\0B", 3)).error, "not a text file: it holds binary data");
+  EXPECT_EQ(DecodeCp437ClassList(std::string("A\0B", 3)).Error().reason,
+            "not a text file: it holds binary data");
 }
 
 TEST(AddStudentName, TheAddRulesAndTheirTally) {

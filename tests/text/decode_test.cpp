@@ -19,6 +19,9 @@ std::string Fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Why the decoding failed, or empty when it did not.
+std::string ReasonOf(const text::DecodedText& decoded) { return decoded.Ok() ? "" : decoded.Error().reason; }
+
 std::string WithLfLineEnds(std::string text) {
   std::replace(text.begin(), text.end(), '\r', '\n');
   return text;
@@ -52,7 +55,7 @@ TEST(DecodeText, ClassListsOfEachEncodingReadAsWritten) {
   };
   for (const Case& c : cases) {
     const text::DecodedText decoded = text::DecodeText(Fixture(c.file));
-    EXPECT_TRUE(decoded.Ok()) << c.file << ": " << decoded.error;
+    EXPECT_TRUE(decoded.Ok()) << c.file << ": " << ReasonOf(decoded);
     EXPECT_EQ(decoded.encoding, c.encoding) << c.file;
     EXPECT_EQ(WithLfLineEnds(decoded.utf8), Fixture(c.original)) << c.file;
   }
@@ -80,7 +83,7 @@ TEST(DecodeText, ShortListsTheDetectorAloneGuessesWrong) {
   };
   for (const Case& c : cases) {
     const text::DecodedText decoded = text::DecodeText(c.bytes);
-    EXPECT_TRUE(decoded.Ok()) << c.what << ": " << decoded.error;
+    EXPECT_TRUE(decoded.Ok()) << c.what << ": " << ReasonOf(decoded);
     EXPECT_EQ(decoded.utf8, c.utf8) << c.what;
     EXPECT_EQ(decoded.encoding, c.encoding) << c.what;
   }
@@ -108,7 +111,7 @@ TEST(DecodeText, AGivenEncodingIsReadAsGiven) {
   };
   for (const Case& c : cases) {
     const text::DecodedText decoded = text::DecodeText(c.bytes, c.encoding);
-    EXPECT_EQ(decoded.error, c.error) << c.encoding;
+    EXPECT_EQ(ReasonOf(decoded), c.error) << c.encoding;
     EXPECT_EQ(decoded.utf8, c.utf8) << c.encoding;
     EXPECT_EQ(decoded.encoding, c.encoding);
   }
@@ -149,7 +152,7 @@ TEST(DecodeText, FilesThatAreNotTextAreRefusedAtTheirLine) {
   };
   for (const Case& c : cases) {
     const text::DecodedText decoded = text::DecodeText(c.bytes);
-    EXPECT_EQ(decoded.error, c.error) << c.what;
+    EXPECT_EQ(ReasonOf(decoded), c.error) << c.what;
     EXPECT_EQ(decoded.line, c.line) << c.what;
     EXPECT_TRUE(decoded.utf8.empty()) << c.what;
   }

@@ -15,7 +15,7 @@ constexpr char kBinaryData[] = "not a text file: it holds binary data";
 
 DecodedClassList Failure(std::string reason) {
   DecodedClassList failure;
-  failure.error = std::move(reason);
+  failure.outcome = base::FailureBecause(std::move(reason));
   return failure;
 }
 

@@ -17,7 +17,7 @@
 #include "text/decode.h"
 
 // The file's bytes as UTF-8 text, or the reason they are not a text file
-// (text/decode.h): `error` is one phrase without a final full stop,
+// (text/decode.h): the failure's reason is one phrase without a final full stop,
 // `encoding` the name of the encoding read.
 using DecodedClassList = text::DecodedText;
 
