@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "sheet/workbook.h"
 #include "sheet/xml_parser.h"
 #include "sheet/zip_archive.h"
@@ -20,10 +21,10 @@ inline constexpr std::string_view kDamaged = "the workbook is damaged: ";
 inline constexpr std::string_view kEncrypted = "the workbook is encrypted (save it without a password)";
 
 // Parses the archive's entry `index`, named `name`, through `handler` as it
-// unpacks. Returns the failure as the whole phrase (the handler's own, the
-// archive's, or XML that is not well-formed), empty on success.
-std::string ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
-                      XmlHandler& handler);
+// unpacks. A failure's reason is the whole phrase (the handler's own, the
+// archive's, or XML that is not well-formed).
+base::Result<void> ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
+                             XmlHandler& handler);
 
 // The sheet `wanted` names among `names` (as ReadWorkbook tells), or the
 // first when `wanted` is empty; nothing when there is none.

@@ -250,19 +250,21 @@ class ContentHandler final : public XmlHandler {
   std::string text_;
 };
 
-SheetRows Failed(std::string error) {
+SheetRows Failed(base::Failure failure) {
   SheetRows result;
-  result.error = std::move(error);
+  result.outcome = std::move(failure);
   return result;
 }
+
+SheetRows Failed(std::string reason) { return Failed(base::FailureBecause(std::move(reason))); }
 
 }  // namespace
 
 SheetRows ReadOds(const ZipArchive& archive, std::string_view wanted) {
   if (const std::optional<std::uint64_t> mimetype = archive.Locate("mimetype")) {
     std::string type;
-    std::string error = archive.ReadAll(*mimetype, type);
-    if (!error.empty()) return Failed(error);
+    base::Result<void> parsed = archive.ReadAll(*mimetype, type);
+    if (!parsed.Ok()) return Failed(parsed.Error());
     constexpr std::string_view kOpenDocument = "application/vnd.oasis.opendocument.";
     if (type.rfind(kOpenDocument, 0) == 0 && type.rfind(std::string(kOpenDocument) + "spreadsheet", 0) != 0) {
       return Failed(std::string(kDamaged) + "it is a zip archive without a spreadsheet in it");
@@ -270,8 +272,8 @@ SheetRows ReadOds(const ZipArchive& archive, std::string_view wanted) {
   }
   if (const std::optional<std::uint64_t> manifest = archive.Locate("META-INF/manifest.xml")) {
     ManifestHandler handler;
-    std::string error = ParsePart(archive, *manifest, "META-INF/manifest.xml", handler);
-    if (!error.empty()) return Failed(error);
+    base::Result<void> parsed = ParsePart(archive, *manifest, "META-INF/manifest.xml", handler);
+    if (!parsed.Ok()) return Failed(parsed.Error());
     if (handler.encrypted) return Failed(std::string(kEncrypted));
   }
   const std::optional<std::uint64_t> content = archive.Locate("content.xml");
@@ -279,8 +281,8 @@ SheetRows ReadOds(const ZipArchive& archive, std::string_view wanted) {
 
   SheetBuilder builder;
   ContentHandler handler(builder, wanted, std::nullopt);
-  std::string error = ParsePart(archive, *content, "content.xml", handler);
-  if (!error.empty()) return Failed(error);
+  base::Result<void> parsed = ParsePart(archive, *content, "content.xml", handler);
+  if (!parsed.Ok()) return Failed(parsed.Error());
   SheetRows result;
   result.sheet_names = handler.names;
   if (result.sheet_names.empty()) return Failed(std::string(kDamaged) + "it holds no sheet");
@@ -289,13 +291,13 @@ SheetRows ReadOds(const ZipArchive& archive, std::string_view wanted) {
     // pass reads the sheet it names.
     const std::optional<std::size_t> chosen = ChooseSheet(result.sheet_names, wanted);
     if (!chosen) {
-      result.error = NoSuchSheet(wanted, result.sheet_names);
+      result.outcome = base::FailureBecause(NoSuchSheet(wanted, result.sheet_names));
       return result;
     }
     SheetBuilder again;
     ContentHandler second(again, wanted, chosen);
-    error = ParsePart(archive, *content, "content.xml", second);
-    if (!error.empty()) return Failed(error);
+    parsed = ParsePart(archive, *content, "content.xml", second);
+    if (!parsed.Ok()) return Failed(parsed.Error());
     result.rows = again.TakeRows();
     result.sheet_name = second.read_name;
     return result;

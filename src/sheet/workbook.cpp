@@ -52,22 +52,24 @@ std::string Shown(std::string_view name) {
 
 }  // namespace
 
-std::string ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
-                      XmlHandler& handler) {
-  std::string error;
-  const std::unique_ptr<XmlParser> parser = XmlParser::Create(handler, error);
-  if (parser == nullptr) return error;
+base::Result<void> ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
+                             XmlHandler& handler) {
+  base::Result<std::unique_ptr<XmlParser>> made = XmlParser::Create(handler);
+  if (!made.Ok()) return made.Error();
+  XmlParser& parser = **made;
   bool parsed = true;
-  error = archive.Read(index, [&](std::string_view piece) {
-    parsed = parser->Feed(piece, false);
+  base::Result<void> read = archive.Read(index, [&](std::string_view piece) {
+    parsed = parser.Feed(piece, false);
     return parsed;
   });
-  if (!error.empty()) return error;
-  if (parsed) parsed = parser->Feed({}, true);
+  if (!read.Ok()) return read;
+  if (parsed) parsed = parser.Feed({}, true);
   if (parsed) return {};
-  if (parser->HandlerFailed()) return handler.Failure();
-  if (parser->DeclaredDocumentType()) return std::string(kDamaged) + name + " declares a document type";
-  return std::string(kDamaged) + name + " is not well-formed XML (" + parser->XmlError() + ")";
+  if (parser.HandlerFailed()) return base::FailureBecause(handler.Failure());
+  if (parser.DeclaredDocumentType())
+    return base::FailureBecause(std::string(kDamaged) + name + " declares a document type");
+  return base::FailureBecause(std::string(kDamaged) + name + " is not well-formed XML (" + parser.XmlError() +
+                              ")");
 }
 
 std::optional<std::size_t> ChooseSheet(const std::vector<std::string>& names, std::string_view wanted) {
@@ -103,23 +105,23 @@ SheetRows ReadWorkbook(std::string_view bytes, std::string_view sheet_name) {
     // A compound file: an encrypted workbook keeps its package in a stream
     // of that name; without one it is a workbook of the older binary format.
     if (bytes.find(kEncryptedPackage) != std::string_view::npos) {
-      result.error = kEncrypted;
+      result.outcome = base::FailureBecause(std::string(kEncrypted));
     } else {
-      result.error =
+      result.outcome = base::FailureBecause(
           "the workbook is in the binary format of older spreadsheet programs (.xls): save it as .xlsx or "
-          ".ods";
+          ".ods");
     }
     return result;
   }
-  std::string error;
-  const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(bytes, error);
-  if (archive == nullptr) {
-    result.error = std::move(error);
+  base::Result<std::unique_ptr<ZipArchive>> archive = ZipArchive::Open(bytes);
+  if (!archive.Ok()) {
+    result.outcome = archive.Error();
     return result;
   }
-  if (archive->Locate("content.xml")) return ReadOds(*archive, sheet_name);
-  if (archive->Locate("_rels/.rels")) return ReadXlsx(*archive, sheet_name);
-  result.error = std::string(kDamaged) + "it is a zip archive without a spreadsheet in it";
+  if ((*archive)->Locate("content.xml")) return ReadOds(**archive, sheet_name);
+  if ((*archive)->Locate("_rels/.rels")) return ReadXlsx(**archive, sheet_name);
+  result.outcome =
+      base::FailureBecause(std::string(kDamaged) + "it is a zip archive without a spreadsheet in it");
   return result;
 }
 

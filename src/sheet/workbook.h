@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace sheet {
 
 enum class CellKind {
@@ -55,8 +57,7 @@ struct SheetRows {
   // Every sheet of the workbook in its order, on success and also when the
   // sheet asked for is not among them.
   std::vector<std::string> sheet_names;
-  // Empty on success; else one phrase for the failure, without a final full
-  // stop:
+  // A success, or the failure, whose reason is one of:
   //   "the workbook is encrypted (save it without a password)"
   //   "the workbook is damaged: REASON" (also a zip archive holding no
   //     spreadsheet, and XML that does not parse)
@@ -66,9 +67,10 @@ struct SheetRows {
   //   "no sheet named \"X\"; the sheets are: \"A\", \"B\""
   //   "cannot read workbooks: libzip4 is not installed" (or libexpat1)
   // On failure `rows` is empty.
-  std::string error;
+  base::Result<void> outcome;
 
-  bool Ok() const { return error.empty(); }
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
 };
 
 // The limits against hostile files. A workbook past one fails as "too

@@ -346,18 +346,20 @@ class WorksheetHandler final : public XmlHandler {
   std::string value_;
 };
 
-SheetRows Failed(std::string error) {
+SheetRows Failed(base::Failure failure) {
   SheetRows result;
-  result.error = std::move(error);
+  result.outcome = std::move(failure);
   return result;
 }
 
+SheetRows Failed(std::string reason) { return Failed(base::FailureBecause(std::move(reason))); }
+
 // Parses the part `name` through `handler`; a part that is not there is
 // the failure `missing` unless that is empty.
-std::string ParseNamedPart(const ZipArchive& archive, const std::string& name, XmlHandler& handler,
-                           const std::string& missing) {
+base::Result<void> ParseNamedPart(const ZipArchive& archive, const std::string& name, XmlHandler& handler,
+                                  const std::string& missing) {
   const std::optional<std::uint64_t> index = archive.Locate(name);
-  if (!index) return missing;
+  if (!index) return missing.empty() ? base::Result<void>() : base::FailureBecause(missing);
   return ParsePart(archive, *index, name, handler);
 }
 
@@ -365,15 +367,15 @@ std::string ParseNamedPart(const ZipArchive& archive, const std::string& name, X
 
 SheetRows ReadXlsx(const ZipArchive& archive, std::string_view wanted) {
   RelationshipsHandler package("");
-  std::string error = ParseNamedPart(archive, "_rels/.rels", package, "");
-  if (!error.empty()) return Failed(error);
+  base::Result<void> parsed = ParseNamedPart(archive, "_rels/.rels", package, "");
+  if (!parsed.Ok()) return Failed(parsed.Error());
   const Relationship* main = FindByType(package.relationships, "officeDocument");
   const std::string workbook_part = main != nullptr ? main->target : "xl/workbook.xml";
 
   WorkbookHandler workbook;
-  error =
+  parsed =
       ParseNamedPart(archive, workbook_part, workbook, std::string(kDamaged) + "it lacks its workbook part");
-  if (!error.empty()) return Failed(error);
+  if (!parsed.Ok()) return Failed(parsed.Error());
   if (!workbook.is_workbook) {
     return Failed(std::string(kDamaged) + "it is a zip archive without a spreadsheet in it");
   }
@@ -383,14 +385,14 @@ SheetRows ReadXlsx(const ZipArchive& archive, std::string_view wanted) {
   if (result.sheet_names.empty()) return Failed(std::string(kDamaged) + "it holds no sheet");
   const std::optional<std::size_t> chosen = ChooseSheet(result.sheet_names, wanted);
   if (!chosen) {
-    result.error = NoSuchSheet(wanted, result.sheet_names);
+    result.outcome = base::FailureBecause(NoSuchSheet(wanted, result.sheet_names));
     return result;
   }
   const SheetEntry& entry = workbook.sheets[*chosen];
 
   RelationshipsHandler parts(workbook_part);
-  error = ParseNamedPart(archive, RelationshipsOf(workbook_part), parts, "");
-  if (!error.empty()) return Failed(error);
+  parsed = ParseNamedPart(archive, RelationshipsOf(workbook_part), parts, "");
+  if (!parsed.Ok()) return Failed(parsed.Error());
   const auto sheet_relationship = parts.relationships.find(entry.relationship_id);
   if (sheet_relationship == parts.relationships.end()) {
     return Failed(std::string(kDamaged) + "it does not say where sheet \"" + entry.name + "\" is");
@@ -398,21 +400,21 @@ SheetRows ReadXlsx(const ZipArchive& archive, std::string_view wanted) {
 
   SharedStringsHandler strings;
   if (const Relationship* part = FindByType(parts.relationships, "sharedStrings")) {
-    error = ParseNamedPart(archive, part->target, strings, "");
-    if (!error.empty()) return Failed(error);
+    parsed = ParseNamedPart(archive, part->target, strings, "");
+    if (!parsed.Ok()) return Failed(parsed.Error());
   }
   StylesHandler styles;
   if (const Relationship* part = FindByType(parts.relationships, "styles")) {
-    error = ParseNamedPart(archive, part->target, styles, "");
-    if (!error.empty()) return Failed(error);
+    parsed = ParseNamedPart(archive, part->target, styles, "");
+    if (!parsed.Ok()) return Failed(parsed.Error());
   }
 
   SheetBuilder builder;
   WorksheetHandler cells(builder, strings.strings, styles.is_date, workbook.date1904);
   const std::string& sheet_part = sheet_relationship->second.target;
-  error = ParseNamedPart(archive, sheet_part, cells,
-                         std::string(kDamaged) + "it lacks the part of sheet \"" + entry.name + "\"");
-  if (!error.empty()) return Failed(error);
+  parsed = ParseNamedPart(archive, sheet_part, cells,
+                          std::string(kDamaged) + "it lacks the part of sheet \"" + entry.name + "\"");
+  if (!parsed.Ok()) return Failed(parsed.Error());
   result.rows = builder.TakeRows();
   result.sheet_name = entry.name;
   return result;

@@ -77,17 +77,11 @@ XmlParser::XmlParser(XmlHandler& handler, void* parser) : handler_(handler), par
 
 XmlParser::~XmlParser() { Expat::Get().ParserFree(static_cast<XML_Parser>(parser_)); }
 
-std::unique_ptr<XmlParser> XmlParser::Create(XmlHandler& handler, std::string& error) {
+base::Result<std::unique_ptr<XmlParser>> XmlParser::Create(XmlHandler& handler) {
   const Expat& expat = Expat::Get();
-  if (!expat.error.empty()) {
-    error = expat.error;
-    return nullptr;
-  }
+  if (!expat.error.empty()) return base::FailureBecause(expat.error);
   XML_Parser raw = expat.ParserCreateNS(nullptr, kXmlNameSeparator);
-  if (raw == nullptr) {
-    error = "cannot read workbooks: out of memory";
-    return nullptr;
-  }
+  if (raw == nullptr) return base::FailureBecause("cannot read workbooks: out of memory");
   std::unique_ptr<XmlParser> parser(new XmlParser(handler, raw));
   expat.SetUserData(raw, parser.get());
   // Each callback stops the parse once the handler has failed, so that

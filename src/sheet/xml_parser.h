@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/result.h"
+
 namespace sheet {
 
 // A name with its namespace resolved: `uri` is empty for a name without a
@@ -79,9 +81,9 @@ class XmlHandler {
 
 class XmlParser {
  public:
-  // A parser feeding `handler`, or nullptr with `error` set when expat
-  // cannot be loaded ("cannot read workbooks: libexpat1 is not installed").
-  static std::unique_ptr<XmlParser> Create(XmlHandler& handler, std::string& error);
+  // A parser feeding `handler`; fails when expat cannot be loaded ("cannot
+  // read workbooks: libexpat1 is not installed").
+  static base::Result<std::unique_ptr<XmlParser>> Create(XmlHandler& handler);
   ~XmlParser();
   XmlParser(const XmlParser&) = delete;
   XmlParser& operator=(const XmlParser&) = delete;

@@ -43,7 +43,7 @@ bool Bind(void* handle, const char* name, F& function) {
 
 // A libzip error code as the reason a workbook is damaged, or as the
 // message for an encrypted one.
-std::string ZipFailure(int code, const std::string& entry) {
+std::string ZipReason(int code, const std::string& entry) {
   const std::string part = entry.empty() ? "a part" : entry;
   const std::string damaged(kDamaged);
   switch (code) {
@@ -71,6 +71,11 @@ std::string ZipFailure(int code, const std::string& entry) {
     default:
       return damaged + "its zip archive cannot be read (libzip error " + std::to_string(code) + ")";
   }
+}
+
+// The same as a failure.
+base::Failure ZipFailure(int code, const std::string& entry) {
+  return base::FailureBecause(ZipReason(code, entry));
 }
 
 }  // namespace
@@ -101,12 +106,9 @@ const ZipArchive::Libzip& ZipArchive::Libzip::Get() {
   return library;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view bytes, std::string& error) {
+base::Result<std::unique_ptr<ZipArchive>> ZipArchive::Open(std::string_view bytes) {
   const Libzip& zip = Libzip::Get();
-  if (!zip.error.empty()) {
-    error = zip.error;
-    return nullptr;
-  }
+  if (!zip.error.empty()) return base::FailureBecause(zip.error);
   zip_error_t zip_error;
   zip.ErrorInit(&zip_error);
   zip_source_t* source = zip.SourceBufferCreate(bytes.data(), bytes.size(), 0, &zip_error);
@@ -118,9 +120,9 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view bytes, std::string
     if (archive == nullptr) zip.SourceFree(source);
   }
   if (archive == nullptr) {
-    error = ZipFailure(zip.ErrorCodeZip(&zip_error), "");
+    base::Failure failure = ZipFailure(zip.ErrorCodeZip(&zip_error), "");
     zip.ErrorFini(&zip_error);
-    return nullptr;
+    return failure;
   }
   zip.ErrorFini(&zip_error);
   return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
@@ -148,23 +150,24 @@ std::string ZipArchive::EntryName(std::uint64_t index) const {
   return name != nullptr ? name : "";
 }
 
-std::string ZipArchive::Read(std::uint64_t index, const std::function<bool(std::string_view)>& sink) const {
+base::Result<void> ZipArchive::Read(std::uint64_t index,
+                                    const std::function<bool(std::string_view)>& sink) const {
   const Libzip& zip = Libzip::Get();
   zip_t* archive = static_cast<zip_t*>(archive_);
   const std::string name = EntryName(index);
-  if (Encrypted(index)) return std::string(kEncrypted);
+  if (Encrypted(index)) return base::FailureBecause(std::string(kEncrypted));
   const std::string too_large = "the workbook is too large: " + name + " unpacks to more than " +
                                 std::to_string(kMaxPartBytes / (1024 * 1024)) + " MiB";
   zip_stat_t stat;
   if (zip.StatIndex(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
       stat.size > kMaxPartBytes) {
-    return too_large;
+    return base::FailureBecause(too_large);
   }
   zip_file_t* file = zip.FopenIndex(archive, index, 0);
   if (file == nullptr) return ZipFailure(zip.ErrorCodeZip(zip.GetError(archive)), name);
   std::vector<char> buffer(64 * 1024);
   std::size_t total = 0;
-  std::string failure;
+  base::Result<void> failure;
   for (;;) {
     const zip_int64_t got = zip.Fread(file, buffer.data(), buffer.size());
     if (got < 0) {
@@ -176,7 +179,7 @@ std::string ZipArchive::Read(std::uint64_t index, const std::function<bool(std::
     // The size the directory declares is the zip's own word: the bytes
     // unpacked are counted too.
     if (total > kMaxPartBytes) {
-      failure = too_large;
+      failure = base::FailureBecause(too_large);
       break;
     }
     if (!sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
@@ -185,7 +188,7 @@ std::string ZipArchive::Read(std::uint64_t index, const std::function<bool(std::
   return failure;
 }
 
-std::string ZipArchive::ReadAll(std::uint64_t index, std::string& out) const {
+base::Result<void> ZipArchive::ReadAll(std::uint64_t index, std::string& out) const {
   out.clear();
   return Read(index, [&out](std::string_view piece) {
     out.append(piece);

@@ -11,14 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace sheet {
 
 class ZipArchive {
  public:
-  // Opens the archive in `bytes`, which must outlive it; nullptr with
-  // `error` set when the bytes are no zip archive libzip can read, or when
-  // libzip cannot be loaded.
-  static std::unique_ptr<ZipArchive> Open(std::string_view bytes, std::string& error);
+  // Opens the archive in `bytes`, which must outlive it; fails when the
+  // bytes are no zip archive libzip can read, or when libzip cannot be
+  // loaded.
+  static base::Result<std::unique_ptr<ZipArchive>> Open(std::string_view bytes);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -31,13 +33,13 @@ class ZipArchive {
   bool Encrypted(std::uint64_t index) const;
 
   // Unpacks the entry, handing its bytes to `sink` piece by piece; a sink
-  // that returns false ends the read there. Returns the failure, empty on
-  // success: an entry that unpacks to more than kMaxPartBytes, compressed
-  // data that does not unpack, a checksum that does not match.
-  std::string Read(std::uint64_t index, const std::function<bool(std::string_view)>& sink) const;
+  // that returns false ends the read there, as a success. Fails on an entry
+  // that unpacks to more than kMaxPartBytes, compressed data that does not
+  // unpack, a checksum that does not match.
+  base::Result<void> Read(std::uint64_t index, const std::function<bool(std::string_view)>& sink) const;
 
   // Unpacks the whole entry into `out`; the failure as Read's.
-  std::string ReadAll(std::uint64_t index, std::string& out) const;
+  base::Result<void> ReadAll(std::uint64_t index, std::string& out) const;
 
  private:
   struct Libzip;

@@ -82,7 +82,7 @@ TEST(WorkbookFixtures, EachSheetOfTheClassListInBothFormats) {
     const std::string bytes = Fixture(c.file);
     EXPECT_TRUE(sheet::LooksLikeWorkbook(bytes));
     const SheetRows read = ReadWorkbook(bytes, c.sheet);
-    ASSERT_TRUE(read.Ok()) << read.error;
+    ASSERT_TRUE(read.Ok()) << read.Error().reason;
     EXPECT_EQ(read.sheet_name, c.read);
     EXPECT_EQ(read.sheet_names, (std::vector<std::string>{"Roster", "Notes"}));
     EXPECT_EQ(read.rows, *c.rows);
@@ -93,7 +93,7 @@ TEST(WorkbookFixtures, EachSheetOfTheClassListInBothFormats) {
 // the names taken from its columns, the dates and numbers passed over.
 TEST(WorkbookFixtures, DemoTheNamesOfTheClassList) {
   const SheetRows read = ReadWorkbook(Fixture("class_list.ods"), "");
-  ASSERT_TRUE(read.Ok()) << read.error;
+  ASSERT_TRUE(read.Ok()) << read.Error().reason;
   std::vector<std::string> names;
   std::size_t last = 0;
   std::size_t first = 0;
@@ -156,10 +156,11 @@ TEST(WorkbookFailures, EachEndsInItsOnePhrase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SheetRows read = ReadWorkbook(c.bytes, c.sheet);
-    EXPECT_FALSE(read.Ok());
-    EXPECT_EQ(read.error.substr(0, c.error.size()), c.error) << read.error;
+    ASSERT_FALSE(read.Ok());
+    const std::string& reason = read.Error().reason;
+    EXPECT_EQ(reason.substr(0, c.error.size()), c.error) << reason;
     EXPECT_TRUE(read.rows.empty());
-    EXPECT_NE(read.error.back(), '.');
+    EXPECT_NE(reason.back(), '.');
   }
 }
 
@@ -288,7 +289,7 @@ TEST(WorkbookVariants, CellsAndRowsAsTheFormatsWriteThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SheetRows read = ReadWorkbook(c.bytes, "");
-    ASSERT_TRUE(read.Ok()) << read.error;
+    ASSERT_TRUE(read.Ok()) << read.Error().reason;
     EXPECT_EQ(read.rows, c.rows);
   }
 }
@@ -349,7 +350,8 @@ TEST(WorkbookFailures, HostileFilesAreRefusedWithinTheLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SheetRows read = ReadWorkbook(c.bytes, "");
-    EXPECT_EQ(read.error, c.error);
+    ASSERT_FALSE(read.Ok());
+    EXPECT_EQ(read.Error().reason, c.error);
     EXPECT_TRUE(read.rows.empty());
   }
 }
