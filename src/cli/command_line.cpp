@@ -303,7 +303,7 @@ std::string LeftFileClause(const host::LeftFile& left) {
 // where the earlier content is when it could not be put back, and the files
 // left behind.
 std::string WriteFailureClause(const host::WriteResult& written) {
-  std::string clause = Clause(written.Reason());
+  std::string clause = base::AsClause(written.Error());
   if (written.restoration == host::Restoration::Restored) {
     clause += "; the file holds its earlier content";
   } else if (written.restoration == host::Restoration::Failed && written.backup.empty()) {
@@ -484,7 +484,7 @@ class Command {
       if (calls.Stat(line_.output, st) == 0 && !S_ISREG(st.st_mode)) {
         return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
       }
-      if (!line_.force && written.error == EEXIST) {
+      if (!line_.force && written.Errno() == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");
       }
       return Fail(line_.output, WriteFailureClause(written));

@@ -20,17 +20,19 @@ namespace host {
 
 // --- The result ---------------------------------------------------------------
 
-int WriteResult::Code() const { return HostErrorCode(error); }
+namespace {
 
-bool WriteResult::NotRegularFile() const {
+// Whether a failure of `step` with `error` is the refusal of a file that is
+// not a regular file.
+bool RefusedAsNotRegular(WriteStep step, int error) {
   return step == WriteStep::Check && (error == EISDIR || error == EINVAL);
 }
 
-std::string WriteResult::Reason() const {
-  if (Ok()) return std::string();
-  if (NotRegularFile()) return "It is not a regular file.";
-  return std::strerror(error);
-}
+}  // namespace
+
+int WriteResult::Code() const { return HostErrorCode(Errno()); }
+
+bool WriteResult::NotRegularFile() const { return RefusedAsNotRegular(step, Errno()); }
 
 // --- The system calls -----------------------------------------------------------
 
@@ -280,10 +282,17 @@ FileCalls& SystemFileCalls() {
 
 namespace {
 
+// Notes in `result` that `step` failed with the errno value `error`. The
+// one place a write's failure gets its reason.
+void NoteFailure(WriteResult& result, WriteStep step, int error) {
+  result.step = step;
+  result.outcome = RefusedAsNotRegular(step, error) ? base::FailureBecause("It is not a regular file", error)
+                                                    : base::FailureOfErrno(error);
+}
+
 WriteResult Failure(WriteStep step, int error) {
   WriteResult result;
-  result.step = step;
-  result.error = error;
+  NoteFailure(result, step, error);
   return result;
 }
 
@@ -470,7 +479,7 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCal
   }
   if (!written.Ok()) {
     RemoveMade(calls, temp, LeftFile::Holds::NewBytes, written);
-    if (exists && WriteInPlaceAfter(written.step, written.error))
+    if (exists && WriteInPlaceAfter(written.step, written.Errno()))
       return After(std::move(written), WriteInPlace(target, bytes, calls));
     return written;
   }
@@ -551,19 +560,15 @@ WriteResult WriteInPlace(const std::string& path, std::string_view bytes, FileCa
   const std::string backup = MakeBackup(calls, parts, old_bytes, result);
 
   if (int error = calls.Write(fd, bytes)) {
-    result.step = WriteStep::Write;
-    result.error = error;
+    NoteFailure(result, WriteStep::Write, error);
   } else if (int truncate_error = calls.Truncate(fd, static_cast<off_t>(bytes.size()))) {
-    result.step = WriteStep::Truncate;
-    result.error = truncate_error;
+    NoteFailure(result, WriteStep::Truncate, truncate_error);
   } else if (int sync_error = calls.Sync(fd)) {
-    result.step = WriteStep::Sync;
-    result.error = sync_error;
+    NoteFailure(result, WriteStep::Sync, sync_error);
   }
   if (result.Ok()) {
     if (int error = calls.Close(fd)) {
-      result.step = WriteStep::Close;
-      result.error = error;
+      NoteFailure(result, WriteStep::Close, error);
       // The descriptor is gone: the old bytes go back through a new one.
       if (calls.Open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) fd = -1;
     } else {

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace host {
 
 // The steps of writing a file. A failure names the step it happened at; a
@@ -71,7 +73,10 @@ struct LeftFile {
 // What a write came to.
 struct WriteResult {
   WriteStep step = WriteStep::None;  // the step that failed, None on success
-  int error = 0;                     // that step's errno value, 0 on success
+  // A success, or the failure of that step: its errno value, and as its
+  // reason "It is not a regular file" where the file was refused as not
+  // one, else the system's text for the errno value.
+  base::Result<void> outcome;
   Restoration restoration = Restoration::NotNeeded;
   // When the old bytes could not be written back: the file beside the roster
   // that still holds them, or empty when they were only kept in memory.
@@ -81,15 +86,15 @@ struct WriteResult {
   // not depend on them.
   std::vector<LeftFile> left_behind;
 
-  bool Ok() const { return error == 0; }
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
+  // The failed step's errno value, 0 on success.
+  int Errno() const { return Ok() ? 0 : outcome.Error().error; }
   // The program's result code for the failure (see error_code.h): 0 on
   // success.
   int Code() const;
   // True when the file was refused because it is not a regular file.
   bool NotRegularFile() const;
-  // One sentence for a message box telling why the write failed: "It is not
-  // a regular file." or the system's text for the error; empty on success.
-  std::string Reason() const;
 };
 
 // A file's access ACL in the system's portable binary form (acl_copy_ext),

@@ -84,7 +84,7 @@ bool PdfPrinter::EndJob() {
   if (!MayReplace()) return false;
   const WriteResult written = ReplaceFile(path_, pdf_, calls_);
   if (!written.Ok()) {
-    NoteFileError(written.Reason());
+    NoteFileError(base::AsClause(written.Error()));
     return false;
   }
   AbortJob();

@@ -84,8 +84,7 @@ std::string LeftBehindLines(const host::WriteResult& result) {
 std::string WriteFailureDetail(const host::WriteResult& result) {
   if (result.Ok()) return LeftBehindLines(result);
   std::string text(1, '\r');
-  text += result.Reason();
-  if (!text.ends_with('.')) text += '.';
+  text += base::AsSentence(result.Error());
   if (result.restoration == host::Restoration::Restored) {
     text += "\rThe file holds its earlier content.";
   } else if (result.restoration == host::Restoration::Failed && result.backup.empty()) {

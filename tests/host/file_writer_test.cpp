@@ -96,7 +96,7 @@ TEST(ReplaceFile, ReplacesWholeKeepingModeFollowingLinksAndFittingLongNames) {
   const std::string long_name = dir.File(std::string(246, 'L') + ".RST");
   WriteFile(long_name, "old");
   WriteResult result = ReplaceFile(long_name, "long");
-  EXPECT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_TRUE(result.Ok()) << result.Error().reason;
   EXPECT_EQ(ReadFile(long_name), "long");
   EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
 }
@@ -108,9 +108,9 @@ TEST(ReplaceFile, RefusesWhatIsNotAWritableRegularFileWithoutWaiting) {
   ::chmod(locked.c_str(), 0444);  // read-only, for the superuser too
   WriteResult result = ReplaceFile(locked, "new");
   EXPECT_EQ(result.step, WriteStep::Check);
-  EXPECT_EQ(result.error, EACCES);
+  EXPECT_EQ(result.Errno(), EACCES);
   EXPECT_EQ(ReadFile(locked), "old");
-  EXPECT_EQ(WriteInPlace(locked, "new").error, EACCES);
+  EXPECT_EQ(WriteInPlace(locked, "new").Errno(), EACCES);
   EXPECT_EQ(ReadFile(locked), "old");
 
   // A named pipe with no reader would block an ordinary open for writing.
@@ -119,7 +119,7 @@ TEST(ReplaceFile, RefusesWhatIsNotAWritableRegularFileWithoutWaiting) {
   for (const char* name : {"PIPE.TXT", "ADIR.RST"}) {
     for (WriteResult refused : {ReplaceFile(dir.File(name), "new"), WriteInPlace(dir.File(name), "new")}) {
       EXPECT_TRUE(refused.NotRegularFile()) << name;
-      EXPECT_EQ(refused.Reason(), "It is not a regular file.");
+      EXPECT_EQ(base::AsSentence(refused.Error()), "It is not a regular file.");
       EXPECT_NE(refused.Code(), kHostOk);
     }
   }
@@ -173,13 +173,13 @@ TEST(ReplaceFile, EveryFailingStepLeavesTheEarlierFileAndNoOtherFile) {
       case Then::Kept:
       case Then::Restored:
         EXPECT_EQ(result.step, c.step);
-        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.Errno(), c.error);
         EXPECT_EQ(result.Code(), HostErrorCode(c.error));
         EXPECT_EQ(ReadFile(path), old_content);
         EXPECT_EQ(result.restoration, c.then == Then::Kept ? Restoration::NotNeeded : Restoration::Restored);
         break;
       case Then::WrittenInPlace:
-        EXPECT_TRUE(result.Ok()) << result.Reason();
+        EXPECT_TRUE(result.Ok()) << result.Error().reason;
         EXPECT_EQ(ReadFile(path), new_content);
         break;
       case Then::Renamed:
@@ -372,7 +372,7 @@ TEST(ReplaceFile, KeepsTheFilesAclAndExtendedAttributes) {
     const std::string before = Permissions(path);
 
     WriteResult result = ReplaceFile(path, "new");
-    ASSERT_TRUE(result.Ok()) << result.Reason();
+    ASSERT_TRUE(result.Ok()) << result.Error().reason;
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_EQ(Permissions(path), before);
     EXPECT_EQ(FilesIn(sub), std::vector<std::string>{"P1.RST"});
@@ -414,7 +414,7 @@ TEST(ReplaceFile, WritesInPlaceWhereWhatTheFileIsCannotBeCopied) {
 
     FailingFileCalls calls = FailingFileCalls::OnCall(c.call, c.error);
     WriteResult result = ReplaceFile(path, "new", calls);
-    ASSERT_TRUE(result.Ok()) << result.Reason();
+    ASSERT_TRUE(result.Ok()) << result.Error().reason;
     EXPECT_GT(calls.Failures(), 0);
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_EQ(StatOf(path).st_ino, inode);
@@ -424,7 +424,7 @@ TEST(ReplaceFile, WritesInPlaceWhereWhatTheFileIsCannotBeCopied) {
 
   FailingFileCalls calls = FailingFileCalls::OnCall("Remove", EIO);
   WriteResult result = WriteInPlace(path, "newer", calls);
-  ASSERT_TRUE(result.Ok()) << result.Reason();
+  ASSERT_TRUE(result.Ok()) << result.Error().reason;
   EXPECT_EQ(ReadFile(path), "newer");
   ASSERT_EQ(result.left_behind.size(), 1u);
   EXPECT_EQ(result.left_behind[0].holds, LeftFile::Holds::EarlierBytes);
@@ -444,7 +444,7 @@ TEST(ReplaceFile, TheSuperuserSavingAnotherUsersFileKeepsItsOwnerGroupAndInode) 
   const std::string before = Permissions(path);
   const ino_t inode = StatOf(path).st_ino;
   WriteResult result = ReplaceFile(path, "saved by root");
-  ASSERT_TRUE(result.Ok()) << result.Reason();
+  ASSERT_TRUE(result.Ok()) << result.Error().reason;
   EXPECT_EQ(ReadFile(path), "saved by root");
   struct stat st = StatOf(path);
   EXPECT_EQ(st.st_uid, kOtherUser);
@@ -513,11 +513,11 @@ TEST(CreateNewFile, MakesOnlyNewFilesAndRemovesAFailedOne) {
 
   WriteResult taken = CreateNewFile(path, "again", 0600);
   EXPECT_EQ(taken.step, WriteStep::Create);
-  EXPECT_EQ(taken.error, EEXIST);
+  EXPECT_EQ(taken.Errno(), EEXIST);
   EXPECT_EQ(ReadFile(path), "rescued");
   // A link planted under the name is not followed.
   std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("PLANTED.save"));
-  EXPECT_EQ(CreateNewFile(dir.File("PLANTED.save"), "names", 0600).error, EEXIST);
+  EXPECT_EQ(CreateNewFile(dir.File("PLANTED.save"), "names", 0600).Errno(), EEXIST);
   EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
 
   for (WriteStep step : {WriteStep::Write, WriteStep::Sync, WriteStep::Close, WriteStep::SyncDirectory}) {
@@ -543,7 +543,7 @@ TEST(ReplaceFile, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
   EXPECT_EQ(ReadFile(path), old_content);
   // No room for a second copy, but the new bytes fit where the old ones were.
   result = ReplaceFile(path, std::string(2000, 'n'));
-  EXPECT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_TRUE(result.Ok()) << result.Error().reason;
   EXPECT_EQ(ReadFile(path), std::string(2000, 'n'));
   EXPECT_EQ(FilesIn(fs.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
 }

@@ -97,7 +97,7 @@ TEST_F(RosterFileIoTest, ASavedRosterLoadsBackAndTheDocumentCountsAsSaved) {
   document.AddName("Able, Ann");
   const std::string path = dir.File("PERIOD1.RST");
   const RosterSaveResult saved = SaveRosterFile(document, path);
-  ASSERT_TRUE(saved.Ok()) << saved.Reason();
+  ASSERT_TRUE(saved.Ok()) << saved.Error().reason;
   EXPECT_EQ(document.FileName, path);
   EXPECT_FALSE(document.IsNew);
   EXPECT_FALSE(document.Modified);
@@ -130,9 +130,9 @@ TEST_F(RosterFileIoTest, AFailedSaveLeavesTheFileAndTheDocumentAsTheyWere) {
   FailingFileCalls full(host::WriteStep::Write, ENOSPC);
   const RosterSaveResult result = SaveRosterFile(document, dir.File("OTHER.RST"), full);
   EXPECT_FALSE(result.Ok());
-  EXPECT_EQ(result.error, ENOSPC);
+  EXPECT_EQ(result.Errno(), ENOSPC);
   EXPECT_EQ(result.Code(), 101);
-  EXPECT_NE(result.Reason(), "");
+  EXPECT_EQ(result.Error().reason, "No space left on device");
   EXPECT_EQ(document.FileName, path);
   EXPECT_TRUE(document.Modified);
   EXPECT_EQ(ReadFile(path), before);

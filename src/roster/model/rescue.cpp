@@ -60,12 +60,13 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
         result.path = path;
         return result;
       }
-      if (!(written.step == host::WriteStep::Create && written.error == EEXIST)) break;
+      if (!(written.step == host::WriteStep::Create && written.Errno() == EEXIST)) break;
     }
     if (!result.error.empty()) result.error += "; ";
-    const bool all_taken = written.step == host::WriteStep::Create && written.error == EEXIST;
+    const bool all_taken = written.step == host::WriteStep::Create && written.Errno() == EEXIST;
     result.error +=
-        place + ": " + (all_taken ? std::string("too many rescue files already") : written.Reason());
+        place + ": " +
+        (all_taken ? std::string("too many rescue files already") : base::AsClause(written.Error()));
     for (const host::LeftFile& left : written.left_behind)
       result.error += " (" + left.path + " could not be removed)";
   }

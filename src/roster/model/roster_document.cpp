@@ -148,7 +148,7 @@ RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollect
   if (bytes.Status() != stOk) {
     RosterSaveResult result;
     result.step = host::WriteStep::Write;
-    result.error = EIO;
+    result.outcome = base::FailureOfErrno(EIO);
     return result;
   }
   const std::span<const std::uint8_t> content = bytes.Bytes();
