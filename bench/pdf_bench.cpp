@@ -90,10 +90,10 @@ void BM_PdfDrawLargestPrintout(benchmark::State& state) {
   }
   const std::vector<host::PrintedPage> pages = host::PrintedPages(f.bytes);
   const host::PaperSize a4{"a4", 595.276, 841.89};
-  std::string pdf, error;
   for (auto _ : state) {
-    if (!host::RenderPdf(pages, a4, "Roster CLASS", pdf, error)) {
-      state.SkipWithError(error.c_str());
+    const base::Result<std::string> pdf = host::RenderPdf(pages, a4, "Roster CLASS");
+    if (!pdf.Ok()) {
+      state.SkipWithError(pdf.Error().reason.c_str());
       return;
     }
   }

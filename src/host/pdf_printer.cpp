@@ -59,9 +59,17 @@ PdfPrinter::PdfPrinter(std::string path, FileCalls& calls) : path_(std::move(pat
 
 bool PdfPrinter::BeginJob(std::string_view title) {
   AbortJob();
-  if (!PdfDrawingAvailable(last_error_) || !SystemPaperSize(paper_, last_error_) || !MayReplace()) {
+  if (base::Result<void> drawing = PdfDrawingAvailable(); !drawing.Ok()) {
+    last_error_ = base::AsClause(drawing.Error());
     return false;
   }
+  base::Result<PaperSize> paper = SystemPaperSize();
+  if (!paper.Ok()) {
+    last_error_ = base::AsClause(paper.Error());
+    return false;
+  }
+  paper_ = std::move(paper).Value();
+  if (!MayReplace()) return false;
   title_ = std::string(title);
   job_open_ = true;
   return true;
@@ -75,10 +83,15 @@ std::size_t PdfPrinter::Write(std::string_view bytes) {
 
 bool PdfPrinter::EndJob() {
   if (!job_open_) return false;
-  if (pdf_.empty() && !RenderPdf(PrintedPages(bytes_), paper_, title_, pdf_, last_error_)) {
-    // Drawing the same pages again would fail the same way.
-    AbortJob();
-    return false;
+  if (pdf_.empty()) {
+    base::Result<std::string> drawn = RenderPdf(PrintedPages(bytes_), paper_, title_);
+    if (!drawn.Ok()) {
+      last_error_ = base::AsClause(drawn.Error());
+      // Drawing the same pages again would fail the same way.
+      AbortJob();
+      return false;
+    }
+    pdf_ = std::move(drawn).Value();
   }
   // The file may have changed since the job began.
   if (!MayReplace()) return false;

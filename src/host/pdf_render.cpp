@@ -205,12 +205,9 @@ bool BlankLine(const std::string& line) { return line.find_first_not_of(' ') == 
 
 }  // namespace
 
-bool PdfDrawingAvailable(std::string& error) {
+base::Result<void> PdfDrawingAvailable() {
   const DrawingLibrary& d = Drawing();
-  if (!d.loaded) {
-    error = d.error;
-    return false;
-  }
+  if (!d.loaded) return base::FailureBecause(d.error);
   // Fontconfig puts another font in the place of one that is not there;
   // the font loaded tells which it was.
   const FontDescription wanted(d.FontDescriptionFromString(kPdfFontFamily));
@@ -220,41 +217,34 @@ bool PdfDrawingAvailable(std::string& error) {
   const FontDescription loaded(font ? d.FontDescribe(font.get()) : nullptr);
   const char* family = loaded ? d.FontDescriptionGetFamily(loaded.get()) : nullptr;
   if (family == nullptr || ::strcasecmp(family, kPdfFontFamily) != 0) {
-    error =
-        std::string(kCannotWrite) + "the font " + kPdfFontFamily + " (fonts-dejavu-core) is not installed";
-    return false;
+    return base::FailureBecause(std::string(kCannotWrite) + "the font " + kPdfFontFamily +
+                                " (fonts-dejavu-core) is not installed");
   }
-  return true;
+  return {};
 }
 
-bool SystemPaperSize(PaperSize& paper, std::string& error) {
+base::Result<PaperSize> SystemPaperSize() {
   const PaperLibrary& p = Paper();
-  if (!p.loaded) {
-    error = p.error;
-    return false;
-  }
+  if (!p.loaded) return base::FailureBecause(p.error);
   const std::unique_ptr<char, decltype(&std::free)> system_name(p.SystemPaperName(), &std::free);
   const char* name = system_name ? system_name.get() : p.DefaultPaperName();
   const struct paper* info = name != nullptr ? p.PaperInfo(name) : nullptr;
   if (info == nullptr) {
-    error = std::string(kCannotWrite) + "the paper size \"" + ValidUtf8(name ? name : "") +
-            "\" (PAPERSIZE, PAPERCONF or /etc/papersize) is unknown";
-    return false;
+    return base::FailureBecause(std::string(kCannotWrite) + "the paper size \"" +
+                                ValidUtf8(name ? name : "") +
+                                "\" (PAPERSIZE, PAPERCONF or /etc/papersize) is unknown");
   }
+  PaperSize paper;
   paper.name = p.PaperName(info);
   paper.width = p.PaperPsWidth(info);
   paper.height = p.PaperPsHeight(info);
-  return true;
+  return paper;
 }
 
-bool RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper, std::string_view title,
-               std::string& pdf, std::string& error) {
-  pdf.clear();
+base::Result<std::string> RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper,
+                                    std::string_view title) {
   const DrawingLibrary& d = Drawing();
-  if (!d.loaded) {
-    error = d.error;
-    return false;
-  }
+  if (!d.loaded) return base::FailureBecause(d.error);
   std::string bytes;
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   {
@@ -305,12 +295,9 @@ bool RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper, st
     d.SurfaceFinish(surface.get());
     if (status == CAIRO_STATUS_SUCCESS) status = d.SurfaceStatus(surface.get());
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = std::string(kCannotWrite) + d.StatusToString(status);
-    return false;
-  }
-  pdf = std::move(bytes);
-  return true;
+  if (status != CAIRO_STATUS_SUCCESS)
+    return base::FailureBecause(std::string(kCannotWrite) + d.StatusToString(status));
+  return bytes;
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "host/pdf_layout.h"
 
 namespace host {
@@ -20,23 +21,22 @@ namespace host {
 inline constexpr const char* kPdfFontFamily = "DejaVu Sans Mono";
 
 // Whether a PDF can be drawn here: the drawing libraries load and the font
-// is installed. False with `error` saying what is missing ("cannot write a
-// PDF: libpangocairo-1.0-0 is not installed").
-bool PdfDrawingAvailable(std::string& error);
+// is installed. A failure says what is missing ("cannot write a PDF:
+// libpangocairo-1.0-0 is not installed").
+base::Result<void> PdfDrawingAvailable();
 
 // The paper of the system's paper setting, as libpaper reads it: the
 // PAPERSIZE variable, else the file PAPERCONF names, else /etc/papersize,
-// else libpaper's default. False with `error` saying why when libpaper is
-// not installed or the setting names a paper it does not know.
-bool SystemPaperSize(PaperSize& paper, std::string& error);
+// else libpaper's default. Fails when libpaper is not installed or the
+// setting names a paper it does not know.
+base::Result<PaperSize> SystemPaperSize();
 
-// Draws `pages` as a PDF into `pdf`: one PDF page of `paper` for each page,
+// Draws `pages` as a PDF, its bytes the result: one PDF page of `paper` for each page,
 // its lines on the grid FitGrid gives for the widest line and the longest
 // page, in kPdfFontFamily, black on white. `title` (the system's text; what
-// is not UTF-8 in it shows as U+FFFD) is the document's title. False with
-// `error` saying why when the libraries cannot be loaded or the drawing
-// fails; `pdf` is then empty.
-bool RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper, std::string_view title,
-               std::string& pdf, std::string& error);
+// is not UTF-8 in it shows as U+FFFD) is the document's title. Fails when
+// the libraries cannot be loaded or the drawing fails.
+base::Result<std::string> RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper,
+                                    std::string_view title);
 
 }  // namespace host

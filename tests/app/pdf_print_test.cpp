@@ -144,8 +144,8 @@ Page GridLines(const std::vector<Word>& words, const host::PageGrid& grid, std::
 class PdfPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!host::PdfDrawingAvailable(error)) GTEST_SKIP() << error;
+    if (const base::Result<void> drawing = host::PdfDrawingAvailable(); !drawing.Ok())
+      GTEST_SKIP() << drawing.Error().reason;
     if (Shell("command -v pdftotext && command -v pdfinfo") != 0) GTEST_SKIP() << "poppler-utils is missing";
     program_ = std::string(ROLLKIT_BUILD_DIR) + "/rollkit";
     // 100 names, some with letters code page 437 has, one it has only

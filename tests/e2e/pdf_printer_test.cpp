@@ -17,8 +17,8 @@ namespace {
 class PdfPrinterE2eTest : public RollkitE2eTest {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!host::PdfDrawingAvailable(error)) GTEST_SKIP() << error;
+    if (const base::Result<void> drawing = host::PdfDrawingAvailable(); !drawing.Ok())
+      GTEST_SKIP() << drawing.Error().reason;
     if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
       GTEST_SKIP() << "poppler-utils is missing";
     printer_file_ = "sheet.pdf";

@@ -149,21 +149,20 @@ TEST(SystemPaperSize, FollowsPapersizeThenPaperconf) {
     const ScopedVariable papersize("PAPERSIZE", c.papersize);
     const std::string conf = c.paperconf.empty() ? "" : (temp.Path() / c.paperconf).string();
     const ScopedVariable paperconf("PAPERCONF", conf.empty() ? nullptr : conf.c_str());
-    PaperSize paper;
-    std::string error;
-    const bool known = SystemPaperSize(paper, error);
-    if (!known && error.find("libpaper1 is not installed") != std::string::npos) GTEST_SKIP() << error;
+    const base::Result<PaperSize> paper = SystemPaperSize();
+    const std::string error = paper.Ok() ? "" : paper.Error().reason;
+    if (error.find("libpaper1 is not installed") != std::string::npos) GTEST_SKIP() << error;
     if (c.name == nullptr) {
-      EXPECT_FALSE(known);
+      EXPECT_FALSE(paper.Ok());
       EXPECT_EQ(error,
                 "cannot write a PDF: the paper size \"bogus\" (PAPERSIZE, PAPERCONF or /etc/papersize) is "
                 "unknown");
       continue;
     }
-    ASSERT_TRUE(known) << error;
-    EXPECT_EQ(paper.name, c.name);
-    EXPECT_NEAR(paper.width, c.width, 0.01);
-    EXPECT_NEAR(paper.height, c.height, 0.01);
+    ASSERT_TRUE(paper.Ok()) << error;
+    EXPECT_EQ(paper->name, c.name);
+    EXPECT_NEAR(paper->width, c.width, 0.01);
+    EXPECT_NEAR(paper->height, c.height, 0.01);
   }
 }
 
@@ -176,8 +175,8 @@ struct FullDiskCalls : FileCalls {
 class PdfPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    if (!PdfDrawingAvailable(error)) GTEST_SKIP() << error;
+    if (const base::Result<void> drawing = PdfDrawingAvailable(); !drawing.Ok())
+      GTEST_SKIP() << drawing.Error().reason;
   }
 
   // The number of pages of a PDF as cairo writes it: one page object each.
