@@ -140,13 +140,14 @@ int main(int argc, char** argv) {
   // nothing is recorded without it.
   std::unique_ptr<TInputTrace> trace;
   if (const char* trace_path = std::getenv("ROLLKIT_TRACE"); trace_path != nullptr && *trace_path != '\0') {
-    std::string trace_error;
-    trace = TInputTrace::Open(trace_path, trace_error);
-    if (!trace) {
+    base::Result<std::unique_ptr<TInputTrace>> opened = TInputTrace::Open(trace_path);
+    if (!opened.Ok()) {
       std::fprintf(stderr, "rollkit: %s: cannot record the trace: %s\n",
-                   EscapeControlBytes(trace_path).c_str(), EscapeControlBytes(trace_error).c_str());
+                   EscapeControlBytes(trace_path).c_str(),
+                   EscapeControlBytes(base::AsClause(opened.Error())).c_str());
       return 1;
     }
+    trace = std::move(opened).Value();
     if (!command.roster.empty()) trace->Argument(command.roster);
   }
 

@@ -22,10 +22,9 @@ int main(int argc, char** argv) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  std::string error;
-  const std::optional<std::string> screen = ReplayTrace(text.str(), error);
-  if (!screen) {
-    std::fprintf(stderr, "rollkit-replay: %s: %s\n", argv[1], error.c_str());
+  const base::Result<std::string> screen = ReplayTrace(text.str());
+  if (!screen.Ok()) {
+    std::fprintf(stderr, "rollkit-replay: %s: %s\n", argv[1], base::AsClause(screen.Error()).c_str());
     return 1;
   }
   std::fputs(screen->c_str(), stdout);

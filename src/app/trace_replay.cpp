@@ -20,9 +20,10 @@ struct TraceEnded {};
 
 }  // namespace
 
-std::optional<std::string> ReplayTrace(std::string_view trace_text, std::string& error) {
-  TTrace trace;
-  if (!ParseTrace(trace_text, trace, error)) return std::nullopt;
+base::Result<std::string> ReplayTrace(std::string_view trace_text) {
+  base::Result<TTrace> parsed = ParseTrace(trace_text);
+  if (!parsed.Ok()) return parsed.Error();
+  const TTrace& trace = *parsed;
   const TPoint size = TraceStartSize(trace);
   MemoryTerminal term(size.x, size.y);
   PlayTrace(trace, term);

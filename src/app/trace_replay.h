@@ -6,11 +6,12 @@
 // opens, saves or rescues are those of that directory, as in the recorded
 // session; what it prints goes nowhere.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 // The screen the program shows once the trace's input has run out, as text
-// (MemoryTerminal::Dump: one line a row, trailing blanks kept). Nullopt,
-// with the reason in `error`, when `trace_text` is no trace.
-std::optional<std::string> ReplayTrace(std::string_view trace_text, std::string& error);
+// (MemoryTerminal::Dump: one line a row, trailing blanks kept). Fails, with
+// the line and what is wrong with it, when `trace_text` is no trace.
+base::Result<std::string> ReplayTrace(std::string_view trace_text);

@@ -36,10 +36,9 @@ TEST(TraceReplayTest, EachTraceEndsOnItsScreen) {
     TempDir dir("rollkit-trace");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
-    std::string error;
-    const std::optional<std::string> screen = ReplayTrace(ReadAll(entry.path()), error);
+    const base::Result<std::string> screen = ReplayTrace(ReadAll(entry.path()));
     std::filesystem::current_path(before);
-    ASSERT_TRUE(screen.has_value()) << error;
+    ASSERT_TRUE(screen.Ok()) << screen.Error().reason;
     EXPECT_EQ(*screen, expected);
     ++played;
   }
@@ -47,14 +46,21 @@ TEST(TraceReplayTest, EachTraceEndsOnItsScreen) {
 }
 
 TEST(TraceReplayTest, WhatIsNoTraceIsSaidSo) {
-  std::string error;
-  EXPECT_FALSE(ReplayTrace("", error).has_value());
-  EXPECT_FALSE(ReplayTrace("hello\n", error).has_value());
-  EXPECT_EQ(error, "line 1: not a trace of this program");
-  EXPECT_FALSE(ReplayTrace("rollkit-trace 1\n5 input 0\n", error).has_value());
-  EXPECT_EQ(error, "line 2: bad bytes");
-  EXPECT_FALSE(ReplayTrace("rollkit-trace 1\n9 input 0d\n5 input 0d\n", error).has_value());
-  EXPECT_EQ(error, "line 3: a time before the one above");
+  struct Case {
+    std::string_view trace;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "an empty file"},
+      {"hello\n", "line 1: not a trace of this program"},
+      {"rollkit-trace 1\n5 input 0\n", "line 2: bad bytes"},
+      {"rollkit-trace 1\n9 input 0d\n5 input 0d\n", "line 3: a time before the one above"},
+  };
+  for (const Case& c : cases) {
+    const base::Result<std::string> screen = ReplayTrace(c.trace);
+    ASSERT_FALSE(screen.Ok()) << c.trace;
+    EXPECT_EQ(screen.Error().reason, c.reason);
+  }
 }
 
 }  // namespace

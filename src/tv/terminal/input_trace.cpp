@@ -62,22 +62,18 @@ bool ToNumber(std::string_view text, Number& value) {
 
 }  // namespace
 
-std::unique_ptr<TInputTrace> TInputTrace::Open(const std::string& path, std::string& error) {
+base::Result<std::unique_ptr<TInputTrace>> TInputTrace::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return base::FailureOfErrno(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "not a regular file";
     close(fd);
-    return nullptr;
+    return base::FailureBecause("not a regular file");
   }
   if (fchmod(fd, 0600) != 0) {
-    error = std::strerror(errno);
+    const base::Failure failure = base::FailureOfErrno(errno);
     close(fd);
-    return nullptr;
+    return failure;
   }
   std::unique_ptr<TInputTrace> trace(new TInputTrace(fd));
   trace->Line("rollkit-trace 1");
@@ -117,8 +113,8 @@ void TInputTrace::Input(std::string_view bytes) { Line(std::to_string(Elapsed())
 
 void TInputTrace::Drop(std::string_view bytes) { Line(std::to_string(Elapsed()) + " drop " + Hex(bytes)); }
 
-bool ParseTrace(std::string_view text, TTrace& trace, std::string& error) {
-  trace = TTrace{};
+base::Result<TTrace> ParseTrace(std::string_view text) {
+  TTrace trace;
   int number = 0;
   bool header = false;
   while (!text.empty()) {
@@ -128,8 +124,7 @@ bool ParseTrace(std::string_view text, TTrace& trace, std::string& error) {
     ++number;
     const std::vector<std::string_view> f = Fields(line);
     auto fail = [&](const char* what) {
-      error = "line " + std::to_string(number) + ": " + what;
-      return false;
+      return base::FailureAt("line " + std::to_string(number), base::FailureBecause(what));
     };
     if (!header) {
       if (line != "rollkit-trace 1") return fail("not a trace of this program");
@@ -163,9 +158,6 @@ bool ParseTrace(std::string_view text, TTrace& trace, std::string& error) {
     }
     trace.items.push_back(std::move(item));
   }
-  if (!header) {
-    error = "an empty file";
-    return false;
-  }
-  return true;
+  if (!header) return base::FailureBecause("an empty file");
+  return trace;
 }

@@ -22,15 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "tv/core/geometry.h"
 
 class TInputTrace {
  public:
   // Starts a trace at `path`, which is made (or emptied) with permission
   // for its owner alone, as keys typed may be private: 0600 also where the
-  // file existed. A symbolic link there is refused. Null with the reason in
-  // `error` when it cannot be written.
-  static std::unique_ptr<TInputTrace> Open(const std::string& path, std::string& error);
+  // file existed. A symbolic link there is refused. Fails when it cannot be
+  // written.
+  static base::Result<std::unique_ptr<TInputTrace>> Open(const std::string& path);
   ~TInputTrace();
   TInputTrace(const TInputTrace&) = delete;
   TInputTrace& operator=(const TInputTrace&) = delete;
@@ -66,6 +67,6 @@ struct TTrace {
   std::vector<TTraceItem> items;
 };
 
-// Reads a trace written by TInputTrace. False, with the line and what is
-// wrong with it in `error`, for a file that is not one.
-bool ParseTrace(std::string_view text, TTrace& trace, std::string& error);
+// Reads a trace written by TInputTrace. Fails, with the line and what is
+// wrong with it ("line 2: bad bytes"), for a file that is not one.
+base::Result<TTrace> ParseTrace(std::string_view text);

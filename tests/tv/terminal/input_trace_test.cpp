@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,10 +31,10 @@ TEST(InputTraceTest, WhatIsRecordedReadsBackAndOnlyItsOwnerMayReadIt) {
     old << "an older file\n";
   }
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-  std::string error;
   {
-    std::unique_ptr<TInputTrace> trace = TInputTrace::Open(path, error);
-    ASSERT_TRUE(trace) << error;
+    base::Result<std::unique_ptr<TInputTrace>> opened = TInputTrace::Open(path);
+    ASSERT_TRUE(opened.Ok()) << opened.Error().reason;
+    TInputTrace* trace = opened->get();
     trace->EscDelay(25);
     trace->Argument("PERIOD1.RST");
     trace->Size({80, 25});
@@ -46,8 +47,9 @@ TEST(InputTraceTest, WhatIsRecordedReadsBackAndOnlyItsOwnerMayReadIt) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  TTrace trace;
-  ASSERT_TRUE(ParseTrace(ReadAll(path), trace, error)) << error;
+  const base::Result<TTrace> parsed = ParseTrace(ReadAll(path));
+  ASSERT_TRUE(parsed.Ok()) << parsed.Error().reason;
+  const TTrace& trace = *parsed;
   EXPECT_EQ(trace.esc_delay_ms, 25);
   EXPECT_EQ(trace.arguments, std::vector<std::string>{"PERIOD1.RST"});
   ASSERT_EQ(trace.items.size(), 4u);
@@ -61,9 +63,13 @@ TEST(InputTraceTest, WhatIsRecordedReadsBackAndOnlyItsOwnerMayReadIt) {
 
   const std::string link = (dir.Path() / "link.trace").string();
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-  EXPECT_FALSE(TInputTrace::Open(link, error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(TInputTrace::Open((dir.Path() / "no-such-dir" / "t").string(), error));
+  const base::Result<std::unique_ptr<TInputTrace>> through_link = TInputTrace::Open(link);
+  ASSERT_FALSE(through_link.Ok());
+  EXPECT_EQ(through_link.Error().error, ELOOP);
+  const base::Result<std::unique_ptr<TInputTrace>> nowhere =
+      TInputTrace::Open((dir.Path() / "no-such-dir" / "t").string());
+  ASSERT_FALSE(nowhere.Ok());
+  EXPECT_EQ(nowhere.Error().reason, "No such file or directory");
 }
 
 }  // namespace
