@@ -37,33 +37,29 @@
 namespace {
 
 // Opens the resource data behind the program's own executable, read-only.
-// On failure, `error` tells which file and why.
-std::unique_ptr<TResourceFile> OpenProgramResources(std::string& error) {
+// A failure tells which file and why.
+base::Result<std::unique_ptr<TResourceFile>> OpenProgramResources() {
   host::ProcExecutablePath exe_source;
   const std::optional<std::string> exe = exe_source.ExecutablePath();
-  if (!exe) {
-    error = "cannot find the program's own executable file";
-    return nullptr;
-  }
+  if (!exe) return base::FailureBecause("cannot find the program's own executable file");
   auto stream = std::make_unique<TBufStream>(*exe, stOpenRead, 1024);
-  if (stream->Status() != stOk) {
-    error = *exe + ": " + std::strerror(stream->ErrorInfo());
-    return nullptr;
-  }
+  if (stream->Status() != stOk) return base::FailureAt(*exe, base::FailureOfErrno(stream->ErrorInfo()));
   auto resources = std::make_unique<TResourceFile>(std::move(stream));
   const std::string problem = CheckProgramResources(*resources);
-  if (!problem.empty()) {
-    error = *exe + ": " + problem;
-    return nullptr;
-  }
+  if (!problem.empty()) return base::FailureAt(*exe, base::FailureBecause(problem));
   return resources;
 }
 
-// The default print option stored in the program's resources.
+// The default print option stored in the program's resources, in the form
+// the command line asks for it: nothing, with the reason in `error`, on a
+// failure.
 std::optional<std::uint16_t> StoredPrintOption(std::string& error) {
-  std::unique_ptr<TResourceFile> resources = OpenProgramResources(error);
-  if (!resources) return std::nullopt;
-  std::unique_ptr<TStreamable> object = resources->Get(kUserPrintOptionKey);
+  base::Result<std::unique_ptr<TResourceFile>> resources = OpenProgramResources();
+  if (!resources.Ok()) {
+    error = base::AsClause(resources.Error());
+    return std::nullopt;
+  }
+  std::unique_ptr<TStreamable> object = (*resources)->Get(kUserPrintOptionKey);
   if (auto* option = dynamic_cast<SettingRecord*>(object.get())) return option->Value;
   error = "the program's resources hold no default print option";
   return std::nullopt;
@@ -129,12 +125,13 @@ int main(int argc, char** argv) {
   }
 
   RegisterProgramTypes();
-  std::string error;
-  std::unique_ptr<TResourceFile> resources = OpenProgramResources(error);
-  if (!resources) {
-    std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(error).c_str());
+  base::Result<std::unique_ptr<TResourceFile>> opened_resources = OpenProgramResources();
+  if (!opened_resources.Ok()) {
+    std::fprintf(stderr, "rollkit: %s\n",
+                 EscapeControlBytes(base::AsClause(opened_resources.Error())).c_str());
     return 1;
   }
+  std::unique_ptr<TResourceFile> resources = std::move(opened_resources).Value();
 
   // ROLLKIT_TRACE=FILE records the terminal's input for tools/replay;
   // nothing is recorded without it.
