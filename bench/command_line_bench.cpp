@@ -190,7 +190,7 @@ void BM_CLI_PdfLargestBesideTexttopdf(benchmark::State& state) {
   const host::FixedClock clock{{2026, 12, 18, 5}};
   auto list = bench::NameList(bench::Names(100));
   const std::vector<std::string> names(list->begin(), list->end());
-  PrintRosterSheet(
+  (void)PrintRosterSheet(
       printer, [](std::string_view) { return true; }, names, f.small, poAttendanceSheet, clock);
   std::string text = printer.Output();
   text.resize(text.size() - 2);

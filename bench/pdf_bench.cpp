@@ -31,7 +31,7 @@ std::string LargestPrintout() {
   const std::vector<std::string> sorted(list->begin(), list->end());
   host::FakePrinter printer;
   const host::FixedClock clock{{2026, 12, 18, 5}};
-  PrintRosterSheet(
+  (void)PrintRosterSheet(
       printer, [](std::string_view) { return true; }, sorted, "/r/CLASS.RST", poAttendanceSheet, clock);
   return printer.Output();
 }
@@ -52,11 +52,13 @@ struct PdfFixture {
   }
   bool Job() {
     host::PdfPrinter printer(path);
-    if (!printer.BeginJob("Roster CLASS") || printer.Write(bytes) != bytes.size() || !printer.EndJob()) {
-      error = printer.LastError();
-      return false;
+    base::Result<void> done = printer.BeginJob("Roster CLASS");
+    if (done.Ok()) {
+      const host::SentBytes sent = printer.Write(bytes);
+      done = sent.Ok() ? printer.EndJob() : sent.outcome;
     }
-    return true;
+    if (!done.Ok()) error = done.Error().reason;
+    return done.Ok();
   }
 };
 

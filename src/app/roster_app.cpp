@@ -42,9 +42,10 @@ bool AskPrinterIsOn(std::string_view reason) {
 
 // Tells of a printout whose end the printer may have lost. A printout that
 // was printed whole, or cancelled by the user, needs no word.
-void ReportPrintResult(PrintResult result, const host::Printer& printer) {
-  if (result != PrintResult::Failed) return;
-  MessageBox("The printout may not be complete.\r" + MessageText(printer.LastError()), mfError | mfOKButton);
+void ReportPrintResult(const base::Result<PrintResult>& result) {
+  if (result.Ok()) return;
+  MessageBox("The printout may not be complete.\r" + MessageText(base::AsClause(result.Error())),
+             mfError | mfOKButton);
 }
 
 }  // namespace
@@ -173,15 +174,12 @@ void RosterApp::PrintRoster() {
     file_name = roster->FileName;
   }
   ReportPrintResult(
-      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, file_name, PrintOption, services_.clock),
-      services_.printer);
+      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, file_name, PrintOption, services_.clock));
 }
 
 void RosterApp::DeleteFileCommand() { DeleteAFile("*.RST"); }
 
-void RosterApp::PrintOrderForm() {
-  ReportPrintResult(::PrintOrderForm(services_.printer, AskPrinterIsOn), services_.printer);
-}
+void RosterApp::PrintOrderForm() { ReportPrintResult(::PrintOrderForm(services_.printer, AskPrinterIsOn)); }
 
 void RosterApp::UpdateCommands() { UpdateRosterCommands(Roster()); }
 

@@ -74,6 +74,11 @@ class [[nodiscard]] Result {
 
   const Failure& Error() const { return std::get<1>(state_); }
 
+  // A result equals a value when it holds that value; a failure equals none.
+  friend bool operator==(const Result& result, const T& value) {
+    return result.Ok() && result.Value() == value;
+  }
+
  private:
   std::variant<T, Failure> state_;
 };

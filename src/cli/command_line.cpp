@@ -507,7 +507,7 @@ class Command {
       if (printer_reason.empty()) printer_reason = "the printer does not take the printout";
       return false;
     };
-    PrintResult result = PrintResult::Printed;
+    base::Result<PrintResult> result = PrintResult::Printed;
     if (line_.order_form) {
       result = PrintOrderForm(context_.printer, ask);
     } else {
@@ -527,10 +527,7 @@ class Command {
       result = PrintRosterSheet(context_.printer, ask, names, document->FileName, option, context_.clock);
     }
     if (result == PrintResult::Printed) return 0;
-    if (result == PrintResult::Failed && printer_reason.empty()) {
-      printer_reason = context_.printer.LastError();
-      if (printer_reason.empty()) printer_reason = "the end of the printout may be lost";
-    }
+    if (!result.Ok() && printer_reason.empty()) printer_reason = base::AsClause(result.Error());
     return Fail("printer", Clause(printer_reason));
   }
 

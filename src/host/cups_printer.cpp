@@ -102,34 +102,36 @@ CupsPrinter::CupsPrinter(std::string destination) : destination_(std::move(desti
 
 CupsPrinter::~CupsPrinter() { AbortJob(); }
 
-bool CupsPrinter::BeginJob(std::string_view title) {
+base::Result<void> CupsPrinter::BeginJob(std::string_view title) {
   AbortJob();
   title_ = std::string(title);
   bytes_.clear();
-  if (!CreateJob()) return false;
+  if (base::Result<void> created = CreateJob(); !created.Ok()) return created;
   job_open_ = true;
-  return true;
+  return {};
 }
 
-std::size_t CupsPrinter::Write(std::string_view bytes) {
-  if (!job_open_) return 0;
+SentBytes CupsPrinter::Write(std::string_view bytes) {
+  if (!job_open_) return {.count = 0, .outcome = base::FailureBecause(kNoOpenJob)};
   bytes_.append(bytes);
-  return bytes.size();
+  return {.count = bytes.size(), .outcome = {}};
 }
 
-bool CupsPrinter::EndJob() {
-  if (!job_open_) return false;
+base::Result<void> CupsPrinter::EndJob() {
+  if (!job_open_) return base::FailureBecause(kNoOpenJob);
   // After a failed send the job was cancelled; a new one carries the kept
   // bytes.
-  if (job_ == nullptr && !CreateJob()) return false;
-  if (!SendDocument()) {
+  if (job_ == nullptr) {
+    if (base::Result<void> created = CreateJob(); !created.Ok()) return created;
+  }
+  if (base::Result<void> sent = SendDocument(); !sent.Ok()) {
     CancelJob();
-    return false;
+    return sent;
   }
   ReleaseJob();
   job_open_ = false;
   bytes_.clear();
-  return true;
+  return {};
 }
 
 void CupsPrinter::AbortJob() {
@@ -138,52 +140,45 @@ void CupsPrinter::AbortJob() {
   bytes_.clear();
 }
 
-std::string CupsPrinter::LastError() const { return last_error_; }
-
-bool CupsPrinter::CreateJob() {
+base::Result<void> CupsPrinter::CreateJob() {
   const CupsLibrary& cups = Cups();
-  if (!cups.error.empty()) {
-    last_error_ = cups.error;
-    return false;
-  }
+  if (!cups.error.empty()) return base::FailureBecause(cups.error);
   job_ = std::make_unique<SpoolerJob>();
   SpoolerJob* job = job_.get();
   const char* name = destination_.empty() ? nullptr : destination_.c_str();
   job->dest = cups.GetNamedDest(CUPS_HTTP_DEFAULT, name, nullptr);
   if (job->dest == nullptr) {
-    if (!ServerAnswers(cups)) {
-      last_error_ = std::string("the print server ") + cups.Server() + " cannot be reached";
-    } else {
-      NoteError(destination_);
-    }
+    base::Failure failure =
+        ServerAnswers(cups)
+            ? SpoolerFailure(destination_)
+            : base::FailureBecause(std::string("the print server ") + cups.Server() + " cannot be reached");
     ReleaseJob();
-    return false;
+    return failure;
   }
   job->info = cups.CopyDestInfo(job->http, job->dest);
   if (job->info == nullptr) {
-    NoteError(job->dest->name);
+    base::Failure failure = SpoolerFailure(job->dest->name);
     ReleaseJob();
-    return false;
+    return failure;
   }
   const ipp_status_t status =
       cups.CreateDestJob(job->http, job->dest, job->info, &job->job_id, title_.c_str(), 0, nullptr);
   if (!IppSucceeded(status) || job->job_id <= 0) {
-    NoteError(job->dest->name);
+    base::Failure failure = SpoolerFailure(job->dest->name);
     ReleaseJob();
-    return false;
+    return failure;
   }
-  return true;
+  return {};
 }
 
-bool CupsPrinter::SendDocument() {
+base::Result<void> CupsPrinter::SendDocument() {
   const CupsLibrary& cups = Cups();
   // A server that goes away while the document is sent fails the send.
   const SigpipeBlock sigpipe_block;
   SpoolerJob& c = *job_;
   if (cups.StartDestDocument(c.http, c.dest, c.info, c.job_id, title_.c_str(), CUPS_FORMAT_TEXT, 0, nullptr,
                              1) != HTTP_STATUS_CONTINUE) {
-    NoteError(c.dest->name);
-    return false;
+    return SpoolerFailure(c.dest->name);
   }
   // The line end after the printout's last page break would begin an empty
   // page in the spooler's text filter, a blank sheet after every printout;
@@ -192,17 +187,14 @@ bool CupsPrinter::SendDocument() {
   if (document.ends_with("\f\r\n")) document.remove_suffix(2);
   if (!document.empty() &&
       cups.WriteRequestData(c.http, document.data(), document.size()) != HTTP_STATUS_CONTINUE) {
-    NoteError(c.dest->name);
+    base::Failure failure = SpoolerFailure(c.dest->name);
     // The request must still be ended before the connection can be used to
     // cancel the job.
     cups.FinishDestDocument(c.http, c.dest, c.info);
-    return false;
+    return failure;
   }
-  if (!IppSucceeded(cups.FinishDestDocument(c.http, c.dest, c.info))) {
-    NoteError(c.dest->name);
-    return false;
-  }
-  return true;
+  if (!IppSucceeded(cups.FinishDestDocument(c.http, c.dest, c.info))) return SpoolerFailure(c.dest->name);
+  return {};
 }
 
 void CupsPrinter::CancelJob() {
@@ -219,10 +211,11 @@ void CupsPrinter::ReleaseJob() {
   job_.reset();
 }
 
-void CupsPrinter::NoteError(const std::string& destination) {
+base::Failure CupsPrinter::SpoolerFailure(const std::string& destination) {
   const char* why = Cups().LastErrorString();
-  std::string text = why != nullptr && *why != '\0' ? why : "the print spooler gave no reason";
-  last_error_ = destination.empty() ? text : destination + ": " + text;
+  base::Failure failure =
+      base::FailureBecause(why != nullptr && *why != '\0' ? why : "the print spooler gave no reason");
+  return destination.empty() ? failure : base::FailureAt(destination, std::move(failure));
 }
 
 }  // namespace host

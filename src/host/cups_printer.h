@@ -27,13 +27,12 @@ class CupsPrinter final : public Printer {
   CupsPrinter(const CupsPrinter&) = delete;
   CupsPrinter& operator=(const CupsPrinter&) = delete;
 
-  bool BeginJob(std::string_view title) override;
-  std::size_t Write(std::string_view bytes) override;
-  bool EndJob() override;
+  base::Result<void> BeginJob(std::string_view title) override;
+  SentBytes Write(std::string_view bytes) override;
+  base::Result<void> EndJob() override;
   void AbortJob() override;
   PrinterText TextForm() const override { return PrinterText::Utf8; }
   bool JobOpen() const override { return job_open_; }
-  std::string LastError() const override;
 
   const std::string& Destination() const { return destination_; }
 
@@ -41,21 +40,20 @@ class CupsPrinter final : public Printer {
   struct SpoolerJob;
 
   // Finds the destination, asks for its capabilities and creates a job.
-  bool CreateJob();
+  base::Result<void> CreateJob();
   // Sends the kept bytes as the job's one document.
-  bool SendDocument();
+  base::Result<void> SendDocument();
   void CancelJob();
   void ReleaseJob();
-  // Notes the spooler's words for its last failure, after the name of the
+  // The spooler's words for its last failure, after the name of the
   // destination it concerns (none for the default destination).
-  void NoteError(const std::string& destination);
+  static base::Failure SpoolerFailure(const std::string& destination);
 
   std::string destination_;
   std::string title_;
   std::string bytes_;
   bool job_open_ = false;
   std::unique_ptr<SpoolerJob> job_;  // null while no job is created
-  std::string last_error_;
 };
 
 }  // namespace host

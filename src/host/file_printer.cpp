@@ -25,8 +25,6 @@ bool IsPipe(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-std::string ErrorText(int errno_value) { return std::strerror(errno_value); }
-
 }  // namespace
 
 FilePrinter::FilePrinter(std::string path, std::chrono::milliseconds stall_limit, CloseCall close_call)
@@ -36,18 +34,20 @@ FilePrinter::FilePrinter(std::string path, std::chrono::milliseconds stall_limit
 
 FilePrinter::~FilePrinter() { Close(); }
 
-bool FilePrinter::BeginJob(std::string_view /*title*/) {
+base::Result<void> FilePrinter::BeginJob(std::string_view /*title*/) {
   AbortJob();
-  if (!Open()) return false;
+  if (base::Result<void> opened = Open(); !opened.Ok()) return opened;
   job_open_ = true;
-  return true;
+  return {};
 }
 
-std::size_t FilePrinter::Write(std::string_view bytes) {
-  if (!job_open_) return 0;
+SentBytes FilePrinter::Write(std::string_view bytes) {
+  if (!job_open_) return {.count = 0, .outcome = Failed(kNoOpenJob)};
   // A write that failed closed the device; it is opened anew here, since a
   // printer switched off and on again comes back as a new device.
-  if (fd_ < 0 && !Open()) return 0;
+  if (fd_ < 0) {
+    if (base::Result<void> opened = Open(); !opened.Ok()) return {.count = 0, .outcome = opened};
+  }
   const SigpipeBlock sigpipe_block;
   std::size_t written = 0;
   auto deadline = std::chrono::steady_clock::now() + stall_limit_;
@@ -58,27 +58,30 @@ std::size_t FilePrinter::Write(std::string_view bytes) {
       deadline = std::chrono::steady_clock::now() + stall_limit_;
       continue;
     }
+    base::Result<void> failure;
     if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitWritable(deadline)) continue;
+      failure = WaitWritable(deadline);
+      if (failure.Ok()) continue;
     } else if (result < 0 && errno == EPIPE) {
-      NoteError(IsPipe(path_) ? "the program reading this pipe has stopped" : ErrorText(EPIPE));
+      failure = IsPipe(path_) ? Failed("the program reading this pipe has stopped", EPIPE) : Failed(EPIPE);
     } else if (result < 0 && errno == EINTR) {
       // A signal (a hang-up, a termination request) must reach the event
       // loop, so an interrupted write is a failed one, not one to resume.
-      NoteError("the printout was interrupted");
+      failure = Failed("the printout was interrupted", EINTR);
     } else {
-      NoteError(ErrorText(result < 0 ? errno : EIO));
+      const int error = result < 0 ? errno : EIO;
+      failure = Failed(error);
     }
     Close();
-    return written;
+    return {.count = written, .outcome = failure};
   }
-  return written;
+  return {.count = written, .outcome = {}};
 }
 
-bool FilePrinter::EndJob() {
-  if (!job_open_) return false;
+base::Result<void> FilePrinter::EndJob() {
+  if (!job_open_) return Failed(kNoOpenJob);
   job_open_ = false;
-  if (fd_ < 0) return true;
+  if (fd_ < 0) return {};
   // A device job cannot be sent again, so the job is over whatever close
   // reports. On Linux the descriptor is released even when close reports an
   // error (EINTR too), so it is never closed twice; but the last bytes may
@@ -87,10 +90,10 @@ bool FilePrinter::EndJob() {
   const int close_errno = errno;
   fd_ = -1;
   if (result != 0) {
-    NoteError("the end of the printout may be lost: " + ErrorText(close_errno));
-    return false;
+    return base::FailureAt(
+        path_, base::FailureAt("the end of the printout may be lost", base::FailureOfErrno(close_errno)));
   }
-  return true;
+  return {};
 }
 
 void FilePrinter::AbortJob() {
@@ -98,9 +101,7 @@ void FilePrinter::AbortJob() {
   Close();
 }
 
-std::string FilePrinter::LastError() const { return last_error_; }
-
-bool FilePrinter::Open() {
+base::Result<void> FilePrinter::Open() {
   // O_NONBLOCK: a pipe that no program reads, or a device that waits for a
   // carrier, must not hold the program in open(); a pipe without a reader
   // fails at once with ENXIO. The descriptor stays non-blocking, and Write
@@ -109,11 +110,10 @@ bool FilePrinter::Open() {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd_ < 0) {
     const int open_errno = errno;
-    NoteError(open_errno == ENXIO && IsPipe(path_) ? "no program is reading this pipe"
-                                                   : ErrorText(open_errno));
-    return false;
+    return open_errno == ENXIO && IsPipe(path_) ? Failed("no program is reading this pipe", open_errno)
+                                                : Failed(open_errno);
   }
-  return true;
+  return {};
 }
 
 void FilePrinter::Close() {
@@ -121,7 +121,7 @@ void FilePrinter::Close() {
   fd_ = -1;
 }
 
-bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
+base::Result<void> FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() > 0) {
     pollfd device{.fd = fd_, .events = POLLOUT, .revents = 0};
@@ -137,19 +137,25 @@ bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
     const int ready = ::ppoll(&device, 1, &timeout, &mask);
     // POLLERR and POLLHUP are left for the next write, which reports the
     // device's own error (EPIPE for a pipe whose reader left).
-    if (ready > 0) return true;
+    if (ready > 0) return {};
     if (ready < 0) {
-      NoteError(errno == EINTR ? std::string("the printout was interrupted") : ErrorText(errno));
-      return false;
+      const int error = errno;
+      return error == EINTR ? Failed("the printout was interrupted", error) : Failed(error);
     }
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(stall_limit_).count();
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", seconds);
-  NoteError(std::string("the printer took nothing for ") + limit + (seconds == 1 ? " second" : " seconds"));
-  return false;
+  return Failed(std::string("the printer took nothing for ") + limit +
+                (seconds == 1 ? " second" : " seconds"));
 }
 
-void FilePrinter::NoteError(const std::string& reason) { last_error_ = path_ + ": " + reason; }
+base::Failure FilePrinter::Failed(std::string reason, int error) const {
+  return base::FailureAt(path_, base::FailureBecause(std::move(reason), error));
+}
+
+base::Failure FilePrinter::Failed(int error) const {
+  return base::FailureAt(path_, base::FailureOfErrno(error));
+}
 
 }  // namespace host

@@ -33,29 +33,30 @@ class FilePrinter final : public Printer {
   FilePrinter(const FilePrinter&) = delete;
   FilePrinter& operator=(const FilePrinter&) = delete;
 
-  bool BeginJob(std::string_view title) override;
-  std::size_t Write(std::string_view bytes) override;
-  bool EndJob() override;
+  base::Result<void> BeginJob(std::string_view title) override;
+  SentBytes Write(std::string_view bytes) override;
+  base::Result<void> EndJob() override;
   void AbortJob() override;
   bool JobOpen() const override { return job_open_; }
-  std::string LastError() const override;
 
   const std::string& Path() const { return path_; }
 
  private:
-  bool Open();
+  base::Result<void> Open();
   void Close();
-  // Waits until the device takes bytes again; false, with the reason
-  // noted, when it took none within the stall limit or the wait failed.
-  bool WaitWritable(std::chrono::steady_clock::time_point deadline);
-  void NoteError(const std::string& reason);
+  // Waits until the device takes bytes again; fails when it took none
+  // within the stall limit or the wait failed.
+  base::Result<void> WaitWritable(std::chrono::steady_clock::time_point deadline);
+  // A failure of the device: "PATH: reason", or "PATH: " and the system's
+  // text for `error`.
+  base::Failure Failed(std::string reason, int error = 0) const;
+  base::Failure Failed(int error) const;
 
   std::string path_;
   std::chrono::milliseconds stall_limit_;
   CloseCall close_call_;
   int fd_ = -1;
   bool job_open_ = false;
-  std::string last_error_;
 };
 
 }  // namespace host

@@ -30,19 +30,22 @@ class PdfPrinter final : public Printer {
   PdfPrinter(const PdfPrinter&) = delete;
   PdfPrinter& operator=(const PdfPrinter&) = delete;
 
-  bool BeginJob(std::string_view title) override;
-  std::size_t Write(std::string_view bytes) override;
-  bool EndJob() override;
+  base::Result<void> BeginJob(std::string_view title) override;
+  SentBytes Write(std::string_view bytes) override;
+  base::Result<void> EndJob() override;
   void AbortJob() override;
   bool JobOpen() const override { return job_open_; }
-  std::string LastError() const override { return last_error_; }
 
   const std::string& Path() const { return path_; }
 
  private:
-  // Whether the file may be replaced by a PDF; otherwise notes why not.
-  bool MayReplace();
-  void NoteFileError(const std::string& reason) { last_error_ = path_ + ": " + reason; }
+  // Whether the file may be replaced by a PDF; fails, saying why not,
+  // otherwise.
+  base::Result<void> MayReplace() const;
+  // A failure of the file: "PATH: reason".
+  base::Failure FileFailure(base::Failure failure) const {
+    return base::FailureAt(path_, std::move(failure));
+  }
 
   std::string path_;
   FileCalls& calls_;
@@ -51,7 +54,6 @@ class PdfPrinter final : public Printer {
   std::string bytes_;  // the job's printout
   std::string pdf_;    // drawn at the first EndJob of the job
   bool job_open_ = false;
-  std::string last_error_;
 };
 
 // Whether a printer setting names a PDF file: a value ending in ".pdf", in

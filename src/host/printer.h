@@ -4,7 +4,23 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace host {
+
+// What a Write sent: how many of its leading bytes went out, and, when not
+// all of them did, why (the operating system's or the spooler's words, after
+// the device or destination they concern).
+struct SentBytes {
+  std::size_t count = 0;
+  base::Result<void> outcome;
+
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
+};
+
+// The reason of a printer's call made without an open job.
+inline constexpr const char* kNoOpenJob = "no printout is open";
 
 // How a printer takes the characters of a printout.
 enum class PrinterText {
@@ -16,27 +32,29 @@ enum class PrinterText {
 // number of Writes, then EndJob to complete it or AbortJob to drop it. The
 // bytes are the printout's own: text in the printer's TextForm, carriage
 // return and line feed at line ends, a form feed at page breaks; those three
-// are the only control bytes a printout holds.
+// are the only control bytes a printout holds. A failure's reason is the
+// operating system's or the spooler's words, after the device, file or
+// destination it concerns.
 class Printer {
  public:
   virtual ~Printer() = default;
 
-  // Opens a job named title. False when the printer cannot take one now (the
+  // Opens a job named title. Fails when the printer cannot take one now (the
   // device cannot be opened, the spooler has no such destination, refuses
   // the job or cannot be reached); no job is open then.
-  virtual bool BeginJob(std::string_view title) = 0;
+  virtual base::Result<void> BeginJob(std::string_view title) = 0;
 
-  // Sends bytes of the open job and returns how many of its leading bytes
-  // went out; fewer than bytes.size() is a failure. A later Write with the
-  // bytes that did not go out tries again (a printer that lost its device
-  // opens it anew first). Writing without an open job sends nothing.
-  virtual std::size_t Write(std::string_view bytes) = 0;
+  // Sends bytes of the open job: all of them, or fails with how many of its
+  // leading bytes went out. A later Write with the bytes that did not go
+  // out tries again (a printer that lost its device opens it anew first).
+  // Writing without an open job sends nothing and fails.
+  virtual SentBytes Write(std::string_view bytes) = 0;
 
-  // Completes the open job. False when the printout may not have reached
-  // the printer whole. A printer that can send the job again keeps it open
-  // then (JobOpen is true), for another EndJob or an AbortJob; otherwise the
-  // job is over.
-  virtual bool EndJob() = 0;
+  // Completes the open job. Fails when the printout may not have reached
+  // the printer whole, or no job is open. A printer that can send the job
+  // again keeps it open then (JobOpen is true), for another EndJob or an
+  // AbortJob; otherwise the job is over.
+  virtual base::Result<void> EndJob() = 0;
 
   // Drops the open job: nothing more of it is sent, and a spooler cancels
   // it. What a device has already printed stays printed. Does nothing
@@ -49,10 +67,6 @@ class Printer {
 
   // True between a successful BeginJob and the end of that job.
   virtual bool JobOpen() const = 0;
-
-  // The operating system's or the spooler's words for the last failure, for
-  // a log; empty when nothing failed yet.
-  virtual std::string LastError() const = 0;
 };
 
 }  // namespace host

@@ -107,7 +107,7 @@ void WriteOrderForm(PrintSink& sink) {
   sink.PageBreak();
 }
 
-PrintResult PrintOrderForm(host::Printer& printer, AskPrinterOn ask) {
+base::Result<PrintResult> PrintOrderForm(host::Printer& printer, AskPrinterOn ask) {
   PrinterSession session(printer, std::move(ask), "Order form");
   if (!session.CheckPrinter()) return PrintResult::Cancelled;
   WriteOrderForm(session);

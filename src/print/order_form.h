@@ -19,5 +19,6 @@ void WriteCentred(PrintSink& sink, std::string_view text);
 void WriteOrderForm(PrintSink& sink);
 
 // Prints the order form as one printout: the readiness check, then the
-// whole form. Nothing is printed when the user cancels the check.
-PrintResult PrintOrderForm(host::Printer& printer, AskPrinterOn ask);
+// whole form. Nothing is printed when the user cancels the check. Fails as
+// PrinterSession::Finish does.
+base::Result<PrintResult> PrintOrderForm(host::Printer& printer, AskPrinterOn ask);

@@ -1,5 +1,6 @@
 #include "print/printer_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "print/print_text.h"
@@ -28,15 +29,18 @@ bool PrinterSession::CheckPrinter() {
   // never makes more than the one empty line.
   std::string_view rest = kLineEnd;
   for (;;) {
-    if (printer_.BeginJob(title_)) {
-      rest.remove_prefix(printer_.Write(rest));
-      if (rest.empty()) {
+    if (base::Result<void> begun = printer_.BeginJob(title_); !begun.Ok()) {
+      NoteFailure(begun.Error());
+    } else {
+      const host::SentBytes sent = printer_.Write(rest);
+      rest.remove_prefix(std::min(sent.count, rest.size()));
+      if (sent.Ok() && rest.empty()) {
         checked_ = true;
         return true;
       }
       printer_.AbortJob();
+      if (!sent.Ok()) NoteFailure(sent.Error());
     }
-    NoteFailure();
     if (!Ask()) {
       cancelled_ = true;
       return false;
@@ -62,18 +66,18 @@ void PrinterSession::PageBreak() {
   line_.clear();
 }
 
-PrintResult PrinterSession::Finish() {
+base::Result<PrintResult> PrinterSession::Finish() {
   if (!checked_ || cancelled_ || finished_) return PrintResult::Cancelled;
   if (!line_.empty()) {
     const bool sent = Send(line_);
     line_.clear();
     if (!sent) return PrintResult::Cancelled;
   }
-  while (!printer_.EndJob()) {
-    NoteFailure();
+  for (base::Result<void> ended = printer_.EndJob(); !ended.Ok(); ended = printer_.EndJob()) {
+    NoteFailure(ended.Error());
     if (!printer_.JobOpen()) {
       finished_ = true;
-      return PrintResult::Failed;
+      return ended.Error();
     }
     if (!Ask()) {
       Cancel();
@@ -86,9 +90,10 @@ PrintResult PrinterSession::Finish() {
 
 bool PrinterSession::Send(std::string_view bytes) {
   for (;;) {
-    bytes.remove_prefix(printer_.Write(bytes));
-    if (bytes.empty()) return true;
-    NoteFailure();
+    const host::SentBytes sent = printer_.Write(bytes);
+    bytes.remove_prefix(std::min(sent.count, bytes.size()));
+    if (sent.Ok() && bytes.empty()) return true;
+    if (!sent.Ok()) NoteFailure(sent.Error());
     if (!Ask()) {
       Cancel();
       return false;
@@ -96,7 +101,9 @@ bool PrinterSession::Send(std::string_view bytes) {
   }
 }
 
-void PrinterSession::NoteFailure() { last_error_ = MessageText(printer_.LastError()); }
+void PrinterSession::NoteFailure(const base::Failure& failure) {
+  last_error_ = MessageText(base::AsClause(failure));
+}
 
 void PrinterSession::Cancel() {
   printer_.AbortJob();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "host/printer.h"
 #include "print/print_sink.h"
 
@@ -17,11 +18,12 @@ inline constexpr std::string_view kPrinterOnText = "Make sure the Printer is on.
 // here.
 using AskPrinterOn = std::function<bool(std::string_view reason)>;
 
-// How a printout ended.
+// How a printout ended, unless it failed: a printout fails when the printer
+// lost the end of the job and cannot send it again, with the printer's
+// reason.
 enum class PrintResult {
   Printed,    // the whole printout reached the printer
   Cancelled,  // the user answered Cancel; the rest of the printout was dropped
-  Failed,     // the printer lost the end of the job and cannot send it again
 };
 
 // One printout: one job of the printer, from the readiness check to its
@@ -57,20 +59,17 @@ class PrinterSession final : public PrintSink {
   // Ends the job, asking again while the printer does not complete it and
   // can try again. A session that was cancelled, or never checked, prints
   // nothing and gives Cancelled; a printer that lost the end of the job
-  // gives Failed, with its reason in LastError.
-  PrintResult Finish();
+  // fails with the printer's reason.
+  base::Result<PrintResult> Finish();
 
   bool Cancelled() const { return cancelled_; }
-  // The printer's words for the last failure of this printout (code page
-  // 437 text, as the question shows it); empty when nothing failed.
-  const std::string& LastError() const { return last_error_; }
 
  private:
   // Sends bytes under the retry rule; false once the user cancelled.
   bool Send(std::string_view bytes);
   void Cancel();
-  // Takes the printer's words for its last failure.
-  void NoteFailure();
+  // Takes the printer's words for its last failure, for the next question.
+  void NoteFailure(const base::Failure& failure);
   bool Ask() { return ask_(last_error_); }
 
   host::Printer& printer_;
@@ -80,5 +79,7 @@ class PrinterSession final : public PrintSink {
   bool checked_ = false;
   bool cancelled_ = false;
   bool finished_ = false;
+  // The printer's words for the last failure of this printout (code page
+  // 437 text, as the question shows it); empty when nothing failed.
   std::string last_error_;
 };

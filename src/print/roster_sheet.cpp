@@ -100,9 +100,9 @@ void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::
   if (!names.empty()) sink.PageBreak();
 }
 
-PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span<const std::string> names,
-                             std::string_view file_name, std::uint16_t print_option,
-                             const host::Clock& clock) {
+base::Result<PrintResult> PrintRosterSheet(host::Printer& printer, AskPrinterOn ask,
+                                           std::span<const std::string> names, std::string_view file_name,
+                                           std::uint16_t print_option, const host::Clock& clock) {
   std::string title = "Roster";
   const std::string name_part = FileNamePart(file_name);
   if (!name_part.empty()) title += " " + name_part;

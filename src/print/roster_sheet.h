@@ -23,7 +23,8 @@ void WriteRosterSheet(PrintSink& sink, std::span<const std::string> names, std::
 
 // Prints a roster sheet as one printout, after the options dialog has ended
 // with OK: the readiness check, then the sheet with today's date from clock.
-// Nothing is printed when the user cancels the check.
-PrintResult PrintRosterSheet(host::Printer& printer, AskPrinterOn ask, std::span<const std::string> names,
-                             std::string_view file_name, std::uint16_t print_option,
-                             const host::Clock& clock);
+// Nothing is printed when the user cancels the check. Fails as
+// PrinterSession::Finish does.
+base::Result<PrintResult> PrintRosterSheet(host::Printer& printer, AskPrinterOn ask,
+                                           std::span<const std::string> names, std::string_view file_name,
+                                           std::uint16_t print_option, const host::Clock& clock);

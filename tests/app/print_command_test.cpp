@@ -136,15 +136,14 @@ TEST(PrintCommand, APrintoutWhoseEndWasLostIsReported) {
 class ScreenNotingPrinter final : public host::Printer {
  public:
   explicit ScreenNotingPrinter(const MemoryTerminal& term) : term_(term) {}
-  bool BeginJob(std::string_view title) override {
+  base::Result<void> BeginJob(std::string_view title) override {
     screen_at_begin_ = term_.Dump();
     return printer_.BeginJob(title);
   }
-  std::size_t Write(std::string_view bytes) override { return printer_.Write(bytes); }
-  bool EndJob() override { return printer_.EndJob(); }
+  host::SentBytes Write(std::string_view bytes) override { return printer_.Write(bytes); }
+  base::Result<void> EndJob() override { return printer_.EndJob(); }
   void AbortJob() override { printer_.AbortJob(); }
   bool JobOpen() const override { return printer_.JobOpen(); }
-  std::string LastError() const override { return printer_.LastError(); }
 
   const MemoryTerminal& term_;
   host::FakePrinter printer_;

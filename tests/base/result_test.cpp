@@ -29,6 +29,8 @@ TEST(Result, HoldsAValueOrWhyThereIsNone) {
   EXPECT_TRUE(static_cast<bool>(half));
   EXPECT_EQ(half.Value(), 4);
   EXPECT_EQ(*half, 4);
+  EXPECT_TRUE(half == 4);
+  EXPECT_FALSE(half == 3);
   EXPECT_THROW((void)half.Error(), std::bad_variant_access);
 
   const Result<int> odd = Half(7);
@@ -37,6 +39,7 @@ TEST(Result, HoldsAValueOrWhyThereIsNone) {
   EXPECT_EQ(odd.Error().reason, "7 is odd");
   EXPECT_EQ(odd.Error().error, 0);
   EXPECT_THROW((void)odd.Value(), std::bad_variant_access);
+  EXPECT_FALSE(odd == 0);
 
   // A value that cannot be copied moves out.
   Result<std::unique_ptr<std::string>> owned = std::make_unique<std::string>("Able, Ann");

@@ -27,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why a call failed, or empty when it did not.
+std::string ReasonOf(const base::Result<void>& result) { return result.Ok() ? "" : result.Error().reason; }
+
 TEST(PrintedPages, SplitsPagesAtFormFeedsAndLinesAtLineEnds) {
   struct Case {
     const char* name;
@@ -186,8 +189,8 @@ class PdfPrinterTest : public ::testing::Test {
   }
 
   // Prints `pages` pages of a line each as one job.
-  static bool PrintPages(PdfPrinter& printer, int pages) {
-    if (!printer.BeginJob("Roster P1")) return false;
+  static base::Result<void> PrintPages(PdfPrinter& printer, int pages) {
+    if (base::Result<void> begun = printer.BeginJob("Roster P1"); !begun.Ok()) return begun;
     for (int i = 0; i < pages; ++i) {
       std::string line = std::to_string(i + 1);
       line += "  M\x81ller, J\x81rgen\r\n\f\r\n";
@@ -214,14 +217,14 @@ TEST_F(PdfPrinterTest, EachJobReplacesTheFileWithItsPages) {
   const fs::path out = dir_ / "sheet.pdf";
   PdfPrinter printer(out.string());
   EXPECT_EQ(printer.TextForm(), PrinterText::Raw);
-  ASSERT_TRUE(PrintPages(printer, 3)) << printer.LastError();
+  ASSERT_EQ(ReasonOf(PrintPages(printer, 3)), "");
   EXPECT_FALSE(printer.JobOpen());
   std::string pdf = Read(out);
   EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(PageCount(pdf), 3);
   EXPECT_NE(pdf.find("/MediaBox [ 0 0 595.27"), std::string::npos) << "A4";
 
-  ASSERT_TRUE(PrintPages(printer, 1)) << printer.LastError();
+  ASSERT_EQ(ReasonOf(PrintPages(printer, 1)), "");
   EXPECT_EQ(PageCount(Read(out)), 1) << "the second job replaced the first";
   EXPECT_TRUE(Others("sheet.pdf").empty());
 }
@@ -229,28 +232,27 @@ TEST_F(PdfPrinterTest, EachJobReplacesTheFileWithItsPages) {
 TEST_F(PdfPrinterTest, AFailedWriteLeavesTheFileAsItWasAndKeepsTheJob) {
   const fs::path out = dir_ / "sheet.pdf";
   PdfPrinter first(out.string());
-  ASSERT_TRUE(PrintPages(first, 2)) << first.LastError();
+  ASSERT_EQ(ReasonOf(PrintPages(first, 2)), "");
   const std::string before = Read(out);
 
   FullDiskCalls calls;
   PdfPrinter printer(out.string(), calls);
   ASSERT_TRUE(printer.BeginJob("Roster P1"));
   printer.Write("\r\n 1  Able, Ann\r\n\f\r\n");
-  EXPECT_FALSE(printer.EndJob());
-  EXPECT_EQ(printer.LastError(), out.string() + ": No space left on device");
+  EXPECT_EQ(ReasonOf(printer.EndJob()), out.string() + ": No space left on device");
   EXPECT_TRUE(printer.JobOpen()) << "the PDF can be written again";
   EXPECT_EQ(Read(out), before);
   EXPECT_TRUE(Others("sheet.pdf").empty());
 
   calls.full = false;
-  EXPECT_TRUE(printer.EndJob()) << printer.LastError();
+  EXPECT_EQ(ReasonOf(printer.EndJob()), "");
   EXPECT_EQ(PageCount(Read(out)), 1);
 
   // A job dropped writes nothing.
   ASSERT_TRUE(printer.BeginJob("Roster P1"));
   printer.Write("\r\n 1  Cole, Cy\r\n\f\r\n\f\r\n x\r\n");
   printer.AbortJob();
-  EXPECT_EQ(printer.Write("more"), 0u);
+  EXPECT_EQ(printer.Write("more").count, 0u);
   EXPECT_FALSE(printer.EndJob());
   EXPECT_EQ(PageCount(Read(out)), 1);
 }
@@ -277,9 +279,8 @@ TEST_F(PdfPrinterTest, TheTestRefusesAFileItWouldNotReplace) {
     const std::string path = (dir_ / c.name).string();
     const std::string before = fs::is_regular_file(path) ? Read(path) : "";
     PdfPrinter printer(path);
-    EXPECT_FALSE(printer.BeginJob("Roster P1"));
+    EXPECT_EQ(ReasonOf(printer.BeginJob("Roster P1")), path + ": " + c.reason);
     EXPECT_FALSE(printer.JobOpen());
-    EXPECT_EQ(printer.LastError(), path + ": " + c.reason);
     if (fs::is_regular_file(path)) {
       EXPECT_EQ(Read(path), before);
     }
@@ -289,15 +290,15 @@ TEST_F(PdfPrinterTest, TheTestRefusesAFileItWouldNotReplace) {
   // An empty file, such as one made for the printout beforehand, is taken.
   Write(dir_ / "empty", "");
   PdfPrinter printer((dir_ / "empty").string());
-  ASSERT_TRUE(PrintPages(printer, 1)) << printer.LastError();
+  ASSERT_EQ(ReasonOf(PrintPages(printer, 1)), "");
   EXPECT_EQ(Read(dir_ / "empty").rfind("%PDF-", 0), 0u);
 }
 
 TEST_F(PdfPrinterTest, AnUnknownPaperFailsTheTest) {
   const ScopedVariable papersize("PAPERSIZE", "bogus");
   PdfPrinter printer((dir_ / "sheet.pdf").string());
-  EXPECT_FALSE(printer.BeginJob("Roster P1"));
-  EXPECT_NE(printer.LastError().find("\"bogus\""), std::string::npos) << printer.LastError();
+  const std::string reason = ReasonOf(printer.BeginJob("Roster P1"));
+  EXPECT_NE(reason.find("\"bogus\""), std::string::npos) << reason;
   EXPECT_FALSE(fs::exists(dir_ / "sheet.pdf"));
 }
 

@@ -48,22 +48,24 @@ TEST_F(FilePrinterTest, EachJobAppendsItsBytesUntranslated) {
   const std::string first = "\r\n\x80\x9A\xE1 name\r\n\f\r\n";
   ASSERT_TRUE(printer.BeginJob("one"));
   EXPECT_TRUE(printer.JobOpen());
-  EXPECT_EQ(printer.Write(first), first.size());
+  EXPECT_EQ(printer.Write(first).count, first.size());
   ASSERT_TRUE(printer.EndJob());
   EXPECT_FALSE(printer.JobOpen());
 
   ASSERT_TRUE(printer.BeginJob("two"));
-  EXPECT_EQ(printer.Write("second"), 6u);
+  EXPECT_EQ(printer.Write("second").count, 6u);
   ASSERT_TRUE(printer.EndJob());
   EXPECT_EQ(Read(out), first + "second");
 }
 
 TEST_F(FilePrinterTest, ReportsPathsItCannotOpenOrWrite) {
   FilePrinter missing_dir((dir_ / "no-such-dir" / "lp").string());
-  EXPECT_FALSE(missing_dir.BeginJob("t"));
+  const base::Result<void> begun = missing_dir.BeginJob("t");
+  ASSERT_FALSE(begun.Ok());
   EXPECT_FALSE(missing_dir.JobOpen());
-  EXPECT_NE(missing_dir.LastError().find("No such file"), std::string::npos);
-  EXPECT_EQ(missing_dir.Write("x"), 0u);
+  EXPECT_EQ(begun.Error().reason, (dir_ / "no-such-dir" / "lp").string() + ": No such file or directory");
+  EXPECT_EQ(begun.Error().error, ENOENT);
+  EXPECT_EQ(missing_dir.Write("x").count, 0u);
 
   FilePrinter a_directory(dir_.string());
   EXPECT_FALSE(a_directory.BeginJob("t"));
@@ -71,9 +73,11 @@ TEST_F(FilePrinterTest, ReportsPathsItCannotOpenOrWrite) {
   // /dev/full opens but refuses every write, like a device out of paper.
   FilePrinter full("/dev/full");
   ASSERT_TRUE(full.BeginJob("t"));
-  EXPECT_EQ(full.Write("\r\n"), 0u);
-  EXPECT_FALSE(full.LastError().empty());
-  EXPECT_EQ(full.Write("\r\n"), 0u) << "a retry opens the device again and fails again";
+  const SentBytes refused = full.Write("\r\n");
+  EXPECT_EQ(refused.count, 0u);
+  ASSERT_FALSE(refused.Ok());
+  EXPECT_EQ(refused.Error().reason, "/dev/full: No space left on device");
+  EXPECT_EQ(full.Write("\r\n").count, 0u) << "a retry opens the device again and fails again";
   full.AbortJob();
   EXPECT_FALSE(full.JobOpen());
 }
@@ -114,12 +118,13 @@ class PipePrinterTest : public FilePrinterTest {
 
 TEST_F(PipePrinterTest, APipeNoProgramReadsFailsTheTestLineAtOnce) {
   FilePrinter printer(pipe_.string());
-  EXPECT_FALSE(printer.BeginJob("t")) << "open must not wait for a reader";
-  EXPECT_EQ(printer.LastError(), pipe_.string() + ": no program is reading this pipe");
+  const base::Result<void> unread = printer.BeginJob("t");
+  ASSERT_FALSE(unread.Ok()) << "open must not wait for a reader";
+  EXPECT_EQ(unread.Error().reason, pipe_.string() + ": no program is reading this pipe");
 
   OpenReader();
-  ASSERT_TRUE(printer.BeginJob("t")) << printer.LastError();
-  EXPECT_EQ(printer.Write("\r\n"), 2u);
+  ASSERT_TRUE(printer.BeginJob("t").Ok());
+  EXPECT_EQ(printer.Write("\r\n").count, 2u);
   EXPECT_TRUE(printer.EndJob());
   EXPECT_EQ(Drain(), "\r\n");
 }
@@ -128,21 +133,25 @@ TEST_F(PipePrinterTest, AReaderThatLeavesFailsTheWriteWithoutEndingTheProgram) {
   OpenReader();
   FilePrinter printer(pipe_.string());
   ASSERT_TRUE(printer.BeginJob("t"));
-  ASSERT_EQ(printer.Write("\r\n"), 2u);
+  ASSERT_EQ(printer.Write("\r\n").count, 2u);
   close(reader_);
   reader_ = -1;
 
-  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 0u);
-  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the program reading this pipe has stopped");
+  const SentBytes stopped = printer.Write("Able, Ann\r\n");
+  EXPECT_EQ(stopped.count, 0u);
+  ASSERT_FALSE(stopped.Ok());
+  EXPECT_EQ(stopped.Error().reason, pipe_.string() + ": the program reading this pipe has stopped");
   sigset_t pending;
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the write's SIGPIPE is not left pending";
   EXPECT_TRUE(printer.JobOpen());
-  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 0u) << "the retry finds no reader";
-  EXPECT_EQ(printer.LastError(), pipe_.string() + ": no program is reading this pipe");
+  const SentBytes retried = printer.Write("Able, Ann\r\n");
+  EXPECT_EQ(retried.count, 0u) << "the retry finds no reader";
+  ASSERT_FALSE(retried.Ok());
+  EXPECT_EQ(retried.Error().reason, pipe_.string() + ": no program is reading this pipe");
 
   OpenReader();
-  EXPECT_EQ(printer.Write("Able, Ann\r\n"), 11u) << "a reader that came back takes the rest";
+  EXPECT_EQ(printer.Write("Able, Ann\r\n").count, 11u) << "a reader that came back takes the rest";
   EXPECT_TRUE(printer.EndJob());
   EXPECT_EQ(Drain(), "Able, Ann\r\n");
 }
@@ -153,10 +162,12 @@ TEST_F(PipePrinterTest, AReaderThatStopsReadingFailsTheWriteAfterTheStallLimit) 
   ASSERT_TRUE(printer.BeginJob("t"));
   // Far more than a pipe holds: the first part fills it, the rest waits.
   const std::string sheet(4 << 20, 'x');
-  const std::size_t sent = printer.Write(sheet);
+  const SentBytes stalled = printer.Write(sheet);
+  const std::size_t sent = stalled.count;
   EXPECT_GT(sent, 0u);
   EXPECT_LT(sent, sheet.size());
-  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printer took nothing for 0.2 seconds");
+  ASSERT_FALSE(stalled.Ok());
+  EXPECT_EQ(stalled.Error().reason, pipe_.string() + ": the printer took nothing for 0.2 seconds");
 
   // The reader reads again: the retry sends the rest.
   std::atomic<bool> writing = true;
@@ -169,7 +180,7 @@ TEST_F(PipePrinterTest, AReaderThatStopsReadingFailsTheWriteAfterTheStallLimit) 
     }
     got += Drain().size();
   });
-  EXPECT_EQ(printer.Write(std::string_view(sheet).substr(sent)), sheet.size() - sent) << printer.LastError();
+  EXPECT_EQ(printer.Write(std::string_view(sheet).substr(sent)).count, sheet.size() - sent);
   writing = false;
   reader.join();
   EXPECT_EQ(got, sheet.size());
@@ -195,11 +206,12 @@ TEST_F(PipePrinterTest, ASignalDuringABlockedWriteFailsItAtOnce) {
     pthread_kill(writer, SIGUSR1);
   });
   const std::string sheet(4 << 20, 'x');
-  const std::size_t sent = printer.Write(sheet);
+  const SentBytes sent = printer.Write(sheet);
   signaller.join();
   sigaction(SIGUSR1, &previous, nullptr);
-  EXPECT_LT(sent, sheet.size());
-  EXPECT_EQ(printer.LastError(), pipe_.string() + ": the printout was interrupted");
+  EXPECT_LT(sent.count, sheet.size());
+  ASSERT_FALSE(sent.Ok());
+  EXPECT_EQ(sent.Error().reason, pipe_.string() + ": the printout was interrupted");
 }
 
 TEST_F(PipePrinterTest, AResizeDuringABlockedWriteDoesNotFailIt) {
@@ -223,7 +235,9 @@ TEST_F(PipePrinterTest, AResizeDuringABlockedWriteDoesNotFailIt) {
       if (Drain().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  EXPECT_EQ(printer.Write(sheet), sheet.size()) << printer.LastError();
+  const SentBytes sent = printer.Write(sheet);
+  EXPECT_EQ(sent.count, sheet.size());
+  EXPECT_TRUE(sent.Ok()) << sent.Error().reason;
   writing = false;
   reader.join();
   sigaction(SIGWINCH, &previous, nullptr);
@@ -241,10 +255,11 @@ TEST_F(FilePrinterTest, AFailedCloseAtTheEndOfAJobIsAFailedJob) {
   g_close_calls = 0;
   FilePrinter printer((dir_ / "printer.out").string(), FilePrinter::kStallLimit, FailingClose);
   ASSERT_TRUE(printer.BeginJob("t"));
-  ASSERT_EQ(printer.Write("\r\n"), 2u);
-  EXPECT_FALSE(printer.EndJob());
+  ASSERT_EQ(printer.Write("\r\n").count, 2u);
+  const base::Result<void> ended = printer.EndJob();
+  ASSERT_FALSE(ended.Ok());
   EXPECT_FALSE(printer.JobOpen()) << "a device job cannot be sent again";
-  EXPECT_EQ(printer.LastError(),
+  EXPECT_EQ(ended.Error().reason,
             (dir_ / "printer.out").string() + ": the end of the printout may be lost: " + std::strerror(EIO));
   EXPECT_EQ(g_close_calls, 1) << "the descriptor is closed once";
 }
@@ -296,11 +311,12 @@ TEST(CupsPrinterTest, UnknownDestinationFailsTheTestJob) {
   // A server socket that does not exist: the spooler cannot be reached.
   ASSERT_EQ(setenv("CUPS_SERVER", "/nonexistent/rollkit-cups.sock", 1), 0);
   CupsPrinter printer("rollkit-no-such-queue");
-  EXPECT_FALSE(printer.BeginJob("t"));
+  const base::Result<void> begun = printer.BeginJob("t");
+  ASSERT_FALSE(begun.Ok());
   EXPECT_FALSE(printer.JobOpen());
-  EXPECT_EQ(printer.LastError(), "the print server /nonexistent/rollkit-cups.sock cannot be reached")
+  EXPECT_EQ(begun.Error().reason, "the print server /nonexistent/rollkit-cups.sock cannot be reached")
       << "not that the destination does not exist";
-  EXPECT_EQ(printer.Write("x"), 0u);
+  EXPECT_EQ(printer.Write("x").count, 0u);
   EXPECT_FALSE(printer.EndJob());
   unsetenv("CUPS_SERVER");
 }

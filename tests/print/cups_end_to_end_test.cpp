@@ -44,6 +44,9 @@ extern char** environ;
 
 namespace {
 
+// Why a call failed, or empty when it did not.
+std::string ReasonOf(const base::Result<void>& result) { return result.Ok() ? "" : result.Error().reason; }
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -316,12 +319,10 @@ TEST_F(CupsEndToEndTest, SheetReachesTheSpoolerWholeWithNamesInUtf8) {
   int questions = 0;
   // OK once; a second question means the spooler refused, and ends the
   // printout.
-  ASSERT_EQ(PrintRosterSheet(
-                *printer, [&](std::string_view) { return ++questions == 1; }, kAccentedNames, "/r/CLASS.RST",
-                poDataEntrySheet, clock),
-            PrintResult::Printed)
-      << printer->LastError() << "\n"
-      << Log();
+  const base::Result<PrintResult> result = PrintRosterSheet(
+      *printer, [&](std::string_view) { return ++questions == 1; }, kAccentedNames, "/r/CLASS.RST",
+      poDataEntrySheet, clock);
+  ASSERT_EQ(result, PrintResult::Printed) << (result.Ok() ? "" : result.Error().reason) << "\n" << Log();
   EXPECT_EQ(questions, 1);
 
   const std::string printed = WaitForOutput(expected.size());
@@ -359,12 +360,12 @@ TEST_F(CupsEndToEndTest, ADroppedPrintoutIsCancelledAtTheSpooler) {
   ASSERT_TRUE(AddPassThroughQueue(kQueue, out_, true));
   {
     const auto printer = host::MakePrinter(std::string_view(kQueue));
-    ASSERT_TRUE(printer->BeginJob("dropped")) << printer->LastError();
-    ASSERT_EQ(printer->Write("\r\nAble, Ann\r\n"), 13u);
+    ASSERT_EQ(ReasonOf(printer->BeginJob("dropped")), "");
+    ASSERT_EQ(printer->Write("\r\nAble, Ann\r\n").count, 13u);
     printer->AbortJob();
     EXPECT_FALSE(printer->JobOpen());
     // A printer that goes with its job open drops it the same way.
-    ASSERT_TRUE(printer->BeginJob("left open")) << printer->LastError();
+    ASSERT_EQ(ReasonOf(printer->BeginJob("left open")), "");
   }
   EXPECT_EQ(EndedJobStates(kQueue), (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
   EXPECT_FALSE(fs::exists(out_) && !ReadFile(out_).empty()) << "nothing was printed";
@@ -374,19 +375,18 @@ TEST_F(CupsEndToEndTest, APrintoutTheServerLostIsSentAgainWhole) {
   if (const std::string why = StartServer(); !why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(AddPassThroughQueue(kQueue, out_, true));
   const auto printer = host::MakePrinter(std::string_view(kQueue));
-  ASSERT_TRUE(printer->BeginJob("resent")) << printer->LastError();
+  ASSERT_EQ(ReasonOf(printer->BeginJob("resent")), "");
   const std::string sheet = "\r\n     CLASS\r\n\r\n     1  M\u00FCller, J\u00F6rg\r\n\f";
-  ASSERT_EQ(printer->Write(sheet), sheet.size());
+  ASSERT_EQ(printer->Write(sheet).count, sheet.size());
 
   // The server goes away before the printout is sent, as when the print
   // server's machine is switched off.
   StopServer();
-  EXPECT_FALSE(printer->EndJob());
+  EXPECT_NE(ReasonOf(printer->EndJob()), "");
   EXPECT_TRUE(printer->JobOpen()) << "the printout is kept for another try";
-  EXPECT_NE(printer->LastError(), "");
 
   if (const std::string why = StartServer(); !why.empty()) FAIL() << why;
-  ASSERT_TRUE(printer->EndJob()) << printer->LastError() << "\n" << Log();
+  ASSERT_EQ(ReasonOf(printer->EndJob()), "") << Log();
   EXPECT_FALSE(printer->JobOpen());
   EXPECT_EQ(WaitForOutput(sheet.size()), sheet) << "the printout whole, once";
   // The job created before the server went away could not be cancelled
@@ -425,12 +425,12 @@ class CupsPdfTest : public CupsEndToEndTest {
 
   // Prints through `print` and gives the PDF that came out as text (its
   // pages separated by form feeds); empty when none came in time.
-  std::string PrintAsText(const std::function<PrintResult(host::Printer&)>& print) {
+  std::string PrintAsText(const std::function<base::Result<PrintResult>(host::Printer&)>& print) {
     for (const auto& entry : fs::directory_iterator(dir_ / "pdf")) fs::remove_all(entry.path());
     const auto printer = host::MakePrinter(std::string_view(kPdfQueue));
-    const PrintResult result = print(*printer);
-    EXPECT_EQ(result, PrintResult::Printed) << printer->LastError();
-    if (result != PrintResult::Printed) return {};
+    const base::Result<PrintResult> result = print(*printer);
+    EXPECT_EQ(result, PrintResult::Printed) << (result.Ok() ? "" : result.Error().reason);
+    if (!(result == PrintResult::Printed)) return {};
     const fs::path text = dir_ / "printout.txt";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -87,8 +87,8 @@ std::string Groups(int first, int last, const std::string& between) {
 
 class RosterSheetTest : public PrintFixture {
  protected:
-  PrintResult Print(const std::vector<std::string>& names, std::uint16_t kind,
-                    const std::string& file_name = kFileName) {
+  base::Result<PrintResult> Print(const std::vector<std::string>& names, std::uint16_t kind,
+                                  const std::string& file_name = kFileName) {
     return PrintRosterSheet(*printer_, Ask(), names, file_name, kind, clock_);
   }
 };
@@ -313,7 +313,7 @@ TEST_F(RosterSheetTest, CancelAtTheFirstQuestionPrintsNothing) {
 // The printer question and the failures around it, on a fake printer.
 class PrinterQuestionTest : public PrintFixture {
  protected:
-  PrintResult Print(int count = 7) {
+  base::Result<PrintResult> Print(int count = 7) {
     return PrintRosterSheet(fake_, Ask(), MakeNames(count), kFileName, poDataEntrySheet, clock_);
   }
   std::string Sheet(int count = 7) {
@@ -392,7 +392,9 @@ TEST_F(PrinterQuestionTest, FailedJobEndIsAskedAboutWhileThePrinterKeepsTheJob) 
   fake_ = host::FakePrinter();
   fake_.FailNextEnds(1, host::FakePrinter::FailedEnd::EndsJob);
   questions_ = 0;
-  EXPECT_EQ(Print(), PrintResult::Failed);
+  const base::Result<PrintResult> lost = Print();
+  ASSERT_FALSE(lost.Ok());
+  EXPECT_EQ(lost.Error().reason, "end failed") << "the printer's reason";
   EXPECT_EQ(questions_, 1) << "nothing to try again, so no question";
 }
 

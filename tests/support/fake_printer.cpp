@@ -4,48 +4,46 @@
 
 namespace host {
 
-bool FakePrinter::BeginJob(std::string_view title) {
+base::Result<void> FakePrinter::BeginJob(std::string_view title) {
   ++begin_calls_;
   AbortJob();
   if (refused_jobs_ > 0) {
     --refused_jobs_;
-    last_error_ = "job refused";
-    return false;
+    return base::FailureBecause("job refused");
   }
   jobs_.push_back(Job{std::string(title), {}, JobEnd::Open});
   job_open_ = true;
-  return true;
+  return {};
 }
 
-std::size_t FakePrinter::Write(std::string_view bytes) {
+SentBytes FakePrinter::Write(std::string_view bytes) {
   ++write_calls_;
-  if (!job_open_) return 0;
-  std::size_t sent = bytes.size();
+  if (!job_open_) return {.count = 0, .outcome = base::FailureBecause(kNoOpenJob)};
+  SentBytes sent{.count = bytes.size(), .outcome = {}};
   if (good_writes_ > 0) {
     --good_writes_;
   } else if (failed_writes_ > 0) {
     --failed_writes_;
-    sent = std::min(partial_bytes_, bytes.size());
-    last_error_ = "write failed";
+    sent.count = std::min(partial_bytes_, bytes.size());
+    if (sent.count < bytes.size()) sent.outcome = base::FailureBecause("write failed");
   }
-  jobs_.back().bytes.append(bytes.substr(0, sent));
+  jobs_.back().bytes.append(bytes.substr(0, sent.count));
   return sent;
 }
 
-bool FakePrinter::EndJob() {
-  if (!job_open_) return false;
+base::Result<void> FakePrinter::EndJob() {
+  if (!job_open_) return base::FailureBecause(kNoOpenJob);
   if (failed_ends_ > 0) {
     --failed_ends_;
-    last_error_ = "end failed";
     if (!keep_job_on_failed_end_) {
       job_open_ = false;
       jobs_.back().end = JobEnd::Aborted;
     }
-    return false;
+    return base::FailureBecause("end failed");
   }
   job_open_ = false;
   jobs_.back().end = JobEnd::Completed;
-  return true;
+  return {};
 }
 
 void FakePrinter::AbortJob() {

@@ -39,16 +39,15 @@ class FakePrinter final : public Printer {
     keep_job_on_failed_end_ = failed_end == FailedEnd::KeepsJob;
   }
 
-  bool BeginJob(std::string_view title) override;
-  std::size_t Write(std::string_view bytes) override;
-  bool EndJob() override;
+  base::Result<void> BeginJob(std::string_view title) override;
+  SentBytes Write(std::string_view bytes) override;
+  base::Result<void> EndJob() override;
   void AbortJob() override;
   // The form in which the printer takes text: the bytes as they are, like
   // a device, unless a test makes it take UTF-8, like the spooler.
   void SetTextForm(PrinterText form) { text_form_ = form; }
   PrinterText TextForm() const override { return text_form_; }
   bool JobOpen() const override { return job_open_; }
-  std::string LastError() const override { return last_error_; }
 
   // Every byte that went out, of all jobs, in order.
   std::string Output() const;
@@ -68,7 +67,6 @@ class FakePrinter final : public Printer {
   bool keep_job_on_failed_end_ = true;
   int begin_calls_ = 0;
   int write_calls_ = 0;
-  std::string last_error_;
 };
 
 }  // namespace host
