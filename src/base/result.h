@@ -55,10 +55,8 @@ std::string AsSentence(const Failure& failure);
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value)
-      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  Result(Failure failure)
-      : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
   bool Ok() const { return state_.index() == 0; }
   explicit operator bool() const { return Ok(); }
@@ -83,12 +81,13 @@ class [[nodiscard]] Result {
   std::variant<T, Failure> state_;
 };
 
-// Success without a value, or the Failure. A default-made one is a success.
+// Success without a value, or the Failure. A default-made one is a success;
+// Error() on a success is a programming error (std::bad_optional_access).
 template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  Result(Failure failure) : failure_(std::move(failure)) {}
 
   bool Ok() const { return !failure_.has_value(); }
   explicit operator bool() const { return Ok(); }
