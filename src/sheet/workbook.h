@@ -22,7 +22,7 @@ enum class CellKind {
   Empty,    // no value; the text is empty
   Text,     // a string, as the cell shows it (rich-text runs joined)
   Number,   // a number, percentage or currency amount
-  Date,     // a date, a time or both
+  Date,     // a date, a time or both, or a duration shown in hours
   Boolean,  // TRUE or FALSE
   Error,    // a formula's error value ("#N/A", "#DIV/0!")
 };
@@ -32,7 +32,10 @@ enum class CellKind {
 //   "\n"; never empty (a cell holding an empty string is Empty);
 // - Number: the value as the file stores it, with a decimal point and no
 //   grouping ("100234", "0.25"), not as the cell's format shows it;
-// - Date: "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS";
+// - Date: "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS" (an .xlsx's
+//   durations too are counted from its first day: 36 hours (1.5) are
+//   "1900-01-01T12:00:00"; an .ods's durations stay as it writes them,
+//   "PT36H00M00S");
 // - Boolean: "TRUE" or "FALSE";
 // - Error: the error value as the cell shows it.
 struct Cell {
