@@ -68,6 +68,7 @@ struct SheetRows {
   //     (.xls): save it as .xlsx or .ods"
   //   "no sheet named \"X\"; the sheets are: \"A\", \"B\""
   //   "cannot read workbooks: libzip4 is not installed" (or libexpat1)
+  //   "cannot read the workbook: out of memory"
   // On failure `rows` is empty.
   std::string error;
 
@@ -88,8 +89,8 @@ inline constexpr std::size_t kMaxSharedStrings = 1'000'000;
 inline constexpr std::size_t kMaxTextBytes = 64 * 1024 * 1024;
 
 // Reads one sheet of the workbook in `bytes`: the sheet named `sheet_name`
-// (the exact name, else the one name equal to it in ASCII letters of either
-// case), or the first sheet of the workbook's order when it is empty. The
+// (the exact name, else the first name equal to it in ASCII letters of
+// either case), or the first sheet of the workbook's order when it is empty. The
 // format is told by the content, never by a file name: an .xlsx (Office Open
 // XML, transitional or strict) or an .ods (OpenDocument spreadsheet).
 // Encrypted workbooks (an OLE2 compound file holding an encrypted package,
