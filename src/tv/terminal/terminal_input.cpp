@@ -23,6 +23,29 @@ void TTerminalInput::Feed(std::string_view bytes) {
   events_.insert(events_.end(), events.begin(), events.end());
 }
 
+std::string TTerminalInput::ReadBurst() {
+  std::string burst;
+  char buf[kReadBytes];
+  for (;;) {
+    const ssize_t got = read(fd_, buf, sizeof buf);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;  // the terminal hung up
+      break;
+    }
+    if (got < 0) break;
+    burst.append(buf, static_cast<std::size_t>(got));
+    if (burst.size() >= kMaxBurstBytes) break;
+    // What is there already belongs to the same write. A read of nearly a
+    // buffer (the terminal's own holds 4095 bytes) is seldom the end of the
+    // write: the rest waited for room and follows within a moment.
+    const bool long_read = static_cast<std::size_t>(got) >= sizeof buf / 2;
+    struct pollfd fd = {fd_, POLLIN, 0};
+    const int gap = long_read && manual_ms_ == nullptr ? kBurstGapMs : 0;
+    if (poll(&fd, 1, gap) <= 0 || (fd.revents & (POLLIN | POLLHUP)) == 0) break;
+  }
+  return burst;
+}
+
 bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
   struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   // On a manual clock nothing sleeps: the wait passes at once on the clock,
@@ -32,14 +55,10 @@ bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
   const bool ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if (!ready && manual_ms_ != nullptr && wait_ms >= 0) *manual_ms_ += std::max(wait_ms, 1);
   if (ready) {
-    char buf[4096];
-    const ssize_t got = read(fd_, buf, sizeof buf);
-    if (got > 0) {
-      const std::string_view bytes(buf, static_cast<std::size_t>(got));
+    const std::string bytes = ReadBurst();
+    if (!bytes.empty()) {
       if (trace_ != nullptr) trace_->Input(bytes);
       Feed(bytes);
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      closed_ = true;  // the terminal hung up
     }
     return true;
   }
