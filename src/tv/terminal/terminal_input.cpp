@@ -18,8 +18,17 @@ std::int64_t TTerminalInput::Now() const {
 void TTerminalInput::Feed(std::string_view bytes) {
   std::vector<TEvent> events;
   const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Input(now, bytes);
   decoder_.Feed(bytes, now, events);
   last_byte_ms_ = now;
+  events_.insert(events_.end(), events.begin(), events.end());
+}
+
+void TTerminalInput::ExpireHeld() {
+  const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Expire(now);
+  std::vector<TEvent> events;
+  decoder_.Expire(now, events);
   events_.insert(events_.end(), events.begin(), events.end());
 }
 
@@ -56,18 +65,13 @@ bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
   if (!ready && manual_ms_ != nullptr && wait_ms >= 0) *manual_ms_ += std::max(wait_ms, 1);
   if (ready) {
     const std::string bytes = ReadBurst();
-    if (!bytes.empty()) {
-      if (trace_ != nullptr) trace_->Input(bytes);
-      Feed(bytes);
-    }
+    if (!bytes.empty()) Feed(bytes);
     return true;
   }
   const std::int64_t now = Now();
   if ((decoder_.Pending() && now - last_byte_ms_ >= esc_delay_ms_) ||
       (decoder_.PasteOpen() && now - last_byte_ms_ >= TKeyDecoder::kPasteStallMs)) {
-    std::vector<TEvent> events;
-    decoder_.Expire(now, events);
-    events_.insert(events_.end(), events.begin(), events.end());
+    ExpireHeld();
   }
   return false;
 }
@@ -99,10 +103,17 @@ void TTerminalInput::DropPending() {
     if (got <= 0) break;
     dropped.append(buf, static_cast<std::size_t>(got));
   }
-  if (trace_ != nullptr) trace_->Drop(dropped);
-  Feed(dropped);
+  DropWith(dropped);
+}
+
+void TTerminalInput::DropWith(std::string_view bytes) {
+  const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Drop(now, bytes);
+  std::vector<TEvent> events;
+  decoder_.Feed(bytes, now, events);
+  last_byte_ms_ = now;
   events_.clear();
-  decoder_.DropPending(Now());
+  decoder_.DropPending(now);
   // A release among the dropped events would leave a press repeating.
   held_ = false;
 }
@@ -124,6 +135,12 @@ bool TTerminalInput::Take(TEvent& event) {
 
 bool TTerminalInput::TakeAutoRepeat(TEvent& event) {
   if (!held_ || Now() < next_auto_ms_) return false;
+  if (trace_ != nullptr) trace_->AutoRepeat(Now());
+  return RepeatHeld(event);
+}
+
+bool TTerminalInput::RepeatHeld(TEvent& event) {
+  if (!held_) return false;
   next_auto_ms_ = Now() + kAutoRepeatMs;
   event = TEvent{};
   event.what = evMouseAuto;

@@ -42,6 +42,12 @@ class TTerminalInput {
 
   // Decodes `bytes` that arrived now, as one read of them would.
   void Feed(std::string_view bytes);
+  // Gives up waiting for the rest of what the decoder holds, now: a lone
+  // Esc becomes the Esc key, a stalled paste ends as it stands.
+  void ExpireHeld();
+  // An evMouseAuto for the button held, whether or not its repeat is due;
+  // false when no button is held.
+  bool RepeatHeld(TEvent& event);
   // Waits up to `wait_ms` (negative: without limit) for input bytes, or for
   // `wake_fd` to become readable where it is not negative; reads and decodes
   // what came, or, where nothing came, delivers held bytes whose delay has
@@ -69,6 +75,9 @@ class TTerminalInput {
   // Reads what input is there now and drops it with the events waiting
   // and what the decoder holds; a paste still on its way is dropped whole.
   void DropPending();
+  // The same with `bytes` as what was read: as a replay drops what a trace
+  // says was dropped.
+  void DropWith(std::string_view bytes);
 
   // True once the input hung up.
   bool Closed() const { return closed_; }
