@@ -142,6 +142,7 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
     x += kButtonWidth + kButtonGap;
   }
   if (first != nullptr) first->Select();
+  if ((flags & mfFreshInput) != 0 && Application != nullptr) Application->DropPendingInput();
   // The box opens with the cursor on its text, so that a screen reader
   // reads the message first; the cursor goes to a button once the focus
   // moves.
