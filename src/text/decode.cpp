@@ -603,16 +603,18 @@ DecodedText Told(std::string file) {
   }
   if (StartsWith(bytes, "\xFF\xFE")) return Converted("UTF-16LE", bytes.substr(2), "UTF-16LE");
   if (StartsWith(bytes, "\xFE\xFF")) return Converted("UTF-16BE", bytes.substr(2), "UTF-16BE");
+  const bool utf8_mark = StartsWith(bytes, "\xEF\xBB\xBF");
   if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
-    if (std::optional<bool> little = Utf16LittleEndianByZeros(bytes)) {
+    std::optional<bool> little;
+    if (!utf8_mark && (little = Utf16LittleEndianByZeros(bytes))) {
       const char* name = *little ? "UTF-16LE" : "UTF-16BE";
       DecodedText result = Converted(name, bytes, name);
       if (result.Ok() && !HoldsNonText(result.utf8)) return result;
     }
-    // No text file of a one-byte encoding holds a zero byte.
+    // No text file of a one-byte encoding, nor of UTF-8, holds a zero byte.
     return Failure(kBinaryData);
   }
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return CheckedUtf8Text(std::move(file), 3, "UTF-8");
+  if (utf8_mark) return CheckedUtf8Text(std::move(file), 3, "UTF-8");
   const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes);
   if (!bad) return Utf8Text(std::move(file), 0, "UTF-8");
   if (IsMostlyUtf8(bytes))

@@ -139,6 +139,11 @@ TEST(DecodeText, FilesThatAreNotTextAreRefusedAtTheirLine) {
        "line 2: not UTF-16LE text: byte 0x42 is not part of a character", 2},
       {"a zero byte", std::string("Able,Ann\n\0\x01\x02\x03", 13), "not a text file: it holds binary data",
        0},
+      {"zero bytes behind a UTF-8 mark",
+       std::string("\xEF\xBB\xBF"
+                   "A\0B\0",
+                   7),
+       "not a text file: it holds binary data", 0},
       {"a zero character in UTF-16",
        std::string("\xFF\xFE"
                    "A\0\0\0",
