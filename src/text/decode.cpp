@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "text/charset.h"
@@ -252,8 +253,17 @@ std::string DetectorGuess(const DetectorLibrary& detector, std::string_view byte
 }
 
 // The Latin one-byte code pages a guess of the detector is weighed among.
-enum class LatinPage { Windows1252, Windows1250, Windows1254, Iso8859_2, Iso8859_15, Windows1257, MacRoman };
-constexpr std::size_t kLatinPages = 7;
+enum class LatinPage {
+  Windows1252,
+  Windows1250,
+  Windows1254,
+  Iso8859_2,
+  Iso8859_15,
+  Iso8859_16,
+  Windows1257,
+  MacRoman
+};
+constexpr std::size_t kLatinPages = 8;
 
 struct LatinPageName {
   const char* iconv;
@@ -265,6 +275,7 @@ constexpr std::array<LatinPageName, kLatinPages> kLatinPageNames = {{
     {"WINDOWS-1254", "Windows-1254"},
     {"ISO-8859-2", "ISO-8859-2"},
     {"ISO-8859-15", "ISO-8859-15"},
+    {"ISO-8859-16", "ISO-8859-16"},
     {"WINDOWS-1257", "Windows-1257"},
     {"MACINTOSH", "Mac Roman"},
 }};
@@ -337,15 +348,14 @@ LatinPageTable TableOf(const char* iconv_name) {
   return table;
 }
 
-// The tables of the Latin pages, read once from iconv at the first file
-// that needs them.
+// The table of a Latin page, read from iconv at the first file that needs
+// it.
 const LatinPageTable& LatinTable(LatinPage page) {
-  static const std::array<LatinPageTable, kLatinPages> tables = [] {
-    std::array<LatinPageTable, kLatinPages> all;
-    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = TableOf(kLatinPageNames[i].iconv);
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(page)];
+  static std::array<LatinPageTable, kLatinPages> tables;
+  static std::array<std::once_flag, kLatinPages> read;
+  const auto index = static_cast<std::size_t>(page);
+  std::call_once(read[index], [index] { tables[index] = TableOf(kLatinPageNames[index].iconv); });
+  return tables[index];
 }
 
 // `bytes` read through a page's table, every byte of which is text in the
@@ -486,7 +496,7 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
       {"ISO-8859-3", std::nullopt},
       {"ISO-8859-4", std::nullopt},
       {"ISO-8859-10", std::nullopt},
-      {"ISO-8859-16", std::nullopt},
+      {"ISO-8859-16", LatinPage::Iso8859_16},
       {"WINDOWS-1258", std::nullopt},
       {"VISCII", std::nullopt},
   };

@@ -43,6 +43,16 @@ TEST(DecodeText, ClassListsOfEachEncodingReadAsWritten) {
       // The guess is Windows-1250, which makes "Käthe" "KŠthe".
       {"german-french.mac-roman.txt", "german-french.utf-8.txt", "Mac Roman"},
       {"japanese.shift_jis.txt", "japanese.utf-8.txt", "Shift_JIS"},
+      // The guess is ISO-8859-13, whose letters Windows-1257 has in the same
+      // places.
+      {"lithuanian.windows-1257.txt", "lithuanian.utf-8.txt", "Windows-1257"},
+      {"romanian.iso-8859-16.txt", "romanian.utf-8.txt", "ISO-8859-16"},
+      // The guess is ISO-8859-16, which has the comma-below letters of
+      // Romanian where Windows-1250 has the cedilla ones it stood in for.
+      {"romanian-cedilla.windows-1250.txt", "romanian.utf-8.txt", "ISO-8859-16"},
+      // The guess is ISO-8859-2, which has the Hungarian letters in the
+      // places Windows-1250 has them; Windows-1252 reads "ő" as "õ".
+      {"hungarian.windows-1250.txt", "hungarian.utf-8.txt", "ISO-8859-2"},
       // Without a byte-order mark; Cyrillic letters have no zero byte, and
       // "一" has a zero low byte.
       {"russian.utf-16le.txt", "russian.utf-8.txt", "UTF-16LE"},
