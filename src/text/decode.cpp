@@ -298,15 +298,141 @@ struct Utf8Form {
 };
 using Utf8Forms = std::array<Utf8Form, 128>;
 
+// The languages written in the Latin code pages, one bit each, and the
+// languages whose names use each letter outside ASCII. A word whose letters
+// share no language ("Ţórsdóttir": Romanian's ţ and an ó) is how a page
+// misreads a file of another ("Þórsdóttir" in Windows-1252 read as
+// ISO-8859-2, "Dvořák" in Windows-1250 read as Windows-1252 "Dvoøák"),
+// where the letters alone would not tell the pages apart.
+enum Language : std::uint32_t {
+  kFrench = 1U << 0,
+  kGerman = 1U << 1,
+  kSpanish = 1U << 2,
+  kPortuguese = 1U << 3,
+  kItalian = 1U << 4,
+  kCatalan = 1U << 5,
+  kDutch = 1U << 6,
+  kDanish = 1U << 7,
+  kNorwegian = 1U << 8,
+  kSwedish = 1U << 9,
+  kFinnish = 1U << 10,
+  kIcelandic = 1U << 11,
+  kEstonian = 1U << 12,
+  kPolish = 1U << 13,
+  kCzech = 1U << 14,
+  kSlovak = 1U << 15,
+  kHungarian = 1U << 16,
+  kSlovene = 1U << 17,
+  kCroatian = 1U << 18,
+  kRomanian = 1U << 19,
+  kTurkish = 1U << 20,
+  kLithuanian = 1U << 21,
+  kLatvian = 1U << 22,
+  kAlbanian = 1U << 23,
+};
+constexpr std::uint32_t kAnyLanguage = ~0U;
+
+// The languages of a small letter; any language for a letter not listed.
+std::uint32_t LanguagesOf(char32_t small) {
+  struct Letter {
+    char32_t ch;
+    std::uint32_t languages;
+  };
+  static constexpr Letter kLetters[] = {
+      {U'à', kFrench | kItalian | kPortuguese | kCatalan},
+      {U'á', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian},
+      {U'â', kFrench | kPortuguese | kRomanian},
+      {U'ã', kPortuguese},
+      {U'ä', kGerman | kSwedish | kFinnish | kEstonian | kSlovak},
+      {U'å', kDanish | kNorwegian | kSwedish | kFinnish},
+      {U'æ', kDanish | kNorwegian | kIcelandic},
+      {U'ç', kFrench | kPortuguese | kCatalan | kTurkish | kAlbanian},
+      {U'è', kFrench | kItalian | kCatalan},
+      {U'é', kFrench | kSpanish | kPortuguese | kItalian | kCatalan | kDutch | kIcelandic | kCzech | kSlovak |
+                 kHungarian | kDanish | kNorwegian | kSwedish},
+      {U'ê', kFrench | kPortuguese},
+      {U'ë', kFrench | kDutch | kAlbanian},
+      {U'ì', kItalian},
+      {U'í', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kItalian | kCatalan},
+      {U'î', kFrench | kRomanian},
+      {U'ï', kFrench | kDutch | kCatalan},
+      {U'ð', kIcelandic},
+      {U'ñ', kSpanish},
+      {U'ò', kItalian | kCatalan},
+      {U'ó',
+       kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kPolish | kItalian | kCatalan},
+      {U'ô', kFrench | kPortuguese | kSlovak},
+      {U'õ', kPortuguese | kEstonian},
+      {U'ö', kGerman | kSwedish | kFinnish | kIcelandic | kHungarian | kEstonian | kTurkish},
+      {U'ø', kDanish | kNorwegian},
+      {U'ù', kFrench | kItalian},
+      {U'ú', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kItalian | kCatalan},
+      {U'û', kFrench},
+      {U'ü', kGerman | kSpanish | kFrench | kHungarian | kEstonian | kTurkish | kCatalan},
+      {U'ý', kIcelandic | kCzech | kSlovak},
+      {U'þ', kIcelandic},
+      {U'ÿ', kFrench | kDutch},
+      {U'ß', kGerman},
+      {U'œ', kFrench},
+      {U'š', kCzech | kSlovak | kSlovene | kCroatian | kEstonian | kFinnish | kLithuanian | kLatvian},
+      {U'ž', kCzech | kSlovak | kSlovene | kCroatian | kEstonian | kFinnish | kLithuanian | kLatvian},
+      {U'ą', kPolish | kLithuanian},
+      {U'ć', kPolish | kCroatian},
+      {U'č', kCzech | kSlovak | kSlovene | kCroatian | kLithuanian | kLatvian},
+      {U'ď', kCzech | kSlovak},
+      {U'đ', kCroatian},
+      {U'ę', kPolish | kLithuanian},
+      {U'ě', kCzech},
+      {U'ĺ', kSlovak},
+      {U'ľ', kSlovak},
+      {U'ł', kPolish},
+      {U'ń', kPolish},
+      {U'ň', kCzech | kSlovak},
+      {U'ő', kHungarian},
+      {U'ŕ', kSlovak},
+      {U'ř', kCzech},
+      {U'ś', kPolish},
+      {U'ş', kTurkish | kRomanian},
+      {U'ţ', kRomanian},
+      {U'ť', kCzech | kSlovak},
+      {U'ů', kCzech},
+      {U'ű', kHungarian},
+      {U'ź', kPolish},
+      {U'ż', kPolish},
+      {U'ă', kRomanian},
+      {U'ș', kRomanian},
+      {U'ț', kRomanian},
+      {U'ğ', kTurkish},
+      {U'ı', kTurkish},
+      {U'ė', kLithuanian},
+      {U'į', kLithuanian},
+      {U'ū', kLithuanian | kLatvian},
+      {U'ų', kLithuanian},
+      {U'ā', kLatvian},
+      {U'ē', kLatvian},
+      {U'ģ', kLatvian},
+      {U'ī', kLatvian},
+      {U'ķ', kLatvian},
+      {U'ļ', kLatvian},
+      {U'ņ', kLatvian},
+  };
+  for (const Letter& letter : kLetters) {
+    if (letter.ch == small) return letter.languages;
+  }
+  return kAnyLanguage;
+}
+
 // The upper half of a Latin code page as glibc's iconv reads it.
 struct LatinPageTable {
   ByteKinds kinds;
   Utf8Forms forms;
+  std::array<std::uint32_t, 128> languages;  // of each letter, as LanguagesOf
 };
 
 LatinPageTable TableOf(const char* iconv_name) {
   LatinPageTable table;
   table.kinds.fill(ByteKind::NotText);
+  table.languages.fill(kAnyLanguage);
   iconv_t descriptor = iconv_open("UTF-8", iconv_name);
   if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return table;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
@@ -326,6 +452,11 @@ LatinPageTable TableOf(const char* iconv_name) {
     const auto index = static_cast<std::size_t>(byte - 0x80);
     std::memcpy(table.forms[index].bytes.data(), out, length);
     table.forms[index].length = static_cast<std::uint8_t>(length);
+    // The dotted capital I is Turkish; lowered, it would be an ASCII "i".
+    table.languages[index] =
+        step.ch == 0x0130
+            ? kTurkish
+            : LanguagesOf(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(step.ch))));
     ByteKind& kind = table.kinds[index];
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(step.ch))) {
       case UTF8PROC_CATEGORY_LU:
@@ -395,13 +526,21 @@ bool IsLetter(ByteKind kind) {
 // How well `lines` read as names in a code page: one point for each byte of
 // the upper half that is a letter, one off for a capital inside a word
 // (after a small letter, or between a letter and a small one: "KŠthe" is
-// Mac Roman's "Käthe" read as Windows-1250).
-long LetterScore(const ByteKinds& kinds, std::string_view lines) {
+// Mac Roman's "Käthe" read as Windows-1250), and two off for a word whose
+// letters share no language.
+long LetterScore(const LatinPageTable& table, std::string_view lines) {
+  const ByteKinds& kinds = table.kinds;
   long score = 0;
+  std::uint32_t word = kAnyLanguage;  // the languages of the word so far
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto byte = static_cast<unsigned char>(lines[i]);
+    const ByteKind kind = KindIn(kinds, byte);
+    if (!IsLetter(kind)) {
+      if (word == 0) score -= 2;
+      word = kAnyLanguage;
+    }
     if (byte < 0x80) continue;
-    const ByteKind kind = kinds[byte - 0x80];
+    word &= table.languages[byte - 0x80];
     if (kind == ByteKind::Capital) {
       const ByteKind before =
           i > 0 ? KindIn(kinds, static_cast<unsigned char>(lines[i - 1])) : ByteKind::Other;
@@ -413,6 +552,7 @@ long LetterScore(const ByteKinds& kinds, std::string_view lines) {
       ++score;
     }
   }
+  if (word == 0) score -= 2;
   return score;
 }
 
@@ -528,9 +668,9 @@ std::optional<LatinPage> WeighLatinPages(std::string_view bytes, const Sample& s
   std::optional<LatinPage> best;
   long best_score = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const ByteKinds& kinds = LatinTable(weighed[i]).kinds;
-    if (!TakesEveryByte(kinds, sample)) continue;
-    const long score = LetterScore(kinds, sample.lines);
+    const LatinPageTable& table = LatinTable(weighed[i]);
+    if (!TakesEveryByte(table.kinds, sample)) continue;
+    const long score = LetterScore(table, sample.lines);
     if (!best || score > best_score) {
       best = weighed[i];
       best_score = score;

@@ -38,6 +38,9 @@ TEST(DecodeText, ClassListsOfEachEncodingReadAsWritten) {
       {"russian.windows-1251.txt", "russian.utf-8.txt", "Windows-1251"},
       // The detector's guess is ISO-8859-1, which Windows-1252 extends.
       {"german-french.windows-1252.txt", "german-french.utf-8.txt", "Windows-1252"},
+      // The guess is ISO-8859-2, in which "Þórsdóttir" is "Ţórsdóttir": a
+      // Romanian letter beside an ó, which no one language has together.
+      {"nordic.windows-1252.txt", "nordic.utf-8.txt", "Windows-1252"},
       // The guess is ISO-8859-9, which Windows-1254 extends.
       {"turkish.windows-1254.txt", "turkish.utf-8.txt", "Windows-1254"},
       // The guess is Windows-1250, which makes "Käthe" "KŠthe".
@@ -83,6 +86,8 @@ TEST(DecodeText, ShortListsTheDetectorAloneGuessesWrong) {
        "Dubois,François\rMercier,Hélène\r", "Mac Roman"},
       {"a Polish name in capitals (guessed ISO-8859-1)", "\xAF\xD3\xA3TOWSKA,ANNA\n", "ŻÓŁTOWSKA,ANNA\n",
        "Windows-1250"},
+      {"a Turkish name that Windows-1252 reads as Icelandic and German letters together (guessed ISO-8859-1)",
+       "Arslan,B\xFC\xFEra\n", "Arslan,Büşra\n", "Windows-1254"},
       {"one Turkish name",
        "Y\xFDlmaz,Ay\xFE"
        "e\n",
