@@ -1,6 +1,7 @@
 #include "host/file_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -427,11 +428,37 @@ bool CopyWhatTheFileIs(FileCalls& calls, const std::string& path, const struct s
   return (made.st_mode & 07777 & ~(st.st_mode & 07777)) == 0 && made.st_gid == st.st_gid;
 }
 
+// Holds back the signals that ask a process to end (a hang-up, Ctrl+C, a
+// termination request, Ctrl+\) for the life of the object: a command that
+// runs with their default action would otherwise end between the steps of a
+// write, leaving a temporary file beside the file or a file half rewritten
+// in place. One that arrives meanwhile is delivered when the write is done.
+// The full-screen program handles them itself and loses nothing by the wait.
+class EndRequestsHeld {
+ public:
+  EndRequestsHeld() {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&ends, signal_number);
+    held_ = pthread_sigmask(SIG_BLOCK, &ends, &previous_) == 0;
+  }
+  ~EndRequestsHeld() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  EndRequestsHeld(const EndRequestsHeld&) = delete;
+  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 // --- Replacing a file whole -------------------------------------------------------
 
 WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
+  const EndRequestsHeld held;
   const std::string target = Resolve(calls, path);
   struct stat st {};
   const int stat_error = calls.Stat(target, st);
@@ -484,6 +511,7 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCal
 // --- Creating a file exclusively --------------------------------------------------
 
 WriteResult CreateNewFile(const std::string& path, std::string_view bytes, mode_t mode, FileCalls& calls) {
+  const EndRequestsHeld held;
   int fd = -1;
   if (int error = calls.Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, fd))
     return Failure(WriteStep::Create, error);
@@ -519,6 +547,7 @@ std::string MakeBackup(FileCalls& calls, const PathParts& parts, std::string_vie
 }  // namespace
 
 WriteResult WriteInPlace(const std::string& path, std::string_view bytes, FileCalls& calls) {
+  const EndRequestsHeld held;
   // Opened without waiting: a named pipe with no reader or a device must
   // not hold the program up; only a regular file goes on.
   int fd = -1;
