@@ -21,6 +21,7 @@
 // device is refused before anything is opened for writing, and nothing is
 // opened in a way that could wait for another program.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -105,6 +106,18 @@ class FileCalls {
   virtual int WriteBack(int fd, std::string_view old_bytes);
   // Removes a file the writer made and no longer needs; never fails a write.
   virtual void Remove(const std::string& path);
+
+  // The calls of the file lock and the identity check (file_lock.h,
+  // file_identity.h), which a test can make fail as well.
+  // fstat(2) of an open descriptor.
+  virtual int Stat(int fd, struct stat& st);
+  // An open-file-description lock of `type` (F_RDLCK, F_WRLCK or F_UNLCK) on
+  // the whole file, without waiting (fcntl(2) F_OFD_SETLK). EAGAIN or EACCES
+  // when another open file description holds a lock in its way.
+  virtual int Lock(int fd, short type);
+  // Sets `conflict` when a lock of `type` on the whole file would meet a lock
+  // held through another open file description (F_OFD_GETLK).
+  virtual int TestLock(int fd, short type, bool& conflict);
 };
 
 // The real system calls.
