@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "host/file_lock.h"
 #include "resources/commands.h"
 #include "roster/model/file_names.h"
 #include "roster/model/roster_file.h"
@@ -117,10 +118,24 @@ std::string AskForTextFileName() {
 
 namespace {
 
-// Reads the roster file `path`, with the message for a file that cannot be
-// read or is damaged; null when nothing can be opened.
+// The file's name and extension as a message shows it.
+std::string ShownName(const std::string& path) {
+  const SplitName split = SplitFileName(path);
+  return HostNameToDisplay(split.name + split.extension);
+}
+
+// Reads the roster file `path` to edit it, with the message for a file that
+// cannot be read or is damaged; null when nothing can be opened. A roster
+// another rollkit holds is opened read-only after the question, or not at
+// all.
 std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
-  RosterLoadResult result = LoadRosterFile(path);
+  RosterLoadResult result = LoadRosterFile(path, RosterAccess::Edit);
+  if (result.outcome == RosterLoadOutcome::HeldElsewhere) {
+    if (MessageBox(ShownName(path) + " is open in another rollkit. Open it read-only?",
+                   mfConfirmation | mfYesButton | mfNoButton) != cmYes)
+      return nullptr;
+    result = LoadRosterFile(path, RosterAccess::ReadOnly);
+  }
   switch (result.outcome) {
     case RosterLoadOutcome::Unreadable:
     case RosterLoadOutcome::WrongType:
@@ -130,6 +145,7 @@ std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
       MessageBox(result.Message(PathForMessage(path)), mfWarning | mfOKButton);
       break;
     case RosterLoadOutcome::NoList:
+    case RosterLoadOutcome::HeldElsewhere:
       // A header and no list: there is nothing to show and nothing to say.
       return nullptr;
     case RosterLoadOutcome::Opened:
@@ -149,6 +165,8 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
   TRect bounds(TPoint{0, 0}, full);
   bounds.Grow(-1, -1);
   const bool is_new = document->IsNew;
+  // A roster on screen holds its file's lock from every save on.
+  document->KeepsLock = true;
   // The commands are set for the roster before its window is built: a
   // button made while its command is greyed out cannot be the current
   // control, and Save, the last one, would leave that place to Cancel, so
@@ -161,9 +179,9 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
   if (is_new) shell.PostCommand(cmAddStudent);
 }
 
-std::string TitleOf(const std::string& path) {
-  const SplitName split = SplitFileName(path);
-  return HostNameToDisplay(split.name + split.extension);
+// The window's title for `document`, whose file is `path`.
+std::string TitleOf(const RosterDocument& document, const std::string& path) {
+  return RosterWindowTitle(document, ShownName(path));
 }
 
 }  // namespace
@@ -184,7 +202,7 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
   } else {
     document = OpenRosterFile();
     if (!document) return;
-    title = TitleOf(document->FileName);
+    title = TitleOf(*document, document->FileName);
   }
   ShowRoster(shell, std::move(document), title);
 }
@@ -206,10 +224,80 @@ void OpenRosterPath(RosterShell& shell, const std::string& path) {
     document = LoadWithMessages(full);
     if (!document) return;
   }
-  ShowRoster(shell, std::move(document), TitleOf(full));
+  const std::string title = TitleOf(*document, full);
+  ShowRoster(shell, std::move(document), title);
 }
 
 // --- Saving ---------------------------------------------------------------------
+
+std::string MergeMessage(const NameMerge& merge) {
+  const int added = merge.added_elsewhere;
+  const int removed = merge.removed_elsewhere;
+  if (added == 0 && removed == 0) return "No names were added or removed elsewhere.";
+  std::string text;
+  if (added > 0)
+    text = std::to_string(added) +
+           (added == 1 ? " name added elsewhere was kept" : " names added elsewhere were kept");
+  if (removed > 0) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(removed);
+    if (added == 0) text += removed == 1 ? " name" : " names";
+    text += removed == 1 ? " removed elsewhere stays removed" : " removed elsewhere stay removed";
+  }
+  return text + ".";
+}
+
+TCommand AskAboutChangedFile(const std::string& path) {
+  static constexpr MessageBoxButton kButtons[] = {
+      {"~M~erge", cmMerge}, {"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
+  return MessageBoxWithButtons(ShownName(path) + " was changed by another program since it was opened.",
+                               mfWarning, kButtons);
+}
+
+namespace {
+
+// The roster window that shows `document`, when there is one.
+RosterWindow* WindowOf(const RosterDocument& document) {
+  if (Desktop == nullptr) return nullptr;
+  RosterWindow* window = FindRosterWindow(*Desktop);
+  return window != nullptr && &window->Document() == &document ? window : nullptr;
+}
+
+void ShowSaveFailure(const host::WriteResult& result) {
+  std::string text = kSaveFailedMessage;
+  text += WriteFailureDetail(result);
+  MessageBox(text, mfWarning | mfOKButton);
+}
+
+// Merge: the names of both sides in the window, a word on what came from
+// the other side, and the merged roster saved.
+SaveOutcome MergeWithFile(RosterDocument& document, host::FileCalls& calls) {
+  const RosterMergeResult merged = MergeRosterFile(document, calls);
+  switch (merged.outcome) {
+    case MergeOutcome::TooMany:
+      MessageBox("Merged, the roster would hold " + std::to_string(merged.count) + " names, more than " +
+                     std::to_string(kMaxStudents) + ". Nothing was saved.",
+                 mfError | mfOKButton);
+      return SaveOutcome::Failed;
+    case MergeOutcome::Unreadable:
+      MessageBox(
+          ShownName(document.FileName) + " cannot be merged: " + merged.reason + "\rNothing was saved.",
+          mfError | mfOKButton);
+      return SaveOutcome::Failed;
+    case MergeOutcome::Saved:
+    case MergeOutcome::SaveFailed:
+      break;
+  }
+  if (RosterWindow* window = WindowOf(document)) window->ShowNames();
+  MessageBox(MergeMessage(merged.merge), mfInformation | mfOKButton);
+  if (merged.outcome == MergeOutcome::SaveFailed) {
+    ShowSaveFailure(merged.save);
+    return SaveOutcome::Failed;
+  }
+  return SaveOutcome::Saved;
+}
+
+}  // namespace
 
 SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
                        host::FileCalls& calls) {
@@ -217,14 +305,36 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
   std::string name = document.FileName;
   // A new roster asks for its name, unless it was started for a file that
   // did not exist yet; should that file have appeared since, the question
-  // before replacing it comes first, and No leads to the dialog.
-  bool ask = document.IsNew && !(document.FileChosen && MayReplace(name, std::string()));
+  // before replacing it comes first, and No leads to the dialog. A roster
+  // another rollkit holds asks for a new name too.
+  const bool ask =
+      document.ReadOnly || (document.IsNew && !(document.FileChosen && MayReplace(name, std::string())));
   if (ask) {
-    do {
+    for (;;) {
       name = AskForRosterFileName(RosterFileDialog::Save);
-    } while (!name.empty() && !MayReplace(name, document.FileName));
+      if (name.empty()) break;
+      // A file open in another rollkit is that program's to save.
+      if (host::LockedElsewhere(name, calls)) {
+        MessageBox(ShownName(name) + " is open in another rollkit.", mfError | mfOKButton);
+        continue;
+      }
+      if (MayReplace(name, document.ReadOnly ? std::string() : document.FileName)) break;
+    }
   }
   if (name.empty()) return SaveOutcome::Cancelled;
+
+  // The roster's own file, changed by another program since it was read or
+  // last saved: the user chooses between both sides and the screen's.
+  if (!document.IsNew && name == document.FileName && RosterFileChanged(document, calls)) {
+    switch (AskAboutChangedFile(name)) {
+      case cmMerge:
+        return MergeWithFile(document, calls);
+      case cmReplace:
+        break;
+      default:
+        return SaveOutcome::Cancelled;
+    }
+  }
 
   const host::WriteResult result = SaveRosterFile(document, name, calls);
   if (!result.Ok()) {
@@ -232,9 +342,7 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
     // directory that does not exist, one the user may not write): the next
     // save asks for a name, so that the names can still be saved somewhere.
     document.FileChosen = false;
-    std::string text = kSaveFailedMessage;
-    text += WriteFailureDetail(result);
-    MessageBox(text, mfWarning | mfOKButton);
+    ShowSaveFailure(result);
     return SaveOutcome::Failed;
   }
   return SaveOutcome::Saved;

@@ -80,8 +80,30 @@ void OpenRosterPath(RosterShell& shell, const std::string& path);
 // saved to that file (SaveRosterFile). A name from the dialog that names
 // another existing file is saved to only after MayReplace; No goes back to
 // the dialog.
+//
+// A roster another rollkit holds (ReadOnly) asks for a name as a new one
+// does. A name from the dialog whose file another rollkit holds is refused
+// with "NAME is open in another rollkit." and the dialog comes again. Before
+// the roster's own file is written, it is checked to be the file read or
+// last saved (RosterFileChanged); if another program changed it, the user
+// is asked (AskAboutChangedFile): Merge merges both sides' names into the
+// window and saves them (MergeRosterFile) and tells what came from the other
+// side (MergeMessage), or says why nothing was saved (Failed); Replace
+// writes the screen's roster over the file; Cancel writes nothing
+// (Cancelled).
 SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
                        host::FileCalls& calls = host::SystemFileCalls());
+
+// The question before a save over the roster file `path` that another
+// program changed: "NAME was changed by another program since it was
+// opened." with Merge (Alt+M, the default), Replace (Alt+R) and Cancel
+// (Esc). Gives cmMerge, cmReplace or cmCancel.
+TCommand AskAboutChangedFile(const std::string& path);
+
+// What a merge tells: "2 names added elsewhere were kept, 1 removed
+// elsewhere stays removed.", either half alone when the other is none, or
+// "No names were added or removed elsewhere.".
+std::string MergeMessage(const NameMerge& merge);
 
 // The roster file dialogs: Open ("Open a Roster File ( .RST)", "Select a
 // .RST file", Open and Cancel; any ending but Cancel accepted; the extension
