@@ -44,6 +44,7 @@ FileIdentity IdentityOf(const struct stat& st, std::string_view bytes) {
   identity.inode = st.st_ino;
   identity.size = st.st_size;
   identity.change_time = st.st_ctim;
+  identity.modification_time = st.st_mtim;
   identity.checksum = Checksum(bytes);
   return identity;
 }

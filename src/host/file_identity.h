@@ -23,6 +23,9 @@ struct FileIdentity {
   off_t size = 0;
   struct timespec change_time {};
   std::uint32_t checksum = 0;
+  // When the file was last written; not compared by Same (the change time
+  // covers it).
+  struct timespec modification_time {};
 
   // The same file with the same bytes; two identities of no file are the
   // same too.

@@ -16,6 +16,7 @@
 #include "host/file_lock.h"
 #include "resources/commands.h"
 #include "roster/model/file_names.h"
+#include "roster/model/rescue.h"
 #include "roster/model/roster_file.h"
 #include "roster/roster_commands.h"
 #include "roster/roster_window.h"
@@ -176,7 +177,9 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
       Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
   window->PlaceFor(bounds, Desktop->size + (full - screen));
   shell.UpdateCommands();
-  if (is_new) shell.PostCommand(cmAddStudent);
+  // A new roster asks for its first name at once; one that took kept names
+  // has its names already.
+  if (is_new && window->Document().Count() == 0) shell.PostCommand(cmAddStudent);
 }
 
 // The window's title for `document`, whose file is `path`.
@@ -184,7 +187,74 @@ std::string TitleOf(const RosterDocument& document, const std::string& path) {
   return RosterWindowTitle(document, ShownName(path));
 }
 
+// "3 names not in the file, 1 missing from it", either half alone when the
+// other is none.
+std::string DifferenceText(const NameDifference& difference) {
+  std::string text;
+  const auto names = [](int n) { return std::to_string(n) + (n == 1 ? " name" : " names"); };
+  if (difference.not_in_file > 0) text = names(difference.not_in_file) + " not in the file";
+  if (difference.missing > 0) {
+    if (!text.empty()) text += ", ";
+    text +=
+        (text.empty() ? names(difference.missing) : std::to_string(difference.missing)) + " missing from it";
+  }
+  return text;
+}
+
+// Names each rescue file that is no whole roster file; they are left alone.
+void TellDamagedRescueFiles(const RescueSearch& search) {
+  for (const std::string& path : search.damaged)
+    MessageBox(PathForMessage(path) +
+                   " holds names kept when the program was stopped, but it is not a whole roster file. "
+                   "It is left as it is.",
+               mfWarning | mfOKButton);
+}
+
+// Asks the question about the kept names of `search`; true for Yes.
+bool AskToOpenKeptNames(RosterShell& shell, const RescueSearch& search, const std::string& shown,
+                        const std::string& difference) {
+  const std::string text = "Names of " + shown + " were kept when the program was stopped on " +
+                           shell.TimeText(search.written.tv_sec) + ": " + difference +
+                           ". Open the kept names?";
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+}
+
+// Offers the names kept in a rescue file for `document`, a roster just read
+// from its file (or started for a file that does not exist yet), before its
+// window opens. Yes puts them in the document in place of the file's,
+// modified, and remembers the rescue file so that the save that writes
+// them removes it.
+void OfferKeptNames(RosterShell& shell, RosterDocument& document) {
+  std::optional<struct timespec> roster_modified;
+  if (document.Identity.exists) roster_modified = document.Identity.modification_time;
+  RescueSearch search = FindRescueFiles(document.FileName, roster_modified);
+  TellDamagedRescueFiles(search);
+  if (search.found.path.empty()) return;
+  const NameDifference difference = CompareNames(*search.names, document.StudentList());
+  // Kept names that are the file's own have nothing to give back.
+  if (difference.not_in_file == 0 && difference.missing == 0) return;
+  if (!AskToOpenKeptNames(shell, search, ShownName(document.FileName), DifferenceText(difference))) return;
+  document.ReplaceNames(std::move(search.names));
+  document.Modified = true;
+  document.RescueFile = search.found;
+}
+
 }  // namespace
+
+void OfferUntitledKeptNames(RosterShell& shell) {
+  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
+  RescueSearch search = FindRescueFiles(std::string(), std::nullopt);
+  TellDamagedRescueFiles(search);
+  if (search.found.path.empty() || search.names->Count() == 0) return;
+  const int count = search.names->Count();
+  const std::string names = std::to_string(count) + (count == 1 ? " name" : " names");
+  if (!AskToOpenKeptNames(shell, search, "Untitled.RST", names)) return;
+  auto document = std::make_unique<RosterDocument>();
+  document->ReplaceNames(std::move(search.names));
+  document->Modified = true;
+  document->RescueFile = search.found;
+  ShowRoster(shell, std::move(document), "Untitled.RST");
+}
 
 std::unique_ptr<RosterDocument> OpenRosterFile() {
   const std::string path = AskForRosterFileName(RosterFileDialog::Open);
@@ -202,6 +272,7 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
   } else {
     document = OpenRosterFile();
     if (!document) return;
+    OfferKeptNames(shell, *document);
     title = TitleOf(*document, document->FileName);
   }
   ShowRoster(shell, std::move(document), title);
@@ -224,6 +295,7 @@ void OpenRosterPath(RosterShell& shell, const std::string& path) {
     document = LoadWithMessages(full);
     if (!document) return;
   }
+  OfferKeptNames(shell, *document);
   const std::string title = TitleOf(*document, full);
   ShowRoster(shell, std::move(document), title);
 }

@@ -60,6 +60,19 @@ enum class RosterSource { New, File };
 // roster is open, or when no file was opened.
 void NewOrOpenRoster(RosterShell& shell, RosterSource source);
 
+// Opening a roster (New aside) takes its file's lock (RosterAccess::Edit);
+// a roster another rollkit holds asks "NAME is open in another rollkit.
+// Open it read-only?" (Yes, the default, and No): Yes opens it read-only,
+// its title ending in " (read-only)"; No opens nothing. Then, when the
+// user's own rescue file of the roster is found that was written after the
+// roster file (FindRescueFiles) and whose names differ from the file's, it
+// is offered: "Names of NAME were kept when the program was stopped on DATE
+// TIME: 3 names not in the file, 1 missing from it. Open the kept names?"
+// (Yes, the default, and No). Yes opens the kept names under the roster's
+// own name, modified, and the save that writes them removes the rescue
+// file; No opens the file as it is and leaves the rescue file. A rescue file
+// that is no whole roster file is named in a message and left alone.
+//
 // Opens the roster file `path` in a new roster window, as Open does with a
 // file chosen in its dialog (made absolute; a damaged file's message, a file
 // that cannot be read or is no roster file named in a message and not
@@ -67,6 +80,16 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source);
 // the name entry opens at once, as for New, and the first Save writes that
 // file without asking for a name. Does nothing while a roster is open.
 void OpenRosterPath(RosterShell& shell, const std::string& path);
+
+// At the program's start, with no roster named to open: the newest rescue
+// file of a roster that had no file yet (Untitled.RST.save, see
+// FindRescueFiles) is offered back: "Names of Untitled.RST were kept when
+// the program was stopped on DATE TIME: 3 names. Open the kept names?" (Yes,
+// the default, and No). Yes opens them as a new roster, modified; the save
+// that writes them removes the rescue file. A rescue file that is no whole
+// roster file is named in a message and left alone. Does nothing while a
+// roster is open.
+void OfferUntitledKeptNames(RosterShell& shell);
 
 // Saves `document`: to its FileName, or, while it is new, to the name asked
 // for in the save dialog (a new roster started for a file of its own, by

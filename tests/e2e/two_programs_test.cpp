@@ -47,7 +47,8 @@ class TwoProgramsTest : public RollkitE2eTest {
     for (const std::string& argument : arguments) script << " " << ShellQuote(argument);
     script << " 2> ../second.err\n";
     script.close();
-    if (auto started = second_->Start("sh " + ShellQuote((dir / "second.sh").string()), work_.string(), 80, 25);
+    if (auto started =
+            second_->Start("sh " + ShellQuote((dir / "second.sh").string()), work_.string(), 80, 25);
         !started)
       return started;
     if (auto greeting = second_->WaitFor(kGreeting); !greeting) return greeting;
@@ -65,13 +66,16 @@ class TwoProgramsTest : public RollkitE2eTest {
     return t.WaitFor(name);
   }
 
-  Names FileNames(const std::filesystem::path& path) { return ReadRosterNames(path).value_or(Names{"(none)"}); }
+  Names FileNames(const std::filesystem::path& path) {
+    return ReadRosterNames(path).value_or(Names{"(none)"});
+  }
 
   // Waits until the roster file `path` holds `names`.
   ::testing::AssertionResult WaitForNames(const std::filesystem::path& path, const Names& names) {
     const auto deadline = Clock::now() + kDefaultWait;
     while (FileNames(path) != names) {
-      if (Clock::now() >= deadline) return ::testing::AssertionFailure() << path << " does not hold the names";
+      if (Clock::now() >= deadline)
+        return ::testing::AssertionFailure() << path << " does not hold the names";
       std::this_thread::sleep_for(kPollInterval);
     }
     return ::testing::AssertionSuccess();
@@ -126,10 +130,11 @@ TEST_F(TwoProgramsTest, AnImportIntoTheOpenRosterIsRefusedAndWritesNothing) {
   std::ofstream(work_ / "more.txt") << "Eck, Eva\n";
   const std::string before = ReadFileBytes(roster_);
 
-  const CommandResult refused =
-      RunArgv({program_.string(), "import", (work_ / "more.txt").string(), roster_.string()}, StandardError::Keep);
+  const CommandResult refused = RunArgv(
+      {program_.string(), "import", (work_ / "more.txt").string(), roster_.string()}, StandardError::Keep);
   EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.out, "rollkit: " + roster_.string() + ": it is open in another rollkit; close it there first\n");
+  EXPECT_EQ(refused.out,
+            "rollkit: " + roster_.string() + ": it is open in another rollkit; close it there first\n");
   EXPECT_EQ(ReadFileBytes(roster_), before);
   // Export reads it as it is.
   const CommandResult exported = RunArgv({program_.string(), "export", roster_.string()});
@@ -178,7 +183,8 @@ TEST_P(CopiedOverTest, SaveAsksAndTheAnswerIsDone) {
     t.Keys({"Enter"});
   }
   ASSERT_TRUE(t.WaitGone("program since it was opened."));
-  ASSERT_TRUE(t.WaitUntil([&](const std::string&) { return FirstColumnNames(t.Rows()) == c.window; }, "the names"));
+  ASSERT_TRUE(
+      t.WaitUntil([&](const std::string&) { return FirstColumnNames(t.Rows()) == c.window; }, "the names"));
   EXPECT_TRUE(WaitForNames(roster_, c.file));
   t.Keys({"M-x"});
   if (std::string(c.key) == "Escape") {
@@ -188,17 +194,26 @@ TEST_P(CopiedOverTest, SaveAsksAndTheAnswerIsDone) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CopiedOverTest,
-    ::testing::Values(CopyCase{"Merge", "Enter", {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
-                               {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
-                      CopyCase{"MergeByItsKey", "M-m", {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
-                               {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
-                      CopyCase{"Replace", "M-r", {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
-                               {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}},
-                      CopyCase{"Cancel", "Escape", {"Able, Ann", "Cole, Cy", "Eck, Eva"},
-                               {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, CopiedOverTest,
+                         ::testing::Values(CopyCase{"Merge",
+                                                    "Enter",
+                                                    {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
+                                                    {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
+                                           CopyCase{"MergeByItsKey",
+                                                    "M-m",
+                                                    {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
+                                                    {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
+                                           CopyCase{"Replace",
+                                                    "M-r",
+                                                    {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+                                                    {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}},
+                                           CopyCase{"Cancel",
+                                                    "Escape",
+                                                    {"Able, Ann", "Cole, Cy", "Eck, Eva"},
+                                                    {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}}),
+                         [](const ::testing::TestParamInfo<CopyCase>& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 TEST_F(TwoProgramsTest, AHolderKilledWithSigkillLeavesNoLockBehind) {
   ASSERT_TRUE(StartPastGreeting(kXtermUtf8, {"P1"}));
@@ -226,8 +241,10 @@ TEST_F(TwoProgramsTest, ASecondUserInASharedFolderIsKeptOutToo) {
   const group* users = ::getgrnam("users");
   if (users == nullptr) GTEST_SKIP() << "no group users";
   const gid_t gid = users->gr_gid;
-  // The way in, and the shared folder itself.
-  ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
+  // The way in (the test's own directories), and the shared folder itself.
+  for (std::filesystem::path p = temp_.Path(); p != home_.Home().parent_path().parent_path();
+       p = p.parent_path())
+    ASSERT_EQ(::chmod(p.c_str(), 0755), 0) << p;
   ASSERT_EQ(::chown(work_.c_str(), 0, gid), 0);
   ASSERT_EQ(::chmod(work_.c_str(), 02775), 0);
   std::filesystem::remove(roster_);
@@ -250,8 +267,8 @@ TEST_F(TwoProgramsTest, ASecondUserInASharedFolderIsKeptOutToo) {
   std::ofstream(work_ / "more.txt") << "Eck, Eva\n";
   ASSERT_EQ(::chmod((work_ / "more.txt").c_str(), 0644), 0);
   const CommandResult refused =
-      RunArgv({"setpriv", "--reuid=65534", "--regid=" + std::to_string(gid), "--clear-groups", program_.string(),
-               "import", (work_ / "more.txt").string(), roster_.string()},
+      RunArgv({"setpriv", "--reuid=65534", "--regid=" + std::to_string(gid), "--clear-groups",
+               program_.string(), "import", (work_ / "more.txt").string(), roster_.string()},
               StandardError::Keep);
   EXPECT_EQ(refused.code, 1) << refused.out;
   EXPECT_NE(refused.out.find("it is open in another rollkit"), std::string::npos) << refused.out;

@@ -41,7 +41,8 @@ Names FileNames(const std::string& path) {
 // "Student, 000" and on: `count` names from `first`.
 Names Students(int first, int count) {
   Names names;
-  for (int i = first; i < first + count; ++i) names.push_back("Student, " + std::to_string(1000 + i).substr(1));
+  for (int i = first; i < first + count; ++i)
+    names.push_back("Student, " + std::to_string(1000 + i).substr(1));
   return names;
 }
 
@@ -55,31 +56,78 @@ TEST(MergeNamesTest, KeepsEveryAdditionAndEveryRemovalOfBothSides) {
   const Names abc = {"Able, Ann", "Baker, Bo", "Cole, Cy"};
   const MergeCase cases[] = {
       {"nothing changed", abc, abc, abc, abc, 0, 0},
-      {"added here", abc, abc, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}, 0, 0},
-      {"added elsewhere", abc, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"}, abc,
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"}, 1, 0},
-      {"added on both sides", abc, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"},
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
-       1, 0},
-      {"the same name added on both sides", abc, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}, 0,
+      {"added here",
+       abc,
+       abc,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       0,
+       0},
+      {"added elsewhere",
+       abc,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"},
+       abc,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"},
+       1,
+       0},
+      {"added on both sides",
+       abc,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
+       1,
+       0},
+      {"the same name added on both sides",
+       abc,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       0,
        0},
       {"removed here", abc, abc, {"Able, Ann", "Cole, Cy"}, {"Able, Ann", "Cole, Cy"}, 0, 0},
       {"removed elsewhere", abc, {"Able, Ann", "Cole, Cy"}, abc, {"Able, Ann", "Cole, Cy"}, 0, 1},
-      {"removed on both sides, other names", abc, {"Able, Ann", "Cole, Cy"}, {"Baker, Bo", "Cole, Cy"},
-       {"Cole, Cy"}, 0, 1},
-      {"edited here", abc, abc, {"Able, Ann", "Baker, Bob", "Cole, Cy"}, {"Able, Ann", "Baker, Bob", "Cole, Cy"}, 0,
+      {"removed on both sides, other names",
+       abc,
+       {"Able, Ann", "Cole, Cy"},
+       {"Baker, Bo", "Cole, Cy"},
+       {"Cole, Cy"},
+       0,
+       1},
+      {"edited here",
+       abc,
+       abc,
+       {"Able, Ann", "Baker, Bob", "Cole, Cy"},
+       {"Able, Ann", "Baker, Bob", "Cole, Cy"},
+       0,
        0},
-      {"edited elsewhere", abc, {"Able, Anne", "Baker, Bo", "Cole, Cy"}, abc,
-       {"Able, Anne", "Baker, Bo", "Cole, Cy"}, 1, 1},
-      {"the same name edited differently", abc, {"Able, Anne", "Baker, Bo", "Cole, Cy"},
-       {"Able, Ann-Marie", "Baker, Bo", "Cole, Cy"}, {"Able, Ann-Marie", "Able, Anne", "Baker, Bo", "Cole, Cy"}, 1,
+      {"edited elsewhere",
+       abc,
+       {"Able, Anne", "Baker, Bo", "Cole, Cy"},
+       abc,
+       {"Able, Anne", "Baker, Bo", "Cole, Cy"},
+       1,
+       1},
+      {"the same name edited differently",
+       abc,
+       {"Able, Anne", "Baker, Bo", "Cole, Cy"},
+       {"Able, Ann-Marie", "Baker, Bo", "Cole, Cy"},
+       {"Able, Ann-Marie", "Able, Anne", "Baker, Bo", "Cole, Cy"},
+       1,
        0},
-      {"everything removed elsewhere", abc, {}, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}, {"Dunn, Dee"},
-       0, 3},
-      {"a list with equal names keeps the second one added", {"Lee, Al"}, {"Lee, Al"},
-       {"Lee, Al", "Lee, Al"}, {"Lee, Al", "Lee, Al"}, 0, 0},
+      {"everything removed elsewhere",
+       abc,
+       {},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+       {"Dunn, Dee"},
+       0,
+       3},
+      {"a list with equal names keeps the second one added",
+       {"Lee, Al"},
+       {"Lee, Al"},
+       {"Lee, Al", "Lee, Al"},
+       {"Lee, Al", "Lee, Al"},
+       0,
+       0},
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -188,13 +236,25 @@ TEST_F(TwoProgramsTest, ASaveOverAFileChangedElsewhereAsksMergeReplaceOrCancel) 
     Names window;
   };
   const Case cases[] = {
-      {"Enter merges", kbEnter, SaveOutcome::Saved, {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
+      {"Enter merges",
+       kbEnter,
+       SaveOutcome::Saved,
+       {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
        {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
-      {"Alt+M merges", kbAltM, SaveOutcome::Saved, {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
+      {"Alt+M merges",
+       kbAltM,
+       SaveOutcome::Saved,
+       {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"},
        {"Able, Ann", "Cole, Cy", "Dunn, Dee", "Eck, Eva"}},
-      {"Alt+R replaces", kbAltR, SaveOutcome::Saved, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
+      {"Alt+R replaces",
+       kbAltR,
+       SaveOutcome::Saved,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"},
        {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}},
-      {"Esc cancels", kbEsc, SaveOutcome::Cancelled, {"Able, Ann", "Cole, Cy", "Eck, Eva"},
+      {"Esc cancels",
+       kbEsc,
+       SaveOutcome::Cancelled,
+       {"Able, Ann", "Cole, Cy", "Eck, Eva"},
        {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}},
   };
   for (const Case& c : cases) {
@@ -216,8 +276,9 @@ TEST_F(TwoProgramsTest, ASaveOverAFileChangedElsewhereAsksMergeReplaceOrCancel) 
     EXPECT_EQ(terminal.ScriptLeft(), 0u);
     EXPECT_TRUE(Shows(question, "P1.RST was changed by another program since it was opened.")) << question;
     for (const char* button : {"Merge", "Replace", "Cancel"}) EXPECT_TRUE(Shows(question, button)) << button;
-    if (!told.empty())
+    if (!told.empty()) {
       EXPECT_TRUE(Shows(told, "1 name added elsewhere was kept, 1 removed elsewhere stays removed.")) << told;
+    }
     EXPECT_EQ(FileNames(path), c.file);
     EXPECT_EQ(NamesOf(roster), c.window);
     EXPECT_EQ(roster.Modified, c.outcome != SaveOutcome::Saved);

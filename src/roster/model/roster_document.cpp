@@ -11,6 +11,7 @@
 #include <span>
 
 #include "host/error_code.h"
+#include "roster/model/rescue.h"
 #include "roster/model/roster_file.h"
 #include "tv/stream/memory_stream.h"
 
@@ -57,6 +58,10 @@ std::string_view AddNameMessage(AddNameResult result) {
       return "The roster holds 100 names already.";
   }
   return {};
+}
+
+void RosterDocument::ReplaceNames(std::unique_ptr<TStringCollection> names) {
+  if (names) names_ = std::move(names);
 }
 
 void RosterDocument::MarkSaved(std::string path) {
@@ -251,6 +256,10 @@ RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& pat
   const TStringCollection& names = document.StudentList();
   document.NamesRead.assign(names.begin(), names.end());
   KeepSavedFile(document, bytes, calls);
+  if (!document.RescueFile.path.empty()) {
+    RemoveRescueFile(document.RescueFile, calls);
+    document.RescueFile = KeptFile{};
+  }
   return result;
 }
 

@@ -45,6 +45,14 @@ enum class AddNameResult {
 // text for Added.
 std::string_view AddNameMessage(AddNameResult result);
 
+// A file found by its name, remembered as the file it was then (device and
+// inode), so that nothing put in its place later is taken for it.
+struct KeptFile {
+  std::string path;  // empty for none
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 class RosterDocument {
  public:
   // A new roster: an empty list (capacity 45, step 15, equal names refused),
@@ -105,8 +113,12 @@ class RosterDocument {
   // roster.
   bool ReadOnly = false;
   // The rescue file whose kept names this roster took in place of its
-  // file's; removed once they are saved. Empty for none.
-  std::string RescueFile;
+  // file's; removed by the first save that writes them (SaveRosterFile).
+  KeptFile RescueFile;
+
+  // Makes `names` (not null) the roster's list in place of the one it had,
+  // as when kept names are taken back; the Modified mark is the caller's.
+  void ReplaceNames(std::unique_ptr<TStringCollection> names);
 
  private:
   std::unique_ptr<TStringCollection> names_;
@@ -198,8 +210,9 @@ RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollect
 // document is marked saved to `path` (MarkSaved), its names and the file's
 // identity are kept as the file's (NamesRead, Identity), and with KeepsLock
 // the lock moves to the file written (ReadOnly is set should another rollkit
-// have taken it meanwhile, and cleared otherwise). On failure the document is
-// left as it was.
+// have taken it meanwhile, and cleared otherwise); a rescue file whose names
+// the roster took (RescueFile) is removed. On failure the document is left as
+// it was.
 RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path,
                                 host::FileCalls& calls = host::SystemFileCalls());
 
