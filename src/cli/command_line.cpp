@@ -23,8 +23,8 @@ const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
     "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
-    "       rollkit print ROSTER [--sheet list|entry|attendance]\n"
-    "       rollkit print --order-form\n"
+    "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
+    "       rollkit print --order-form [--pdf FILE]\n"
     "       rollkit --help | -h | --version\n";
 
 const char* const kHelpText =
@@ -65,17 +65,23 @@ const char* const kHelpText =
     "    --sheet KIND         list, entry or attendance; without it, the\n"
     "                         program's default sheet\n"
     "  print --order-form     print the order form\n"
+    "    --pdf FILE           write the sheet or the form to FILE as a PDF instead,\n"
+    "                         on the system's paper (PAPERSIZE, /etc/papersize);\n"
+    "                         an existing FILE is replaced only if it is a PDF\n"
     "\n"
     "Environment:\n"
     "  ROLLKIT_PRINTER  a path containing '/' (a printer device or a file that\n"
     "                   printouts are appended to), or the name of a CUPS\n"
     "                   destination; unset, the CUPS default destination.\n"
+    "                   A value ending in \".pdf\" names a PDF file that each\n"
+    "                   printout replaces, as with --pdf.\n"
     "\n"
     "Exit status: 0 on success; 1 when a command fails (with one line on\n"
     "standard error), when the program's resources cannot be read or no\n"
-    "terminal can be used; 2 for a usage error, and after a hang-up or\n"
-    "termination signal (unsaved names are then written to a rescue file\n"
-    "NAME.RST.save). An export whose reader stops early (| head) ends quietly.\n"
+    "terminal can be used; 2 for a usage error. A hang-up or termination\n"
+    "signal ends the program by that signal (the shell shows 128+N), after\n"
+    "unsaved names are written to a rescue file NAME.RST.save; so does one that\n"
+    "ends a command. An export whose reader stops early (| head) ends quietly.\n"
     "In messages, control bytes and bytes that are not UTF-8 in a file name are\n"
     "shown as \\xNN.\n"
     "\n"
@@ -86,7 +92,8 @@ const char* const kHelpText =
     "                                        one roster for each CSV file\n"
     "  rollkit export period1 | sort -t, -k2 names sorted by first name\n"
     "  rollkit export --dos period1 P1.TXT   the text file the program writes\n"
-    "  ROLLKIT_PRINTER=./sheet.prn rollkit print period1 --sheet attendance\n";
+    "  ROLLKIT_PRINTER=./sheet.prn rollkit print period1 --sheet attendance\n"
+    "  rollkit print period1 --pdf p1.pdf    the default sheet as a PDF file\n";
 
 namespace {
 
@@ -137,7 +144,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     options = {{"--dos", false}, {"--force", false}};
   } else if (first == "print") {
     command.action = Action::Print;
-    options = {{"--sheet", true}, {"--order-form", false}};
+    options = {{"--sheet", true}, {"--order-form", false}, {"--pdf", true}};
   } else {
     command.action = Action::Screen;
     start = 0;
@@ -177,6 +184,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
     if (name == "--order-form") command.order_form = true;
+    if (name == "--pdf") {
+      if (value->empty()) return UsageError("an empty file name");
+      command.pdf = std::string(*value);
+    }
     if (name == "--sheet") {
       command.sheet = SheetNamed(*value);
       if (!command.sheet)
@@ -281,6 +292,29 @@ std::string Clause(std::string sentence) {
   return sentence;
 }
 
+// A file a write made and could not remove, as part of a message.
+std::string LeftFileClause(const host::LeftFile& left) {
+  return std::string(left.holds == host::LeftFile::Holds::EarlierBytes ? "its backup copy "
+                                                                       : "the unfinished file ") +
+         left.path + " could not be removed (" + Clause(std::strerror(left.error)) + ")";
+}
+
+// Why a write failed, as the end of a one-line message: the reason, then
+// where the earlier content is when it could not be put back, and the files
+// left behind.
+std::string WriteFailureClause(const host::WriteResult& written) {
+  std::string clause = Clause(written.Reason());
+  if (written.restoration == host::Restoration::Restored) {
+    clause += "; the file holds its earlier content";
+  } else if (written.restoration == host::Restoration::Failed && written.backup.empty()) {
+    clause += "; its earlier content could not be put back";
+  } else if (written.restoration == host::Restoration::Failed) {
+    clause += "; its earlier content is kept in " + written.backup;
+  }
+  for (const host::LeftFile& left : written.left_behind) clause += "; " + LeftFileClause(left);
+  return clause;
+}
+
 class Command {
  public:
   Command(const CommandLine& line, CommandContext& context) : line_(line), context_(context) {}
@@ -319,25 +353,35 @@ class Command {
     return 1;
   }
 
+  // After a write that succeeded: one line on standard error for each file
+  // it made and could not remove.
+  void Warn(std::string_view what, const host::WriteResult& written) {
+    for (const host::LeftFile& left : written.left_behind) {
+      Fail(what, std::string("saved, but ") + LeftFileClause(left));
+    }
+  }
+
   // Reads the whole class list `path`, a regular file, or standard input
   // (a pipe, a file or a terminal) for "-". Any other file is refused
   // without waiting: it is opened without blocking, so that a named pipe
   // nothing writes to or a device cannot hold the command.
   bool ReadSource(const std::string& path, std::string& bytes, std::string& reason) {
     const bool standard_input = path == "-";
-    int fd =
-        standard_input ? context_.in_fd : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-      reason = std::strerror(errno);
-      return false;
+    host::FileCalls& calls = *context_.file_calls;
+    int fd = context_.in_fd;
+    if (!standard_input) {
+      if (int error = calls.Open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, fd)) {
+        reason = std::strerror(error);
+        return false;
+      }
     }
     auto fail = [&](std::string why) {
       reason = std::move(why);
-      if (!standard_input) ::close(fd);
+      if (!standard_input) calls.Close(fd);
       return false;
     };
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (int error = calls.Fstat(fd, st)) return fail(std::strerror(error));
     if (!standard_input && !S_ISREG(st.st_mode)) {
       return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
     }
@@ -349,14 +393,14 @@ class Command {
     bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-      ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(std::strerror(errno));
+      std::size_t n = 0;
+      if (int error = calls.Read(fd, bytes.data() + used, bytes.size() - used, n))
+        return fail(std::strerror(error));
       if (n == 0) break;
-      used += static_cast<std::size_t>(n);
+      used += n;
       if (used > kMaxSourceBytes) return fail(kTooLarge);
     }
-    if (!standard_input) ::close(fd);
+    if (!standard_input) calls.Close(fd);
     bytes.resize(used);
     return true;
   }
@@ -403,8 +447,11 @@ class Command {
     // of it can be lost by the save.
     std::unique_ptr<RosterDocument> document;
     struct stat st {};
-    if (::lstat(line_.roster.c_str(), &st) != 0 && errno == ENOENT) {
+    const int look = context_.file_calls->Lstat(line_.roster, st);
+    if (look == ENOENT) {
       document = std::make_unique<RosterDocument>();
+    } else if (look != 0) {
+      return Fail(line_.roster, Clause(std::strerror(look)));
     } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
@@ -414,8 +461,9 @@ class Command {
     if (line_.dry_run) {
       summary += " (a dry run: nothing was written)";
     } else if (document->Modified || document->IsNew) {
-      RosterSaveResult saved = SaveRosterFile(*document, line_.roster);
-      if (!saved.Ok()) return Fail(line_.roster, Clause(saved.Reason()));
+      RosterSaveResult saved = SaveRosterFile(*document, line_.roster, *context_.file_calls);
+      if (!saved.Ok()) return Fail(line_.roster, WriteFailureClause(saved));
+      Warn(line_.roster, saved);
     }
     WriteAll(context_.out_fd, EscapeControlBytes(summary) + "\n");
     return 0;
@@ -427,24 +475,26 @@ class Command {
     const TStringCollection& names = document->StudentList();
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
-      int error = WriteAll(context_.out_fd, bytes);
+      int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
       if (error != 0) return Fail("standard output", std::strerror(error));
       return 0;
     }
-    host::WriteResult written =
-        line_.force ? host::ReplaceFile(line_.output, bytes) : host::CreateNewFile(line_.output, bytes, 0666);
+    host::FileCalls& calls = *context_.file_calls;
+    host::WriteResult written = line_.force ? host::ReplaceFile(line_.output, bytes, calls)
+                                            : host::CreateNewFile(line_.output, bytes, 0666, calls);
     if (!written.Ok()) {
       struct stat st {};
-      if (::stat(line_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      if (calls.Stat(line_.output, st) == 0 && !S_ISREG(st.st_mode)) {
         return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
       }
       if (!line_.force && written.error == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");
       }
-      return Fail(line_.output, Clause(written.Reason()));
+      return Fail(line_.output, WriteFailureClause(written));
     }
+    Warn(line_.output, written);
     return 0;
   }
 

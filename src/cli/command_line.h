@@ -7,7 +7,10 @@
 //
 // Every failure is one line "rollkit: WHAT: reason" on standard error and
 // exit status 1 (2 for arguments that make no command, with the usage after
-// it); nothing is left half-written.
+// it); nothing is left half-written. A failed save that could not put the
+// earlier content back names the file that keeps it. A save that succeeded
+// but could not remove a file it made (its backup) names that file in a
+// line "rollkit: FILE: saved, but ..." and still exits with status 0.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/file_writer.h"
 #include "host/printer.h"
 
 // What the arguments ask for.
@@ -38,6 +42,7 @@ struct CommandLine {
   bool force = false;
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given
+  std::string pdf;                     // print: the PDF file to write in place of the printer
   std::string error;
 };
 
@@ -75,6 +80,8 @@ struct CommandContext {
   int in_fd = 0;  // read by import when SOURCE is "-"
   int out_fd = 1;
   int err_fd = 2;
+  // The system calls by which the commands read and write files.
+  host::FileCalls* file_calls = &host::SystemFileCalls();
 };
 
 // Runs an Import, Export or Print command line and gives the exit status.

@@ -51,7 +51,7 @@ FileIdentity IdentityOf(const struct stat& st, std::string_view bytes) {
 
 int ReadOpenFile(int fd, FileCalls& calls, FileNow& now) {
   struct stat st {};
-  if (int error = calls.Stat(fd, st)) return error;
+  if (int error = calls.Fstat(fd, st)) return error;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   if (int error = calls.ReadAll(fd, now.bytes)) return error;
   now.identity = IdentityOf(st, now.bytes);

@@ -59,7 +59,7 @@ LockResult LockFile(const std::string& path, FileCalls& calls) {
       return result;
     }
     struct stat st {};
-    int error = calls.Stat(fd, st);
+    int error = calls.Fstat(fd, st);
     if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
     if (error == 0) error = calls.Lock(fd, writable ? F_WRLCK : F_RDLCK);
     if (error == EAGAIN || error == EACCES) {
@@ -74,7 +74,7 @@ LockResult LockFile(const std::string& path, FileCalls& calls) {
     }
     // The lock holds the file opened; the name must still stand for it.
     struct stat now {};
-    if (::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+    if (calls.Stat(path, now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       result.outcome = LockOutcome::Held;
       result.lock = FileLock(fd, st, calls);
       return result;
@@ -90,7 +90,7 @@ bool LockedElsewhere(const std::string& path, FileCalls& calls) {
   if (calls.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) return false;
   struct stat st {};
   bool conflict = false;
-  if (calls.Stat(fd, st) != 0 || !S_ISREG(st.st_mode) || calls.TestLock(fd, F_WRLCK, conflict) != 0)
+  if (calls.Fstat(fd, st) != 0 || !S_ISREG(st.st_mode) || calls.TestLock(fd, F_WRLCK, conflict) != 0)
     conflict = false;
   calls.Close(fd);
   return conflict;

@@ -43,41 +43,59 @@ bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fa
 
 // --- Messages -------------------------------------------------------------------
 
-bool MayReplace(const std::string& path, const std::string& own_file) {
+bool MayReplace(const std::string& path, const std::string& own_file, host::FileCalls& calls) {
   // A name that is not there, or names what the writer refuses anyway (not
   // a regular file, a file that may not be written), needs no question: the
   // refusal's message follows.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return true;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
-      ::access(path.c_str(), W_OK) != 0)
+  if (calls.Lstat(path, st) != 0) return true;
+  if (calls.Stat(path, st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+      calls.Access(path, W_OK) != 0)
     return true;
   struct stat own {};
-  if (!own_file.empty() && ::stat(own_file.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+  if (!own_file.empty() && calls.Stat(own_file, own) == 0 && own.st_dev == st.st_dev &&
       own.st_ino == st.st_ino)
     return true;
   SplitName split = SplitFileName(path);
   std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";
-  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfFreshInput) == cmYes;
 }
 
-std::string WriteFailureDetail(const host::WriteResult& result) {
-  std::string line;
-  if (result.NotRegularFile()) {
-    line = result.Reason();
-  } else if (result.restoration == host::Restoration::Restored) {
-    line = "The file holds its earlier content.";
-  } else if (result.restoration == host::Restoration::Failed && result.backup.empty()) {
-    line = "Its earlier content could not be put back.";
-  } else if (result.restoration == host::Restoration::Failed) {
-    SplitName backup = SplitFileName(result.backup);
-    line = "Its earlier content is kept in ";
-    line += HostNameToDisplay(backup.name + backup.extension);
-    line += '.';
+namespace {
+
+// A file as a message shows it: its name and extension alone.
+std::string ShownName(const std::string& path) {
+  SplitName split = SplitFileName(path);
+  return HostNameToDisplay(split.name + split.extension);
+}
+
+// The lines about the files a write left behind, each after a line break.
+std::string LeftBehindLines(const host::WriteResult& result) {
+  std::string lines;
+  for (const host::LeftFile& left : result.left_behind) {
+    lines +=
+        left.holds == host::LeftFile::Holds::EarlierBytes ? "\rIts backup copy " : "\rThe unfinished file ";
+    lines += ShownName(left.path);
+    lines += " could not be removed.";
   }
-  if (line.empty()) return line;
-  line.insert(line.begin(), '\r');
-  return line;
+  return lines;
+}
+
+}  // namespace
+
+std::string WriteFailureDetail(const host::WriteResult& result) {
+  if (result.Ok()) return LeftBehindLines(result);
+  std::string text(1, '\r');
+  text += result.Reason();
+  if (!text.ends_with('.')) text += '.';
+  if (result.restoration == host::Restoration::Restored) {
+    text += "\rThe file holds its earlier content.";
+  } else if (result.restoration == host::Restoration::Failed && result.backup.empty()) {
+    text += "\rIts earlier content could not be put back.";
+  } else if (result.restoration == host::Restoration::Failed) {
+    text += "\rIts earlier content is kept in " + ShownName(result.backup) + ".";
+  }
+  return text + LeftBehindLines(result);
 }
 
 // --- Opening --------------------------------------------------------------------
@@ -118,12 +136,6 @@ std::string AskForTextFileName() {
 }
 
 namespace {
-
-// The file's name and extension as a message shows it.
-std::string ShownName(const std::string& path) {
-  const SplitName split = SplitFileName(path);
-  return HostNameToDisplay(split.name + split.extension);
-}
 
 // Reads the roster file `path` to edit it, with the message for a file that
 // cannot be read or is damaged; null when nothing can be opened. A roster
@@ -323,7 +335,7 @@ TCommand AskAboutChangedFile(const std::string& path) {
   static constexpr MessageBoxButton kButtons[] = {
       {"~M~erge", cmMerge}, {"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
   return MessageBoxWithButtons(ShownName(path) + " was changed by another program since it was opened.",
-                               mfWarning, kButtons);
+                               mfWarning | mfFreshInput, kButtons);
 }
 
 namespace {
@@ -379,8 +391,8 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
   // did not exist yet; should that file have appeared since, the question
   // before replacing it comes first, and No leads to the dialog. A roster
   // another rollkit holds asks for a new name too.
-  const bool ask =
-      document.ReadOnly || (document.IsNew && !(document.FileChosen && MayReplace(name, std::string())));
+  const bool ask = document.ReadOnly ||
+                   (document.IsNew && !(document.FileChosen && MayReplace(name, std::string(), calls)));
   if (ask) {
     for (;;) {
       name = AskForRosterFileName(RosterFileDialog::Save);
@@ -390,7 +402,7 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
         MessageBox(ShownName(name) + " is open in another rollkit.", mfError | mfOKButton);
         continue;
       }
-      if (MayReplace(name, document.ReadOnly ? std::string() : document.FileName)) break;
+      if (MayReplace(name, document.ReadOnly ? std::string() : document.FileName, calls)) break;
     }
   }
   if (name.empty()) return SaveOutcome::Cancelled;
@@ -417,5 +429,7 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
     ShowSaveFailure(result);
     return SaveOutcome::Failed;
   }
+  if (!result.left_behind.empty())
+    MessageBox("The roster is saved." + WriteFailureDetail(result), mfWarning | mfOKButton);
   return SaveOutcome::Saved;
 }

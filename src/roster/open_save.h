@@ -22,13 +22,18 @@
 // Asks "NAME already exists. Replace it?" (Yes and No) when `path` names an
 // existing regular file, one the user may write, that is not `own_file` (the
 // roster's own file; empty for none). True when there is nothing to ask or
-// the answer is Yes; a file the writer will refuse is not asked about.
-bool MayReplace(const std::string& path, const std::string& own_file);
+// the answer is Yes; a file the writer will refuse is not asked about. The
+// file is looked at through `calls`.
+bool MayReplace(const std::string& path, const std::string& own_file,
+                host::FileCalls& calls = host::SystemFileCalls());
 
-// The lines a failed write adds to its message, each after a line break:
-// why a file was refused ("It is not a regular file."), and after a failed
-// write in place whether the old content could be put back. Empty when
-// there is nothing to add.
+// The lines a write adds to its message, each after a line break: for a
+// failure, why ("It is not a regular file.", or the system's text for the
+// error, "Input/output error."), and after a failed write in place whether
+// the old content could be put back or where it is kept; after a failure or
+// a success, each file the write made and could not remove ("Its backup copy
+// .P1.RST.a1b2c3 could not be removed."). Empty for a success that left
+// nothing behind.
 std::string WriteFailureDetail(const host::WriteResult& result);
 
 // Checks the free space of the filesystem that holds the current directory
@@ -100,7 +105,9 @@ void OfferUntitledKeptNames(RosterShell& shell);
 // your file may be damaged." (and the detail of WriteFailureDetail), when
 // the file could not be written, in which case the earlier file and the
 // document are untouched; Saved otherwise, and the document is then marked
-// saved to that file (SaveRosterFile). A name from the dialog that names
+// saved to that file (SaveRosterFile); should the write have left a file
+// behind that it could not remove, a message says "The roster is saved."
+// and names it. A name from the dialog that names
 // another existing file is saved to only after MayReplace; No goes back to
 // the dialog.
 //

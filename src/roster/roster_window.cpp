@@ -89,8 +89,9 @@ void RosterWindow::HandleEvent(TEvent& event) {
     // No control of the window takes a paste: the list or a button has the
     // focus. A list of names goes in; a single line has nowhere to go.
     const std::shared_ptr<const std::string> text = event.paste.text;
+    const bool cut = event.paste.cut;
     ClearEvent(event);
-    if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text);
+    if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text, cut);
   }
   if (event.what == evCommand) {
     GetData(&list_data_);
@@ -110,7 +111,7 @@ void RosterWindow::HandleEvent(TEvent& event) {
       case cmDeleteStudent:
         if (has_names) {
           const std::string text = "Delete " + list.At(at) + " ?";
-          if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton) == cmYes) {
+          if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton | mfFreshInput) == cmYes) {
             list.AtFree(at);
             document_->Modified = true;
           }
@@ -170,19 +171,20 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
   return !duplicate;
 }
 
-void RosterWindow::AddPastedNames(std::string_view utf8) {
+void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
   // Each name that goes in marks the roster modified (AddName); a paste
   // that added nothing leaves it as it was.
   const AddNameTally tally = AddStudentNames(*document_, PastedNames(utf8));
   ListBox->SetRange(document_->Count());
   DrawView();
-  MessageBox(DescribeTally(tally) + ".", mfInformation | mfOKButton);
+  const std::string cut_clause = cut ? "; the paste was cut at 1 MiB, so names past it were not read" : "";
+  MessageBox(DescribeTally(tally) + cut_clause + ".", mfInformation | mfOKButton);
 }
 
 bool RosterWindow::Valid(TCommand command) {
   if (!TDialog::Valid(command)) return false;
   if (command != cmClose || !document_->Modified) return true;
-  switch (MessageBox("File modified, save?", mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
+  switch (MessageBox("File modified, save?", mfConfirmation | mfYesNoCancel | mfFreshInput)) {
     case cmYes:
       // Only a save that wrote the file lets the window close: otherwise the
       // names would go with it.

@@ -54,7 +54,8 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
   // Adds the names of a pasted list (UTF-8, one a line) by the rules of
   // AddStudentNames (the roster is modified when any went in) and tells in
   // one message how many went in and how many were skipped, and why.
-  void AddPastedNames(std::string_view utf8);
+  // `cut`: the paste was longer than the terminal takes, which the message says.
+  void AddPastedNames(std::string_view utf8, bool cut = false);
 
   // Shows the document's names again after they changed under the list
   // (a merge with the file): the list's range and the window redrawn.

@@ -25,25 +25,30 @@ void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   if (roster == nullptr) return;
   if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return;
   std::string name;
-  host::FileIdentity asked;
+  host::FileNow asked;
   for (;;) {
     name = AskForTextFileName();
     if (name.empty()) return;
-    asked = host::ReadFileNow(name, calls).identity;
-    if (MayReplace(name, std::string())) break;
+    asked = host::ReadFileNow(name, calls);
+    if (MayReplace(name, std::string(), calls)) break;
   }
   // The file as it was when the user chose to replace it (or found none):
   // what another program wrote there meanwhile is not overwritten without
-  // a word.
-  if (!host::ReadFileNow(name, calls).identity.Same(asked)) {
+  // a word. A file that could not be read either time cannot be judged; the
+  // writing tells of its own failure.
+  const host::FileNow now = host::ReadFileNow(name, calls);
+  if (asked.error == 0 && now.error == 0 && !now.identity.Same(asked.identity)) {
     static constexpr MessageBoxButton kButtons[] = {{"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
     const SplitName split = SplitFileName(name);
     const std::string text = HostNameToDisplay(split.name + split.extension) +
                              " was changed by another program meanwhile. Replace it all the same?";
-    if (MessageBoxWithButtons(text, mfWarning, kButtons, 1) != cmReplace) return;
+    if (MessageBoxWithButtons(text, mfWarning | mfFreshInput, kButtons, 1) != cmReplace) return;
   }
   host::WriteResult result = WriteNamesAsText(name, roster->StudentList(), calls);
-  if (!result.Ok())
+  if (!result.Ok()) {
     MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),
                mfError | mfOKButton);
+  } else if (!result.left_behind.empty()) {
+    MessageBox("The text file is saved." + WriteFailureDetail(result), mfWarning | mfOKButton);
+  }
 }

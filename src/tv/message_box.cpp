@@ -167,7 +167,7 @@ TCommand RunMessageBox(const TRect& bounds, std::string_view text, std::uint16_t
   auto dialog = std::make_unique<TMessageBoxDialog>(bounds, MessageBoxTitle(flags), std::move(answers));
   const int w = dialog->size.x;
   const int h = dialog->size.y;
-  dialog->Insert(std::make_unique<TStaticText>(
+  auto* shown = dialog->Insert(std::make_unique<TStaticText>(
       TRect(kTextMargin, 2, std::max(kTextMargin, w - kTextMargin), std::max(2, h - 4)), CentredText(text)));
 
   int x = (w - ButtonsWidth(buttons)) / 2;
@@ -181,6 +181,11 @@ TCommand RunMessageBox(const TRect& bounds, std::string_view text, std::uint16_t
     x += width + kButtonGap;
   }
   if (chosen != nullptr) chosen->Select();
+  if ((flags & mfFreshInput) != 0 && Application != nullptr) Application->DropPendingInput();
+  // The box opens with the cursor on its text, so that a screen reader
+  // reads the message first; the cursor goes to a button once the focus
+  // moves.
+  dialog->SetCursorHolder(shown);
   return owner->ExecView(dialog);
 }
 

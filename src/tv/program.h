@@ -4,6 +4,9 @@
 // status line, the menu bar and the desktop, reads input from a Terminal,
 // runs the main event loop and composes the screen before each wait.
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,11 +53,17 @@ class TProgram : public TGroup {
   void PutEvent(const TEvent& event) override;
   void HandleEvent(TEvent& event) override;
   TPalette GetPalette() const override;
-  // Called when no event is waiting, before the screen is shown.
+  // Called when no input is waiting, before the screen is shown.
   virtual void Idle();
   // The answer to cmQuit once the views have seen it: ends the main loop.
   // An application with a quit sequence of its own overrides it.
   virtual void QuitRequested();
+  // Drops the input already waiting when it is called: the terminal's (keys
+  // typed ahead, the rest of a paste) and a key, mouse or paste event held
+  // by PutEvent. A question whose answer removes or replaces something
+  // calls it as it opens (MessageBox with mfFreshInput does), so that only
+  // keys pressed after it is shown can answer it.
+  void DropPendingInput();
   // Called once when the terminal reports a hang-up or termination signal,
   // before TTerminateRequest is thrown.
   virtual void OnTerminate(int signal_number);
@@ -75,8 +84,17 @@ class TProgram : public TGroup {
   // Lays the program out again for the terminal's current size: the menu
   // bar on the first row and the status line on the last, the desktop between.
   void SetScreenSize(TPoint size);
-  // Composes the whole screen now and hands it to the terminal.
+  // Composes the whole screen now and hands it to the terminal, with the
+  // cursor at CursorPlace().
   void Flush();
+  // Where the terminal's cursor goes for the screen as last composed, and
+  // whether it shows: the place of the focused view (a list's focused name,
+  // a button's label, a field's text), shown only in a field being typed in.
+  struct TCursorPlace {
+    TPoint where{0, 0};
+    TCursorShape shape = TCursorShape::Hidden;
+  };
+  TCursorPlace CursorPlace() const;
   // Composes the whole screen into the screen buffer without showing it.
   void Compose();
   // Takes a view that closed itself; it is destroyed once the event that
@@ -84,6 +102,9 @@ class TProgram : public TGroup {
   void DestroyLater(std::unique_ptr<TView> view);
 
   Terminal& Term() { return terminal_; }
+  // How many screens Flush has handed to the terminal (benchmarks read it,
+  // also from another thread).
+  std::size_t FramesShown() const { return frames_shown_; }
   const TScreenBuffer& ScreenCells() const { return screen_; }
 
  protected:
@@ -98,6 +119,11 @@ class TProgram : public TGroup {
   std::optional<TEvent> pending_;
   std::vector<std::unique_ptr<TView>> doomed_;
   bool views_initialised_ = false;
+  std::atomic<std::size_t> frames_shown_ = 0;
+  // When GetEvent last showed a frame; how long input may keep it from
+  // showing one.
+  static constexpr std::chrono::milliseconds kLongestWithoutFrame{100};
+  std::chrono::steady_clock::time_point last_frame_{};
 };
 
 class TApplication : public TProgram {

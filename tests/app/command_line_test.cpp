@@ -56,6 +56,9 @@ TEST(ParseCommandLine, CommandsOperandsAndOptions) {
   EXPECT_EQ(Parse({"print", "--sheet=list", "p1"}).sheet, poPlainRoster);
   EXPECT_EQ(Parse({"print", "p1"}).sheet, std::nullopt);
   EXPECT_TRUE(Parse({"print", "--order-form"}).order_form);
+  EXPECT_EQ(Parse({"print", "p1", "--pdf", "p1.pdf"}).pdf, "p1.pdf");
+  EXPECT_EQ(Parse({"print", "--pdf=form", "--order-form"}).pdf, "form");
+  EXPECT_EQ(Parse({"print", "p1"}).pdf, "");
 
   EXPECT_EQ(Parse({"--help"}).action, Action::Help);
   EXPECT_EQ(Parse({"-h"}).action, Action::Help);
@@ -78,6 +81,9 @@ TEST(ParseCommandLine, ArgumentsThatMakeNoCommand) {
       {{"print", "p1", "--sheet", "poster"}, "unknown sheet poster (list, entry or attendance)"},
       {{"print", "--order-form", "p1"}, "--order-form takes no ROSTER"},
       {{"print", "--order-form", "--sheet=list"}, "--order-form takes no --sheet"},
+      {{"print", "p1", "--pdf"}, "option --pdf needs a value"},
+      {{"print", "p1", "--pdf="}, "an empty file name"},
+      {{"export", "p1", "--pdf", "x.pdf"}, "unknown option --pdf"},
       {{"export", "p1", "--dry-run"}, "unknown option --dry-run"},
       {{"import", "--dry-run=yes", "a", "b"}, "option --dry-run takes no value"},
       {{"a.rst", "b.rst"}, "too many arguments"},

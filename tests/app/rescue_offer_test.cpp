@@ -221,9 +221,8 @@ TEST(RescueOfferTest, OnlyTheUsersOwnNewerFileWithOtherNamesIsOffered) {
          fs::rename(rescue, real);
          fs::create_symlink(real, rescue);
        }},
-      {"the file's own names", [](const fs::path& rescue) {
-         RescueOffer::Write(rescue, kFile, kRescueTime);
-       }},
+      {"the file's own names",
+       [](const fs::path& rescue) { RescueOffer::Write(rescue, kFile, kRescueTime); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

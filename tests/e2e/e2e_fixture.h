@@ -313,7 +313,7 @@ class RollkitE2eTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Printer() const { return temp_.Path() / "printer.out"; }
+  std::filesystem::path Printer() const { return temp_.Path() / printer_file_; }
 
   // Before the directory: the program's $HOME and $TMPDIR hold nothing
   // another run left there.
@@ -323,6 +323,7 @@ class RollkitE2eTest : public ::testing::Test {
   std::filesystem::path work_;  // the program's current directory
   std::unique_ptr<TmuxSession> tmux_;
   int sessions_ = 0;
+  std::string printer_file_ = "printer.out";  // ROLLKIT_PRINTER, in the test's directory
 };
 
 }  // namespace e2e

@@ -12,6 +12,7 @@ cp -r "$source_dir/CMakeLists.txt" "$source_dir/cmake" "$source_dir/src" "$sourc
 printf '#include "tv/view.h"\n' >>"$tree/src/tv/terminal/terminal.h"
 # 2. A system header outside the library that owns it.
 printf '#include <iconv.h>\n' >>"$tree/src/host/clock.cpp"
+printf '#include <sys/acl.h>\n' >>"$tree/src/roster/roster_window.cpp"
 # 3. An include that climbs out of its library with "..".
 printf '#include "../host/clock.h"\n' >>"$tree/src/text/cp437.cpp"
 # 4. An include of a header of a library that the layers allow but that is
@@ -34,6 +35,7 @@ lines() { grep -c '' "$1"; }
 for expected in \
   "src/tv/terminal/terminal.h:$(lines "$tree/src/tv/terminal/terminal.h"): tv_terminal includes tv/view.h of tv, against the layers" \
   "src/host/clock.cpp:$(lines "$tree/src/host/clock.cpp"): host includes <iconv.h>, which only text may use" \
+  "src/roster/roster_window.cpp:$(lines "$tree/src/roster/roster_window.cpp"): roster includes <sys/acl.h>, which only host may use" \
   "src/text/cp437.cpp:$(lines "$tree/src/text/cp437.cpp"): the include \"../host/clock.h\" climbs out" \
   "src/cli/command_line.cpp:$(grep -n '#include "print/order_form.h"' "$tree/src/cli/command_line.cpp" | cut -d: -f1): cli includes print/order_form.h of print, which cli does not link" \
   "link: text links host, against the layers" \

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/cp437.h"
+#include "text/normalize.h"
 #include "text/transliterate.h"
 
 namespace {
@@ -14,16 +16,46 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-}  // namespace
-
-std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened) {
+// The name in normalisation form C (an accent written after its letter is
+// the letter), with a space for each control character and each no-break
+// space. A control character has no place in a name: printed, it would act
+// on the printer; shown, it would be a stray glyph. A no-break space is a
+// space, so that it is trimmed, and a name holding one is the name with a
+// plain space.
+std::string Spaced(std::string_view utf8) {
+  // Most names are printable ASCII, which is in that form and holds neither.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(utf8);
   std::string spaced(utf8);
-  // A control character has no place in a name: printed, it would act on the
-  // printer; shown, it would be a stray glyph.
-  for (char& c : spaced) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  text::ToNfcInPlace(spaced);
+  // Rewritten in place: a no-break space is two or three bytes, its space one.
+  std::size_t kept = 0;
+  std::size_t at = 0;
+  while (at < spaced.size()) {
+    const auto byte = static_cast<unsigned char>(spaced[at]);
+    if (byte < 0x80) {
+      spaced[kept++] = byte < 0x20 || byte == 0x7F ? ' ' : spaced[at];
+      ++at;
+      continue;
+    }
+    const text::Utf8Step step = text::DecodeUtf8(std::string_view(spaced).substr(at));
+    const std::size_t length = std::min(step.length, spaced.size() - at);
+    if (step.status == text::Utf8Step::Status::Ok && text::IsNoBreakSpace(step.ch)) {
+      spaced[kept++] = ' ';
+    } else {
+      std::copy(spaced.begin() + static_cast<std::ptrdiff_t>(at),
+                spaced.begin() + static_cast<std::ptrdiff_t>(at + length),
+                spaced.begin() + static_cast<std::ptrdiff_t>(kept));
+      kept += length;
+    }
+    at += length;
   }
+  spaced.resize(kept);
+  return spaced;
+}
+
+// The stored form of a name already Spaced.
+std::string FormOfSpaced(std::string_view spaced, int& refused, bool& shortened) {
   text::Cp437Conversion converted = text::ToCp437(Trimmed(spaced));
   refused = converted.refused;
   std::string name(Trimmed(converted.text));
@@ -32,11 +64,18 @@ std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened
   return name;
 }
 
+}  // namespace
+
+std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened) {
+  return FormOfSpaced(Spaced(utf8), refused, shortened);
+}
+
 AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8) {
-  if (Trimmed(utf8).empty()) return AddNameOutcome::Empty;
+  const std::string spaced = Spaced(utf8);
+  if (Trimmed(spaced).empty()) return AddNameOutcome::Empty;
   int refused = 0;
   bool shortened = false;
-  std::string name = StudentNameForm(utf8, refused, shortened);
+  std::string name = FormOfSpaced(spaced, refused, shortened);
   // A transliteration can leave nothing (a name of zero-width characters):
   // such a name has no form in the code page either.
   if (refused > 0 || name.empty()) return AddNameOutcome::Unconvertible;

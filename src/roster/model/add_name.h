@@ -22,11 +22,11 @@ enum class AddNameOutcome {
   RosterFull,       // the roster holds 100 names already, and not this one
 };
 
-// The name in the form the roster stores: `utf8` trimmed of blanks at both
-// ends, control characters made spaces, converted to code page 437 with
-// transliteration and cut to 30 characters (and trimmed again after the
-// cut). `refused` is set to the number of characters that have no code page
-// 437 form; `shortened` tells whether the cut removed anything.
+// The name in the form the roster stores: `utf8` in normalisation form C,
+// control characters and no-break spaces made spaces, trimmed of blanks at
+// both ends, converted to code page 437 with transliteration (text::ToCp437)
+// and cut to 30 characters (and trimmed again after the cut). `refused` is set to the number of characters
+// that have no code page 437 form; `shortened` tells whether the cut removed anything.
 std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened);
 
 // Adds `utf8` to `document` in the form above (StudentNameForm) through its

@@ -14,27 +14,20 @@
 #include <string_view>
 #include <vector>
 
-// The file's bytes as UTF-8 text, or the reason they are not a text file.
-struct DecodedClassList {
-  std::string utf8;
-  // Empty when the bytes were decoded; else one phrase for the failure
-  // ("not a text file: it holds binary data"), without a final full stop.
-  std::string error;
-  bool Ok() const { return error.empty(); }
-};
+#include "text/decode.h"
 
-// Decodes a class list file. The encoding is told by the bytes:
-// - a UTF-8 byte-order mark: UTF-8 (the mark is dropped);
-// - a UTF-16 byte-order mark (FF FE or FE FF): UTF-16, little- or big-endian,
-//   as a spreadsheet's "Unicode text" is;
-// - bytes that are valid UTF-8 throughout: UTF-8;
-// - anything else: Windows-1252, the code page of most older exports.
-// The conversions are glibc's iconv. Bytes that are not text in the encoding
-// found (a zero byte, a UTF-16 half character, a byte Windows-1252 leaves
-// undefined) fail the whole file: a binary file is never read as names.
-// Empty input decodes to empty text.
-// The bytes are taken over: UTF-8 text becomes the result without a copy.
-DecodedClassList DecodeClassListBytes(std::string bytes);
+// The file's bytes as UTF-8 text, or the reason they are not a text file
+// (text/decode.h): `error` is one phrase without a final full stop,
+// `encoding` the name of the encoding read.
+using DecodedClassList = text::DecodedText;
+
+// Decodes a class list file by text::DecodeText: the byte-order marks, UTF-16
+// without one, UTF-8, then the encoding detector; `encoding`, when not
+// empty, names the file's encoding as iconv names it instead. A binary file
+// is never read as names. The text is in normalisation form C. Empty input
+// decodes to empty text. The bytes are taken over: UTF-8 text becomes the
+// result without a copy.
+DecodedClassList DecodeClassListBytes(std::string bytes, std::string_view encoding = {});
 
 // Decodes the program's own text export, or any file of code page 437
 // text: every byte from 0x20 up is the character the screen shows for it,

@@ -53,7 +53,7 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
   // its own bits.
   mode_t mode = 0600;
   struct stat st {};
-  if (!file_name.empty() && ::stat(file_name.c_str(), &st) == 0) mode &= st.st_mode;
+  if (!file_name.empty() && calls.Stat(file_name, st) == 0) mode &= st.st_mode;
 
   RescueResult result;
   for (const std::string& place : RescuePlaces(roster_path)) {
@@ -72,6 +72,8 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
     const bool all_taken = written.step == host::WriteStep::Create && written.error == EEXIST;
     result.error +=
         place + ": " + (all_taken ? std::string("too many rescue files already") : written.Reason());
+    for (const host::LeftFile& left : written.left_behind)
+      result.error += " (" + left.path + " could not be removed)";
   }
   return result;
 }
@@ -121,7 +123,7 @@ RescueSearch FindRescueFiles(const std::string& file_name,
       int fd = -1;
       if (calls.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) continue;
       struct stat st {};
-      const bool counts = calls.Stat(fd, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+      const bool counts = calls.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
                           (st.st_mode & 022) == 0 &&
                           (!roster_modified || Later(st.st_mtim, *roster_modified));
       const bool seen = std::any_of(candidates.begin(), candidates.end(), [&st](const Candidate& c) {
@@ -166,7 +168,7 @@ void RemoveRescueFile(const KeptFile& kept, host::FileCalls& calls) {
   int fd = -1;
   if (calls.Open(kept.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) return;
   struct stat st {};
-  const bool same = calls.Stat(fd, st) == 0 && st.st_dev == kept.device && st.st_ino == kept.inode &&
+  const bool same = calls.Fstat(fd, st) == 0 && st.st_dev == kept.device && st.st_ino == kept.inode &&
                     st.st_uid == ::getuid();
   calls.Close(fd);
   if (same) calls.Remove(kept.path);

@@ -218,22 +218,21 @@ void KeepSavedFile(RosterDocument& document, std::string_view bytes, host::FileC
     // A file written in place is the one already locked; a file replaced by
     // rename is a new one, locked before the old lock goes.
     struct stat named {};
-    if (document.Lock.Held() && calls.Stat(document.Lock.Descriptor(), st) == 0 &&
-        ::stat(document.FileName.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
-        named.st_ino == st.st_ino) {
+    if (document.Lock.Held() && calls.Fstat(document.Lock.Descriptor(), st) == 0 &&
+        calls.Stat(document.FileName, named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
       known = true;
     } else {
       host::LockResult locked = host::LockFile(document.FileName, calls);
       document.Lock = std::move(locked.lock);
       document.ReadOnly = locked.outcome == host::LockOutcome::HeldElsewhere;
-      known = document.Lock.Held() && calls.Stat(document.Lock.Descriptor(), st) == 0;
+      known = document.Lock.Held() && calls.Fstat(document.Lock.Descriptor(), st) == 0;
     }
     if (known) document.ReadOnly = false;
   }
   if (!known) {
     int fd = -1;
     if (calls.Open(document.FileName, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd) == 0) {
-      known = calls.Stat(fd, st) == 0;
+      known = calls.Fstat(fd, st) == 0;
       calls.Close(fd);
     }
   }
@@ -268,7 +267,9 @@ RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& pat
 bool RosterFileChanged(const RosterDocument& document, host::FileCalls& calls) {
   if (document.IsNew || document.FileName.empty() || !document.Identity.exists) return false;
   const host::FileNow now = host::ReadFileNow(document.FileName, calls);
-  if (now.error != 0) return true;
+  // A file that cannot be read now cannot be judged: the save goes on, and
+  // tells of its own failure should the file not take it either.
+  if (now.error != 0) return false;
   return !now.identity.Same(document.Identity);
 }
 

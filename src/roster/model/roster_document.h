@@ -222,7 +222,8 @@ RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& pat
 // saved to (Identity: the same device, inode, size, change time and
 // checksum). A new roster, which has no file yet, and a roster whose file
 // was never read or written here (no Identity) are never changed. A file
-// that is gone or can no longer be read counts as changed.
+// that is gone counts as changed; one that cannot be read now (a failing
+// disk, no permission) is not judged, and counts as unchanged.
 bool RosterFileChanged(const RosterDocument& document, host::FileCalls& calls = host::SystemFileCalls());
 
 // The three-way merge of a roster's names: `base` as read, `disk` as the

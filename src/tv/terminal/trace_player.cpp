@@ -1,0 +1,91 @@
+#include "tv/terminal/trace_player.h"
+
+#include "tv/terminal/key_decoder.h"
+#include "tv/terminal/terminal_input.h"
+
+namespace {
+
+constexpr TKeyCode kCtrlL = kbCtrlA + ('L' - 'A');
+
+class Player {
+ public:
+  Player(const TTrace& trace, MemoryTerminal& term) : term_(term), size_(term.Size()) {
+    input_.UseManualClock(&now_);
+    input_.SetEscDelay(trace.esc_delay_ms);
+  }
+
+  void Play(const TTrace& trace) {
+    for (const TTraceItem& item : trace.items) {
+      RunUntil(item.ms);
+      switch (item.kind) {
+        case TTraceItem::Kind::Size:
+          if (item.size != size_) {
+            size_ = item.size;
+            term_.PushResize(size_.x, size_.y);
+          }
+          break;
+        case TTraceItem::Kind::Input:
+          input_.Feed(item.bytes);
+          Deliver();
+          break;
+        case TTraceItem::Kind::Drop:
+          // What was waiting then is dropped by the program's own call; a
+          // mark ends what that call drops.
+          input_.Feed(item.bytes);
+          input_.DropPending();
+          term_.PushCall([] {});
+          break;
+      }
+    }
+    // Whatever waited for a delay at the end comes after it.
+    if (!trace.items.empty()) RunUntil(trace.items.back().ms + TKeyDecoder::kPasteStallMs + 1);
+  }
+
+ private:
+  // Pushes the events decoded so far as the real terminal's Read returns
+  // them: Ctrl+L and Ctrl+Z as a redraw of the whole screen.
+  void Deliver() {
+    TEvent event;
+    while (input_.Take(event)) {
+      const bool plain_ctrl = event.what == evKeyDown && event.keyDown.controlKeyState == kbCtrlShift;
+      if (plain_ctrl && (event.keyDown.keyCode == kCtrlL || event.keyDown.keyCode == kbCtrlZ)) {
+        term_.PushResize(size_.x, size_.y);
+      } else {
+        term_.PushTypeAheadEvent(event);
+      }
+    }
+  }
+
+  // Moves the clock on to `ms`, delivering what comes due on the way.
+  void RunUntil(std::int64_t ms) {
+    for (;;) {
+      Deliver();
+      TEvent event;
+      if (input_.TakeAutoRepeat(event)) {
+        term_.PushTypeAheadEvent(event);
+        continue;
+      }
+      if (now_ >= ms) return;
+      input_.Wait(input_.WaitLimit(static_cast<int>(ms - now_)), -1);
+    }
+  }
+
+  MemoryTerminal& term_;
+  TPoint size_;
+  std::int64_t now_ = 0;
+  TTerminalInput input_{-1};
+};
+
+}  // namespace
+
+TPoint TraceStartSize(const TTrace& trace) {
+  for (const TTraceItem& item : trace.items) {
+    if (item.kind == TTraceItem::Kind::Size) return item.size;
+  }
+  return {80, 25};
+}
+
+void PlayTrace(const TTrace& trace, MemoryTerminal& term) {
+  Player player(trace, term);
+  player.Play(trace);
+}
