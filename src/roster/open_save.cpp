@@ -391,8 +391,11 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
   // did not exist yet; should that file have appeared since, the question
   // before replacing it comes first, and No leads to the dialog. A roster
   // another rollkit holds asks for a new name too.
-  const bool ask = document.ReadOnly ||
-                   (document.IsNew && !(document.FileChosen && MayReplace(name, std::string(), calls)));
+  // A file chosen at the start that another rollkit has made and holds
+  // since is that program's: a name is asked for.
+  const bool chosen_free =
+      document.FileChosen && !host::LockedElsewhere(name, calls) && MayReplace(name, std::string(), calls);
+  const bool ask = document.ReadOnly || (document.IsNew && !chosen_free);
   if (ask) {
     for (;;) {
       name = AskForRosterFileName(RosterFileDialog::Save);

@@ -396,4 +396,24 @@ TEST_F(TwoProgramsTest, AnExportOverATextFileChangedAfterTheQuestionAsksAgain) {
   EXPECT_EQ(ReadFile(text), "Able, Ann\r\nBaker, Bo\r\nCole, Cy\r\n");
 }
 
+// A roster started for a file that did not exist: should another rollkit
+// make that file and hold it meanwhile, the first save asks for a name.
+TEST_F(TwoProgramsTest, AFileChosenAtTheStartThatAnotherRollkitHoldsSinceIsNotWritten) {
+  const std::string chosen = dir.File("NEW.RST");
+  RosterDocument roster;  // as OpenRosterPath starts it
+  roster.FileName = chosen;
+  roster.FileChosen = true;
+  ASSERT_EQ(roster.AddName("Able, Ann"), AddNameResult::Added);
+  WriteFile(chosen, RosterBytes({"Zorn, Zoe"}));
+  host::LockResult elsewhere = host::LockFile(chosen);
+  ASSERT_EQ(elsewhere.outcome, host::LockOutcome::Held);
+  std::string asked;
+  Snap(asked);
+  TypeName("OTHER");
+  EXPECT_EQ(SaveRoster(roster, app.free_space), SaveOutcome::Saved);
+  EXPECT_TRUE(Shows(asked, "Save Roster")) << asked;
+  EXPECT_EQ(FileNames(chosen), (Names{"Zorn, Zoe"}));
+  EXPECT_EQ(FileNames(dir.File("OTHER.RST")), (Names{"Able, Ann"}));
+}
+
 }  // namespace
