@@ -146,6 +146,10 @@ TEST(FileLockTest, AFileRenamedOverTheNameIsNotTheLockedOne) {
 TEST(FileIdentityTest, TheChecksumIsTheCrc32OfZipFiles) {
   EXPECT_EQ(Checksum(""), 0u);
   EXPECT_EQ(Checksum("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Checksum("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+  std::string every_byte;
+  for (int i = 0; i < 40 * 256; ++i) every_byte += static_cast<char>(i & 0xFF);
+  EXPECT_EQ(Checksum(every_byte), 0xBBCE3B9Du);
 }
 
 TEST(FileIdentityTest, TellsEveryChangeToTheFileAndNothingElse) {
