@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -113,9 +114,21 @@ void TInputTrace::Size(TPoint size) {
   Line(std::to_string(Elapsed()) + " size " + std::to_string(size.x) + " " + std::to_string(size.y));
 }
 
-void TInputTrace::Input(std::string_view bytes) { Line(std::to_string(Elapsed()) + " input " + Hex(bytes)); }
+void TInputTrace::Input(std::int64_t now_ms, std::string_view bytes) {
+  Line(std::to_string(std::max<std::int64_t>(0, now_ms - start_ms_)) + " input " + Hex(bytes));
+}
 
-void TInputTrace::Drop(std::string_view bytes) { Line(std::to_string(Elapsed()) + " drop " + Hex(bytes)); }
+void TInputTrace::Expire(std::int64_t now_ms) {
+  Line(std::to_string(std::max<std::int64_t>(0, now_ms - start_ms_)) + " expire");
+}
+
+void TInputTrace::AutoRepeat(std::int64_t now_ms) {
+  Line(std::to_string(std::max<std::int64_t>(0, now_ms - start_ms_)) + " auto");
+}
+
+void TInputTrace::Drop(std::int64_t now_ms, std::string_view bytes) {
+  Line(std::to_string(std::max<std::int64_t>(0, now_ms - start_ms_)) + " drop " + Hex(bytes));
+}
 
 bool ParseTrace(std::string_view text, TTrace& trace, std::string& error) {
   trace = TTrace{};
@@ -148,13 +161,16 @@ bool ParseTrace(std::string_view text, TTrace& trace, std::string& error) {
       continue;
     }
     TTraceItem item;
-    if (f.size() < 3 || !ToNumber(f[0], item.ms)) return fail("no time");
+    if (f.size() < 2 || !ToNumber(f[0], item.ms)) return fail("no time");
     if (!trace.items.empty() && item.ms < trace.items.back().ms) return fail("a time before the one above");
     if (f[1] == "size") {
       item.kind = TTraceItem::Kind::Size;
       if (f.size() != 4 || !ToNumber(f[2], item.size.x) || !ToNumber(f[3], item.size.y) || item.size.x < 1 ||
           item.size.y < 1 || item.size.x > 1000 || item.size.y > 1000)
         return fail("a bad size");
+    } else if (f[1] == "expire" || f[1] == "auto") {
+      item.kind = f[1] == "expire" ? TTraceItem::Kind::Expire : TTraceItem::Kind::AutoRepeat;
+      if (f.size() != 2) return fail("a bad item");
     } else if (f[1] == "input" || f[1] == "drop") {
       item.kind = f[1] == "input" ? TTraceItem::Kind::Input : TTraceItem::Kind::Drop;
       if (f.size() != 3 || !Unhex(f[2], item.bytes)) return fail("bad bytes");

@@ -11,6 +11,9 @@
 //   arg HEX                the roster named on the command line, if any
 //   MS size W H            the terminal is W x H cells from MS on
 //   MS input HEX           bytes of one read
+//   MS expire              held bytes were given up waiting for (a lone
+//                          Esc became the Esc key, a stalled paste ended)
+//   MS auto                a held mouse button repeated
 //   MS drop HEX            the program dropped pending input; HEX (or "-")
 //                          are the bytes read and dropped with it
 // MS counts milliseconds from the start of the recording; HEX is the bytes
@@ -38,8 +41,13 @@ class TInputTrace {
   void EscDelay(int ms);
   void Argument(std::string_view roster);
   void Size(TPoint size);
-  void Input(std::string_view bytes);
-  void Drop(std::string_view bytes);
+  // The input's own events, at `now_ms` on the steady clock (the clock the
+  // terminal's input runs on), so that the times of a replay are those the
+  // decoder saw.
+  void Input(std::int64_t now_ms, std::string_view bytes);
+  void Expire(std::int64_t now_ms);
+  void AutoRepeat(std::int64_t now_ms);
+  void Drop(std::int64_t now_ms, std::string_view bytes);
 
  private:
   explicit TInputTrace(int fd);
@@ -53,7 +61,7 @@ class TInputTrace {
 
 // One item of a trace read back.
 struct TTraceItem {
-  enum class Kind { Size, Input, Drop };
+  enum class Kind { Size, Input, Expire, AutoRepeat, Drop };
   Kind kind = Kind::Input;
   std::int64_t ms = 0;
   TPoint size;
