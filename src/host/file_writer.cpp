@@ -272,6 +272,23 @@ int FileCalls::WriteBack(int fd, std::string_view old_bytes) {
 
 int FileCalls::Remove(const std::string& path) { return ErrnoOf(::unlink(path.c_str())); }
 
+int FileCalls::Lock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+int FileCalls::TestLock(int fd, short type, bool& conflict) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  conflict = false;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return errno;
+  conflict = lock.l_type != F_UNLCK;
+  return 0;
+}
+
 FileCalls& SystemFileCalls() {
   static FileCalls calls;
   return calls;
