@@ -1,5 +1,6 @@
 #include "host/file_writer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/acl.h>
@@ -47,6 +48,39 @@ constexpr int kTemporaryNameTries = 100;
 
 int ErrnoOf(int returned) { return returned == 0 ? 0 : errno; }
 
+// libacl, loaded at the first save that looks at an ACL rather than linked:
+// a library linked into the program is mapped at every start, while most
+// runs save nothing. Without it, ACLs count as unsupported (ENOTSUP), so a
+// save keeps what it can and the mode check below still holds.
+struct AclLibrary {
+  decltype(&::acl_get_file) GetFile = nullptr;
+  decltype(&::acl_size) Size = nullptr;
+  decltype(&::acl_copy_ext) CopyExt = nullptr;
+  decltype(&::acl_copy_int) CopyInt = nullptr;
+  decltype(&::acl_set_fd) SetFd = nullptr;
+  decltype(&::acl_free) Free = nullptr;
+  bool loaded = false;
+};
+
+template <class F>
+bool Bind(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+const AclLibrary& Acl() {
+  static const AclLibrary library = [] {
+    AclLibrary l;
+    void* handle = ::dlopen("libacl.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return l;
+    l.loaded = Bind(handle, "acl_get_file", l.GetFile) && Bind(handle, "acl_size", l.Size) &&
+               Bind(handle, "acl_copy_ext", l.CopyExt) && Bind(handle, "acl_copy_int", l.CopyInt) &&
+               Bind(handle, "acl_set_fd", l.SetFd) && Bind(handle, "acl_free", l.Free);
+    return l;
+  }();
+  return library;
+}
+
 // An ACL of libacl's, freed with the holder.
 struct AclHolder {
   acl_t acl;
@@ -54,7 +88,7 @@ struct AclHolder {
   AclHolder(const AclHolder&) = delete;
   AclHolder& operator=(const AclHolder&) = delete;
   ~AclHolder() {
-    if (acl != nullptr) ::acl_free(acl);
+    if (acl != nullptr) Acl().Free(acl);
   }
 };
 
@@ -176,21 +210,25 @@ int FileCalls::ChangeMode(int fd, mode_t mode) { return ErrnoOf(::fchmod(fd, mod
 int FileCalls::ChangeOwner(int fd, uid_t uid, gid_t gid) { return ErrnoOf(::fchown(fd, uid, gid)); }
 
 int FileCalls::GetAcl(const std::string& path, AclBytes& acl) {
-  AclHolder held(::acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
+  const AclLibrary& library = Acl();
+  if (!library.loaded) return ENOTSUP;
+  AclHolder held(library.GetFile(path.c_str(), ACL_TYPE_ACCESS));
   if (held.acl == nullptr) return errno;
-  ssize_t size = ::acl_size(held.acl);
+  ssize_t size = library.Size(held.acl);
   if (size <= 0) return errno != 0 ? errno : EINVAL;
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (::acl_copy_ext(bytes.data(), held.acl, size) < 0) return errno;
+  if (library.CopyExt(bytes.data(), held.acl, size) < 0) return errno;
   acl = std::move(bytes);
   return 0;
 }
 
 int FileCalls::SetAcl(int fd, const AclBytes& acl) {
   // acl_copy_int reads the form it is given without changing it.
-  AclHolder held(::acl_copy_int(acl.data()));
+  const AclLibrary& library = Acl();
+  if (!library.loaded) return ENOTSUP;
+  AclHolder held(library.CopyInt(acl.data()));
   if (held.acl == nullptr) return errno;
-  return ErrnoOf(::acl_set_fd(fd, held.acl));
+  return ErrnoOf(library.SetFd(fd, held.acl));
 }
 
 int FileCalls::ListAttributes(const std::string& path, std::vector<std::string>& names) {
