@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tv/desktop.h"
+#include "tv/status_line.h"
 #include "tv/window.h"
 
 TProgram* Application = nullptr;
@@ -92,6 +93,9 @@ void TProgram::GetEvent(TEvent& event) {
   // The status line turns its keys into commands before any other view sees
   // them, also while a modal view runs.
   if (StatusLine != nullptr) {
+    // A hint tells what the last key did; the next press is something new.
+    if (event.what & (evKeyDown | evMouseDown))
+      if (auto* line = dynamic_cast<TStatusLine*>(StatusLine)) line->SetHint(std::string());
     if (event.what == evKeyDown ||
         (event.what == evMouseDown && ViewAt(MakeLocal(event.mouse.where)) == StatusLine))
       StatusLine->HandleEvent(event);
