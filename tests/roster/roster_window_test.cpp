@@ -158,6 +158,12 @@ TEST(RosterWindow, EditsAndDeletions) {
   const std::vector<Case> cases = {
       {"edit renames", {kbAltE}, "Adams, Al", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
       {"edit to empty removes", {kbAltE, kbBack}, "", {"Baker, Bo", "Cole, Cy"}},
+      {"edit to blanks alone removes", {kbAltE}, "    ", {"Baker, Bo", "Cole, Cy"}},
+      {"edit trims", {kbAltE}, "  Adams, Al  ", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
+      {"add trims, and a no-break space is a space",
+       {kbAltA},
+       "\u00a0 Dunn,\u00a0Di ",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"}},
       {"edit cancelled", {kbAltE, kbEsc}, "", start},
       {"delete with Yes", {kbAltD, kbEnter}, "", {"Baker, Bo", "Cole, Cy"}},
       {"delete cancelled", {kbAltD, kbEsc}, "", start},

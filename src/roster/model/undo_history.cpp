@@ -8,7 +8,8 @@ namespace {
 // Removes one occurrence of each of `gone` from `names` and inserts each of
 // `back`. The names removed are looked for whole, so that a list in a
 // file's own order (not sorted) still loses the right ones.
-void Apply(TStringCollection& names, const std::vector<std::string>& gone, const std::vector<std::string>& back) {
+void Apply(TStringCollection& names, const std::vector<std::string>& gone,
+           const std::vector<std::string>& back) {
   for (const std::string& name : gone) {
     for (int i = 0; i < names.Count(); ++i) {
       if (names.At(i) == name) {
@@ -48,7 +49,9 @@ UndoStep ChangeBetween(std::vector<std::string> before, std::vector<std::string>
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   UndoStep step;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(step.removed));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(step.added));
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(step.removed));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(step.added));
   return step;
 }
