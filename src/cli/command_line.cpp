@@ -80,9 +80,10 @@ const char* const kHelpText =
     "\n"
     "Exit status: 0 on success; 1 when a command fails (with one line on\n"
     "standard error), when the program's resources cannot be read or no\n"
-    "terminal can be used; 2 for a usage error, and after a hang-up or\n"
-    "termination signal (unsaved names are then written to a rescue file\n"
-    "NAME.RST.save). An export whose reader stops early (| head) ends quietly.\n"
+    "terminal can be used; 2 for a usage error. A hang-up or termination\n"
+    "signal ends the program or a command by that signal (the shell shows\n"
+    "128+N); the full-screen program first writes unsaved names to a rescue\n"
+    "file NAME.RST.save. An export whose reader stops early (| head) ends quietly.\n"
     "In messages, control bytes and bytes that are not UTF-8 in a file name are\n"
     "shown as \\xNN.\n"
     "\n"
@@ -479,7 +480,7 @@ class Command {
     }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
-      int error = WriteAll(context_.out_fd, bytes);
+      int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
       if (error != 0) return Fail("standard output", std::strerror(error));

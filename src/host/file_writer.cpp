@@ -441,9 +441,9 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCal
     if (WriteResult refused = CheckWritable(calls, target, st); !refused.Ok()) return refused;
     // A new file in the old one's place would leave the other names of the
     // file with the old content, and would belong to the user who saves,
-    // not to the file's owner (the superuser could give it back, but the
-    // file would still be another inode, with another's name on it only by
-    // that copy).
+    // not to the file's owner. The superuser could hand it over, but it
+    // would still be another file than the one its owner has: another
+    // inode, which the owner's open descriptors and locks do not follow.
     if (st.st_nlink > 1 || st.st_uid != ::geteuid()) return WriteInPlace(target, bytes, calls);
   }
 

@@ -26,8 +26,12 @@ inline constexpr std::uint16_t mfCancelButton = 0x0800;  // "~C~ancel", cmCancel
 // A question that removes or replaces something: input that was waiting
 // when it opens (keys typed ahead, the rest of a paste) is dropped, so that
 // only keys pressed after it is shown answer it (TProgram::DropPendingInput).
-// "Delete NAME ?", "... already exists. Replace it?", "File modified, save?"
-// and every question of that kind carry it.
+// "Delete NAME ?", "... already exists. Replace it?", "File modified, save?",
+// "Permanently remove ...?", "NAME was changed by another program since it
+// was opened." and every question of that kind carry it: add it to the
+// flags, MessageBox(text, mfConfirmation | mfYesNoCancel | mfFreshInput).
+// A question built otherwise calls Application->DropPendingInput() as it
+// opens.
 inline constexpr std::uint16_t mfFreshInput = 0x1000;
 
 inline constexpr std::uint16_t mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton;

@@ -1,6 +1,6 @@
 // Nothing lost on hang-up: a real hang-up or termination signal while the
 // open roster has unsaved names writes them to a rescue file, gives the
-// terminal back, names the file on standard error and ends with code 2.
+// terminal back, names the file on standard error and ends by the signal.
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -85,7 +85,7 @@ TEST_P(UnsavedNamesTest, AreWrittenToUntitledRstSaveInTheCurrentDirectory) {
   ASSERT_TRUE(StartPastGreeting());
   NewRosterWithTwoNames();
   Signal(GetParam());
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + GetParam());
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"Untitled.RST.save"});
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
@@ -102,7 +102,7 @@ TEST_F(RescueTest, AClosedTerminalRescuesTheNames) {
   NewRosterWithTwoNames();
   // The terminal goes away under the program, as when its window is closed.
   tmux_->KillPane();
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
 }
@@ -115,7 +115,7 @@ TEST_F(RescueTest, ATakenRescueNameGetsANumberAndStaysAsItWas) {
   ASSERT_TRUE(StartPastGreeting());
   NewRosterWithTwoNames();
   Signal(SIGHUP);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save.1"));
   EXPECT_EQ(ReadFileBytes(work_ / "Untitled.RST.save"), "an earlier rescue");
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save.1"), kTwoNames);
@@ -130,7 +130,7 @@ TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
   AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGTERM);
   EXPECT_EQ(ProgramStderr(), RescueLine(roster.string() + ".save"));
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"class/PERIOD2.RST", "class/PERIOD2.RST.save"}));
   EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
@@ -165,7 +165,7 @@ TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
   AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGTERM);
   EXPECT_EQ(ProgramStderr(), RescueLine((home / "PERIOD2.RST.save").string()));
   EXPECT_EQ(ReadRosterNames(home / "PERIOD2.RST.save"), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
   EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
@@ -179,7 +179,7 @@ TEST_F(RescueTest, TheRescuedNamesOpenInTheProgramAgain) {
   ASSERT_TRUE(StartPastGreeting());
   NewRosterWithTwoNames();
   Signal(SIGHUP);
-  ASSERT_EQ(WaitForExit(), 2);
+  ASSERT_EQ(WaitForExit(), 128 + SIGHUP);
 
   // Typed whole, the rescue file's name opens it.
   ASSERT_TRUE(StartPastGreeting());
@@ -219,7 +219,7 @@ TEST_P(NothingUnsavedTest, WritesNoRescueFile) {
   }
 
   Signal(SIGHUP);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), "");
   std::vector<std::string> expected = {"PERIOD3.RST"};
   if (state == State::SavedRoster) expected.push_back("SAVED.RST");
