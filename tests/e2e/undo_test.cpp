@@ -69,7 +69,8 @@ TEST_P(UndoTest, TheRealKeysTakeBackAndRedoEachKindOfChange) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, UndoTest, ::testing::Values("xterm-256color", "linux", "screen", "vt100", "vt220"),
+INSTANTIATE_TEST_SUITE_P(Types, UndoTest,
+                         ::testing::Values("xterm-256color", "linux", "screen", "vt100", "vt220"),
                          [](const ::testing::TestParamInfo<const char*>& param_info) {
                            std::string name = param_info.param;
                            for (char& c : name)

@@ -96,15 +96,27 @@ TEST(RosterUndo, EveryKindOfChangeIsOneStepBackAndForth) {
     bool modified;
   };
   const Row rows[] = {
-      {kUndo, {"Baker, Bo", "Cole, Cy", "Dunn, Di", "Est, Ed", "Fox, Flo"}, "Undone: Baker, Bo deleted", true},
+      {kUndo,
+       {"Baker, Bo", "Cole, Cy", "Dunn, Di", "Est, Ed", "Fox, Flo"},
+       "Undone: Baker, Bo deleted",
+       true},
       {kUndo, {"Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Undone: 2 names added by a paste", true},
       {kUndo, {"Adams, Al", "Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Undone: Adams, Al deleted", true},
-      {kUndo, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Undone: Able, Ann changed to Adams, Al", true},
+      {kUndo,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"},
+       "Undone: Able, Ann changed to Adams, Al",
+       true},
       {kUndo, start, "Undone: Dunn, Di added", false},
       {kUndo, start, "", false},
       {kRedo, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Redone: Dunn, Di added", true},
-      {kRedo, {"Adams, Al", "Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Redone: Able, Ann changed to Adams, Al", true},
-      {kUndo, {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"}, "Undone: Able, Ann changed to Adams, Al", true},
+      {kRedo,
+       {"Adams, Al", "Baker, Bo", "Cole, Cy", "Dunn, Di"},
+       "Redone: Able, Ann changed to Adams, Al",
+       true},
+      {kUndo,
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"},
+       "Undone: Able, Ann changed to Adams, Al",
+       true},
   };
   for (const Row& r : rows) {
     f.Key(r.key);
@@ -113,7 +125,8 @@ TEST(RosterUndo, EveryKindOfChangeIsOneStepBackAndForth) {
       EXPECT_EQ(f.NamesNow(), r.names);
       EXPECT_EQ(f.line->Hint(), r.hint);
       EXPECT_EQ(f.window->Document().Modified, r.modified);
-      EXPECT_NE(f.term.Row(24).find(r.hint.empty() ? "F10 Menu" : r.hint), std::string::npos) << f.term.Row(24);
+      EXPECT_NE(f.term.Row(24).find(r.hint.empty() ? "F10 Menu" : r.hint), std::string::npos)
+          << f.term.Row(24);
       EXPECT_NE(f.term.Row(1).find(" " + NameCountText(static_cast<int>(r.names.size())) + " "),
                 std::string::npos);
     });
@@ -144,7 +157,9 @@ TEST(RosterUndo, BackToTheSavedNamesClearsModified) {
   f.term.PushKey(kbAltA);
   f.Type("Cole, Cy");
   std::vector<bool> modified;
-  auto note = [&f, &modified] { f.term.PushCall([&] { modified.push_back(f.window->Document().Modified); }); };
+  auto note = [&f, &modified] {
+    f.term.PushCall([&] { modified.push_back(f.window->Document().Modified); });
+  };
   f.Key(kUndo);  // as saved
   note();
   f.Key(kUndo);  // before the save
@@ -237,7 +252,8 @@ TEST(RosterCount, TheCountFollowsEveryChange) {
   const char* expected[] = {" 99 names ", " 100 names: full ", " 99 names ",
                             " 98 names ", " 100 names: full ", " 98 names "};
   ASSERT_EQ(tops.size(), std::size(expected));
-  for (std::size_t i = 0; i < tops.size(); ++i) EXPECT_NE(tops[i].find(expected[i]), std::string::npos) << tops[i];
+  for (std::size_t i = 0; i < tops.size(); ++i)
+    EXPECT_NE(tops[i].find(expected[i]), std::string::npos) << tops[i];
 }
 
 // After its first save a new roster's title is its file's name, as for a
@@ -297,7 +313,8 @@ TEST(RosterDocumentSteps, BeginAndEndMakeOneStepOfAnyChange) {
   document.Modified = true;
   EXPECT_TRUE(document.EndStep("names merged with the file"));
   EXPECT_EQ(document.Undo(), "names merged with the file");
-  EXPECT_EQ(Names(document.StudentList().begin(), document.StudentList().end()), (Names{"Able, Ann", "Baker, Bo"}));
+  EXPECT_EQ(Names(document.StudentList().begin(), document.StudentList().end()),
+            (Names{"Able, Ann", "Baker, Bo"}));
   EXPECT_FALSE(document.Modified);
   EXPECT_EQ(document.Undo(), std::nullopt);
   EXPECT_EQ(document.Redo(), "names merged with the file");
