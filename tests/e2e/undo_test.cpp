@@ -69,6 +69,24 @@ TEST_P(UndoTest, TheRealKeysTakeBackAndRedoEachKindOfChange) {
   EXPECT_EQ(WaitForExit(), 0);
 }
 
+// A roster file another program wrote with more than 100 names opens with
+// all of them, and the frame says so; Add does nothing there.
+TEST_F(RollkitE2eTest, ARosterOfMoreThanOneHundredNamesOpensWhole) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 104; ++i) names.push_back("Name" + std::to_string(1000 + i));
+  ASSERT_TRUE(WriteRosterNames(work_ / "BIG.RST", names));
+  ASSERT_TRUE(StartPastGreeting(kXtermUtf8, {"BIG"}));
+  TmuxSession& t = *tmux_;
+  ASSERT_TRUE(t.WaitFor(" BIG.RST "));
+  ASSERT_TRUE(t.WaitFor(" 104 names: more than 100 "));
+  t.Keys({"M-a"});
+  t.Keys({"C-PgDn"});
+  ASSERT_TRUE(t.WaitFor("Name1103"));
+  EXPECT_EQ(t.Screen().find("Student Name"), std::string::npos) << t.Screen();
+  t.Keys({"M-x"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, UndoTest,
                          ::testing::Values("xterm-256color", "linux", "screen", "vt100", "vt220"),
                          [](const ::testing::TestParamInfo<const char*>& param_info) {
