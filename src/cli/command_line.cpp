@@ -23,6 +23,7 @@ const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
     "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
+    "       rollkit export --count ROSTER\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
     "       rollkit print --order-form [--pdf FILE]\n"
     "       rollkit --help | -h | --version\n";
@@ -61,6 +62,7 @@ const char* const kHelpText =
     "                         missing or \"-\"\n"
     "    --dos                the program's own text export: code page 437, CR LF\n"
     "    --force              replace an existing OUTPUT (never replaced without)\n"
+    "    --count              print the number of names alone, for scripts\n"
     "  print ROSTER           print a sheet of ROSTER, without questions\n"
     "    --sheet KIND         list, entry or attendance; without it, the\n"
     "                         program's default sheet\n"
@@ -141,7 +143,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     options = {{"--dry-run", false}, {"--dos", false}};
   } else if (first == "export") {
     command.action = Action::Export;
-    options = {{"--dos", false}, {"--force", false}};
+    options = {{"--dos", false}, {"--force", false}, {"--count", false}};
   } else if (first == "print") {
     command.action = Action::Print;
     options = {{"--sheet", true}, {"--order-form", false}, {"--pdf", true}};
@@ -183,6 +185,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dry-run") command.dry_run = true;
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
+    if (name == "--count") command.count = true;
     if (name == "--order-form") command.order_form = true;
     if (name == "--pdf") {
       if (value->empty()) return UsageError("an empty file name");
@@ -215,6 +218,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       if ((wrong = count_is(1, 2, "ROSTER"))) return *wrong;
       command.roster = RosterPathArgument(operands[0]);
       command.output = operands.size() == 2 ? std::string(operands[1]) : "-";
+      if (command.count && (operands.size() == 2 || command.dos || command.force))
+        return UsageError("--count takes no OUTPUT, --dos or --force");
       break;
     case Action::Print:
       if (command.order_form) {
@@ -473,6 +478,11 @@ class Command {
     std::unique_ptr<RosterDocument> document = Load(line_.roster);
     if (!document) return 1;
     const TStringCollection& names = document->StudentList();
+    if (line_.count) {
+      const int error = WriteAll(context_.out_fd, std::to_string(names.Count()) + "\n");
+      if (error != 0 && error != EPIPE) return Fail("standard output", std::strerror(error));
+      return 0;
+    }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
       int error = context_.file_calls->Write(context_.out_fd, bytes);
