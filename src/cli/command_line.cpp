@@ -23,6 +23,7 @@ const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
     "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
+    "       rollkit export --count ROSTER\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
     "       rollkit print --order-form [--pdf FILE]\n"
     "       rollkit --help | -h | --version\n";
@@ -61,6 +62,7 @@ const char* const kHelpText =
     "                         missing or \"-\"\n"
     "    --dos                the program's own text export: code page 437, CR LF\n"
     "    --force              replace an existing OUTPUT (never replaced without)\n"
+    "    --count              print the number of names alone, for scripts\n"
     "  print ROSTER           print a sheet of ROSTER, without questions\n"
     "    --sheet KIND         list, entry or attendance; without it, the\n"
     "                         program's default sheet\n"
@@ -79,9 +81,9 @@ const char* const kHelpText =
     "Exit status: 0 on success; 1 when a command fails (with one line on\n"
     "standard error), when the program's resources cannot be read or no\n"
     "terminal can be used; 2 for a usage error. A hang-up or termination\n"
-    "signal ends the program by that signal (the shell shows 128+N), after\n"
-    "unsaved names are written to a rescue file NAME.RST.save; so does one that\n"
-    "ends a command. An export whose reader stops early (| head) ends quietly.\n"
+    "signal ends the program or a command by that signal (the shell shows\n"
+    "128+N); the full-screen program first writes unsaved names to a rescue\n"
+    "file NAME.RST.save. An export whose reader stops early (| head) ends quietly.\n"
     "In messages, control bytes and bytes that are not UTF-8 in a file name are\n"
     "shown as \\xNN.\n"
     "\n"
@@ -141,7 +143,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     options = {{"--dry-run", false}, {"--dos", false}};
   } else if (first == "export") {
     command.action = Action::Export;
-    options = {{"--dos", false}, {"--force", false}};
+    options = {{"--dos", false}, {"--force", false}, {"--count", false}};
   } else if (first == "print") {
     command.action = Action::Print;
     options = {{"--sheet", true}, {"--order-form", false}, {"--pdf", true}};
@@ -183,6 +185,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dry-run") command.dry_run = true;
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
+    if (name == "--count") command.count = true;
     if (name == "--order-form") command.order_form = true;
     if (name == "--pdf") {
       if (value->empty()) return UsageError("an empty file name");
@@ -215,6 +218,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       if ((wrong = count_is(1, 2, "ROSTER"))) return *wrong;
       command.roster = RosterPathArgument(operands[0]);
       command.output = operands.size() == 2 ? std::string(operands[1]) : "-";
+      if (command.count && (operands.size() == 2 || command.dos || command.force))
+        return UsageError("--count takes no OUTPUT, --dos or --force");
       break;
     case Action::Print:
       if (command.order_form) {
@@ -406,8 +411,9 @@ class Command {
   }
 
   // Reads the roster file `path` whole; on failure says why and gives null.
-  std::unique_ptr<RosterDocument> Load(const std::string& path) {
-    RosterLoadResult read = LoadRosterFile(path);
+  // For Edit the document holds the roster's lock until it goes.
+  std::unique_ptr<RosterDocument> Load(const std::string& path, RosterAccess access = RosterAccess::Read) {
+    RosterLoadResult read = LoadRosterFile(path, access);
     switch (read.outcome) {
       case RosterLoadOutcome::Opened:
         return std::move(read.document);
@@ -424,6 +430,9 @@ class Command {
         Fail(path, "the roster file is damaged: " + std::to_string(read.read_count) + " of its " +
                        std::to_string(read.stored_count) + " names can be read");
         break;
+      case RosterLoadOutcome::HeldElsewhere:
+        Fail(path, "it is open in another rollkit; close it there first");
+        break;
     }
     return nullptr;
   }
@@ -439,7 +448,8 @@ class Command {
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 
     // A roster that is not there yet is made; any other that cannot be read
-    // whole is left alone, so that no name of it can be lost by the save.
+    // whole, or that a roster window holds, is left alone, so that no name
+    // of it can be lost by the save.
     std::unique_ptr<RosterDocument> document;
     struct stat st {};
     const int look = context_.file_calls->Lstat(line_.roster, st);
@@ -447,7 +457,7 @@ class Command {
       document = std::make_unique<RosterDocument>();
     } else if (look != 0) {
       return Fail(line_.roster, Clause(std::strerror(look)));
-    } else if (!(document = Load(line_.roster))) {
+    } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
 
@@ -468,6 +478,11 @@ class Command {
     std::unique_ptr<RosterDocument> document = Load(line_.roster);
     if (!document) return 1;
     const TStringCollection& names = document->StudentList();
+    if (line_.count) {
+      const int error = WriteAll(context_.out_fd, std::to_string(names.Count()) + "\n");
+      if (error != 0 && error != EPIPE) return Fail("standard output", std::strerror(error));
+      return 0;
+    }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
       int error = context_.file_calls->Write(context_.out_fd, bytes);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,10 @@ bool IsPipe(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
+
+// The longest slice of a wait on the device between two looks at whether
+// the person printing asked to stop.
+constexpr long kStopLookMs = 100;
 
 }  // namespace
 
@@ -122,8 +127,10 @@ void FilePrinter::Close() {
 }
 
 base::Result<void> FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() > 0) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
     pollfd device{.fd = fd_, .events = POLLOUT, .revents = 0};
     // A resized terminal or a resumed program is no reason to give up on
     // the printer: those signals wait until the wait is over. Every other
@@ -132,8 +139,11 @@ base::Result<void> FilePrinter::WaitWritable(std::chrono::steady_clock::time_poi
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     sigaddset(&mask, SIGWINCH);
     sigaddset(&mask, SIGCONT);
-    const timespec timeout{.tv_sec = static_cast<time_t>(left.count() / 1000),
-                           .tv_nsec = static_cast<long>(left.count() % 1000) * 1000000};
+    // The wait goes in slices of a tenth of a second at most, so that the
+    // person printing can stop it between them.
+    const long slice = std::min<long>(static_cast<long>(left.count()), kStopLookMs);
+    const timespec timeout{.tv_sec = static_cast<time_t>(slice / 1000),
+                           .tv_nsec = static_cast<long>(slice % 1000) * 1000000};
     const int ready = ::ppoll(&device, 1, &timeout, &mask);
     // POLLERR and POLLHUP are left for the next write, which reports the
     // device's own error (EPIPE for a pipe whose reader left).
@@ -142,6 +152,7 @@ base::Result<void> FilePrinter::WaitWritable(std::chrono::steady_clock::time_poi
       const int error = errno;
       return error == EINTR ? Failed("the printout was interrupted", error) : Failed(error);
     }
+    if (StopRequested()) return Failed(kStoppedReason);
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(stall_limit_).count();
   char limit[32];

@@ -90,10 +90,16 @@ base::Result<PrintResult> PrinterSession::Finish() {
 
 bool PrinterSession::Send(std::string_view bytes) {
   for (;;) {
-    const host::SentBytes sent = printer_.Write(bytes);
-    bytes.remove_prefix(std::min(sent.count, bytes.size()));
-    if (sent.Ok() && bytes.empty()) return true;
-    if (!sent.Ok()) NoteFailure(sent.Error());
+    // A stop asked for between two lines is a failure of the printer's
+    // like any other: the question comes with its reason, and OK goes on.
+    if (printer_.StopRequested()) {
+      NoteFailure(base::FailureBecause(host::kStoppedReason));
+    } else {
+      const host::SentBytes sent = printer_.Write(bytes);
+      bytes.remove_prefix(std::min(sent.count, bytes.size()));
+      if (sent.Ok() && bytes.empty()) return true;
+      if (!sent.Ok()) NoteFailure(sent.Error());
+    }
     if (!Ask()) {
       Cancel();
       return false;

@@ -81,7 +81,7 @@ base::Result<std::unique_ptr<XmlParser>> XmlParser::Create(XmlHandler& handler) 
   const Expat& expat = Expat::Get();
   if (!expat.error.empty()) return base::FailureBecause(expat.error);
   XML_Parser raw = expat.ParserCreateNS(nullptr, kXmlNameSeparator);
-  if (raw == nullptr) return base::FailureBecause("cannot read workbooks: out of memory");
+  if (raw == nullptr) return base::FailureBecause("cannot read the workbook: out of memory");
   std::unique_ptr<XmlParser> parser(new XmlParser(handler, raw));
   expat.SetUserData(raw, parser.get());
   // Each callback stops the parse once the handler has failed, so that

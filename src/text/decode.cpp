@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "text/charset.h"
@@ -254,8 +255,17 @@ std::string DetectorGuess(const DetectorLibrary& detector, std::string_view byte
 }
 
 // The Latin one-byte code pages a guess of the detector is weighed among.
-enum class LatinPage { Windows1252, Windows1250, Windows1254, Iso8859_2, Iso8859_15, Windows1257, MacRoman };
-constexpr std::size_t kLatinPages = 7;
+enum class LatinPage {
+  Windows1252,
+  Windows1250,
+  Windows1254,
+  Iso8859_2,
+  Iso8859_15,
+  Iso8859_16,
+  Windows1257,
+  MacRoman
+};
+constexpr std::size_t kLatinPages = 8;
 
 struct LatinPageName {
   const char* iconv;
@@ -267,6 +277,7 @@ constexpr std::array<LatinPageName, kLatinPages> kLatinPageNames = {{
     {"WINDOWS-1254", "Windows-1254"},
     {"ISO-8859-2", "ISO-8859-2"},
     {"ISO-8859-15", "ISO-8859-15"},
+    {"ISO-8859-16", "ISO-8859-16"},
     {"WINDOWS-1257", "Windows-1257"},
     {"MACINTOSH", "Mac Roman"},
 }};
@@ -289,15 +300,141 @@ struct Utf8Form {
 };
 using Utf8Forms = std::array<Utf8Form, 128>;
 
+// The languages written in the Latin code pages, one bit each, and the
+// languages whose names use each letter outside ASCII. A word whose letters
+// share no language ("Ţórsdóttir": Romanian's ţ and an ó) is how a page
+// misreads a file of another ("Þórsdóttir" in Windows-1252 read as
+// ISO-8859-2, "Dvořák" in Windows-1250 read as Windows-1252 "Dvoøák"),
+// where the letters alone would not tell the pages apart.
+enum Language : std::uint32_t {
+  kFrench = 1U << 0,
+  kGerman = 1U << 1,
+  kSpanish = 1U << 2,
+  kPortuguese = 1U << 3,
+  kItalian = 1U << 4,
+  kCatalan = 1U << 5,
+  kDutch = 1U << 6,
+  kDanish = 1U << 7,
+  kNorwegian = 1U << 8,
+  kSwedish = 1U << 9,
+  kFinnish = 1U << 10,
+  kIcelandic = 1U << 11,
+  kEstonian = 1U << 12,
+  kPolish = 1U << 13,
+  kCzech = 1U << 14,
+  kSlovak = 1U << 15,
+  kHungarian = 1U << 16,
+  kSlovene = 1U << 17,
+  kCroatian = 1U << 18,
+  kRomanian = 1U << 19,
+  kTurkish = 1U << 20,
+  kLithuanian = 1U << 21,
+  kLatvian = 1U << 22,
+  kAlbanian = 1U << 23,
+};
+constexpr std::uint32_t kAnyLanguage = ~0U;
+
+// The languages of a small letter; any language for a letter not listed.
+std::uint32_t LanguagesOf(char32_t small) {
+  struct Letter {
+    char32_t ch;
+    std::uint32_t languages;
+  };
+  static constexpr Letter kLetters[] = {
+      {U'à', kFrench | kItalian | kPortuguese | kCatalan},
+      {U'á', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian},
+      {U'â', kFrench | kPortuguese | kRomanian},
+      {U'ã', kPortuguese},
+      {U'ä', kGerman | kSwedish | kFinnish | kEstonian | kSlovak},
+      {U'å', kDanish | kNorwegian | kSwedish | kFinnish},
+      {U'æ', kDanish | kNorwegian | kIcelandic},
+      {U'ç', kFrench | kPortuguese | kCatalan | kTurkish | kAlbanian},
+      {U'è', kFrench | kItalian | kCatalan},
+      {U'é', kFrench | kSpanish | kPortuguese | kItalian | kCatalan | kDutch | kIcelandic | kCzech | kSlovak |
+                 kHungarian | kDanish | kNorwegian | kSwedish},
+      {U'ê', kFrench | kPortuguese},
+      {U'ë', kFrench | kDutch | kAlbanian},
+      {U'ì', kItalian},
+      {U'í', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kItalian | kCatalan},
+      {U'î', kFrench | kRomanian},
+      {U'ï', kFrench | kDutch | kCatalan},
+      {U'ð', kIcelandic},
+      {U'ñ', kSpanish},
+      {U'ò', kItalian | kCatalan},
+      {U'ó',
+       kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kPolish | kItalian | kCatalan},
+      {U'ô', kFrench | kPortuguese | kSlovak},
+      {U'õ', kPortuguese | kEstonian},
+      {U'ö', kGerman | kSwedish | kFinnish | kIcelandic | kHungarian | kEstonian | kTurkish},
+      {U'ø', kDanish | kNorwegian},
+      {U'ù', kFrench | kItalian},
+      {U'ú', kSpanish | kPortuguese | kIcelandic | kCzech | kSlovak | kHungarian | kItalian | kCatalan},
+      {U'û', kFrench},
+      {U'ü', kGerman | kSpanish | kFrench | kHungarian | kEstonian | kTurkish | kCatalan},
+      {U'ý', kIcelandic | kCzech | kSlovak},
+      {U'þ', kIcelandic},
+      {U'ÿ', kFrench | kDutch},
+      {U'ß', kGerman},
+      {U'œ', kFrench},
+      {U'š', kCzech | kSlovak | kSlovene | kCroatian | kEstonian | kFinnish | kLithuanian | kLatvian},
+      {U'ž', kCzech | kSlovak | kSlovene | kCroatian | kEstonian | kFinnish | kLithuanian | kLatvian},
+      {U'ą', kPolish | kLithuanian},
+      {U'ć', kPolish | kCroatian},
+      {U'č', kCzech | kSlovak | kSlovene | kCroatian | kLithuanian | kLatvian},
+      {U'ď', kCzech | kSlovak},
+      {U'đ', kCroatian},
+      {U'ę', kPolish | kLithuanian},
+      {U'ě', kCzech},
+      {U'ĺ', kSlovak},
+      {U'ľ', kSlovak},
+      {U'ł', kPolish},
+      {U'ń', kPolish},
+      {U'ň', kCzech | kSlovak},
+      {U'ő', kHungarian},
+      {U'ŕ', kSlovak},
+      {U'ř', kCzech},
+      {U'ś', kPolish},
+      {U'ş', kTurkish | kRomanian},
+      {U'ţ', kRomanian},
+      {U'ť', kCzech | kSlovak},
+      {U'ů', kCzech},
+      {U'ű', kHungarian},
+      {U'ź', kPolish},
+      {U'ż', kPolish},
+      {U'ă', kRomanian},
+      {U'ș', kRomanian},
+      {U'ț', kRomanian},
+      {U'ğ', kTurkish},
+      {U'ı', kTurkish},
+      {U'ė', kLithuanian},
+      {U'į', kLithuanian},
+      {U'ū', kLithuanian | kLatvian},
+      {U'ų', kLithuanian},
+      {U'ā', kLatvian},
+      {U'ē', kLatvian},
+      {U'ģ', kLatvian},
+      {U'ī', kLatvian},
+      {U'ķ', kLatvian},
+      {U'ļ', kLatvian},
+      {U'ņ', kLatvian},
+  };
+  for (const Letter& letter : kLetters) {
+    if (letter.ch == small) return letter.languages;
+  }
+  return kAnyLanguage;
+}
+
 // The upper half of a Latin code page as glibc's iconv reads it.
 struct LatinPageTable {
   ByteKinds kinds;
   Utf8Forms forms;
+  std::array<std::uint32_t, 128> languages;  // of each letter, as LanguagesOf
 };
 
 LatinPageTable TableOf(const char* iconv_name) {
   LatinPageTable table;
   table.kinds.fill(ByteKind::NotText);
+  table.languages.fill(kAnyLanguage);
   iconv_t descriptor = iconv_open("UTF-8", iconv_name);
   if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return table;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
@@ -317,6 +454,11 @@ LatinPageTable TableOf(const char* iconv_name) {
     const auto index = static_cast<std::size_t>(byte - 0x80);
     std::memcpy(table.forms[index].bytes.data(), out, length);
     table.forms[index].length = static_cast<std::uint8_t>(length);
+    // The dotted capital I is Turkish; lowered, it would be an ASCII "i".
+    table.languages[index] =
+        step.ch == 0x0130
+            ? kTurkish
+            : LanguagesOf(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(step.ch))));
     ByteKind& kind = table.kinds[index];
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(step.ch))) {
       case UTF8PROC_CATEGORY_LU:
@@ -339,15 +481,14 @@ LatinPageTable TableOf(const char* iconv_name) {
   return table;
 }
 
-// The tables of the Latin pages, read once from iconv at the first file
-// that needs them.
+// The table of a Latin page, read from iconv at the first file that needs
+// it.
 const LatinPageTable& LatinTable(LatinPage page) {
-  static const std::array<LatinPageTable, kLatinPages> tables = [] {
-    std::array<LatinPageTable, kLatinPages> all;
-    for (std::size_t i = 0; i < kLatinPages; ++i) all[i] = TableOf(kLatinPageNames[i].iconv);
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(page)];
+  static std::array<LatinPageTable, kLatinPages> tables;
+  static std::array<std::once_flag, kLatinPages> read;
+  const auto index = static_cast<std::size_t>(page);
+  std::call_once(read[index], [index] { tables[index] = TableOf(kLatinPageNames[index].iconv); });
+  return tables[index];
 }
 
 // `bytes` read through a page's table, every byte of which is text in the
@@ -387,13 +528,21 @@ bool IsLetter(ByteKind kind) {
 // How well `lines` read as names in a code page: one point for each byte of
 // the upper half that is a letter, one off for a capital inside a word
 // (after a small letter, or between a letter and a small one: "KŠthe" is
-// Mac Roman's "Käthe" read as Windows-1250).
-long LetterScore(const ByteKinds& kinds, std::string_view lines) {
+// Mac Roman's "Käthe" read as Windows-1250), and two off for a word whose
+// letters share no language.
+long LetterScore(const LatinPageTable& table, std::string_view lines) {
+  const ByteKinds& kinds = table.kinds;
   long score = 0;
+  std::uint32_t word = kAnyLanguage;  // the languages of the word so far
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto byte = static_cast<unsigned char>(lines[i]);
+    const ByteKind kind = KindIn(kinds, byte);
+    if (!IsLetter(kind)) {
+      if (word == 0) score -= 2;
+      word = kAnyLanguage;
+    }
     if (byte < 0x80) continue;
-    const ByteKind kind = kinds[byte - 0x80];
+    word &= table.languages[byte - 0x80];
     if (kind == ByteKind::Capital) {
       const ByteKind before =
           i > 0 ? KindIn(kinds, static_cast<unsigned char>(lines[i - 1])) : ByteKind::Other;
@@ -405,6 +554,7 @@ long LetterScore(const ByteKinds& kinds, std::string_view lines) {
       ++score;
     }
   }
+  if (word == 0) score -= 2;
   return score;
 }
 
@@ -488,7 +638,7 @@ bool IsLatinGuess(const std::string& guess, std::optional<LatinPage>& preferred)
       {"ISO-8859-3", std::nullopt},
       {"ISO-8859-4", std::nullopt},
       {"ISO-8859-10", std::nullopt},
-      {"ISO-8859-16", std::nullopt},
+      {"ISO-8859-16", LatinPage::Iso8859_16},
       {"WINDOWS-1258", std::nullopt},
       {"VISCII", std::nullopt},
   };
@@ -520,9 +670,9 @@ std::optional<LatinPage> WeighLatinPages(std::string_view bytes, const Sample& s
   std::optional<LatinPage> best;
   long best_score = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const ByteKinds& kinds = LatinTable(weighed[i]).kinds;
-    if (!TakesEveryByte(kinds, sample)) continue;
-    const long score = LetterScore(kinds, sample.lines);
+    const LatinPageTable& table = LatinTable(weighed[i]);
+    if (!TakesEveryByte(table.kinds, sample)) continue;
+    const long score = LetterScore(table, sample.lines);
     if (!best || score > best_score) {
       best = weighed[i];
       best_score = score;
@@ -605,16 +755,18 @@ DecodedText Told(std::string file) {
   }
   if (StartsWith(bytes, "\xFF\xFE")) return Converted("UTF-16LE", bytes.substr(2), "UTF-16LE");
   if (StartsWith(bytes, "\xFE\xFF")) return Converted("UTF-16BE", bytes.substr(2), "UTF-16BE");
+  const bool utf8_mark = StartsWith(bytes, "\xEF\xBB\xBF");
   if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
-    if (std::optional<bool> little = Utf16LittleEndianByZeros(bytes)) {
+    std::optional<bool> little;
+    if (!utf8_mark && (little = Utf16LittleEndianByZeros(bytes))) {
       const char* name = *little ? "UTF-16LE" : "UTF-16BE";
       DecodedText result = Converted(name, bytes, name);
       if (result.Ok() && !HoldsNonText(result.utf8)) return result;
     }
-    // No text file of a one-byte encoding holds a zero byte.
+    // No text file of a one-byte encoding, nor of UTF-8, holds a zero byte.
     return Failure(kBinaryData);
   }
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return CheckedUtf8Text(std::move(file), 3, "UTF-8");
+  if (utf8_mark) return CheckedUtf8Text(std::move(file), 3, "UTF-8");
   const std::optional<std::size_t> bad = FirstInvalidUtf8(bytes);
   if (!bad) return Utf8Text(std::move(file), 0, "UTF-8");
   if (IsMostlyUtf8(bytes))

@@ -14,9 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "host/file_lock.h"
 #include "print/print_option.h"
 #include "resources/forms.h"
 #include "roster/model/roster_document.h"
+#include "roster/model/setting_record.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -208,6 +210,30 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   EXPECT_NE(Rollkit("export period1").out.find("Cole, Cy\n"), std::string::npos);
 }
 
+// export --count prints the number of names and nothing else, also for a
+// file written by another program with more than 100 names; with an output
+// or a text format it is a usage error.
+TEST_F(CommandsTest, ExportCountPrintsTheNumberAlone) {
+  RegisterObjects();
+  RegisterSettingRecord();
+  for (int count : {0, 1, 100, 104}) {
+    SCOPED_TRACE(count);
+    TStringCollection names(200, 10);
+    for (int i = 0; i < count; ++i) names.Insert("Name" + std::to_string(1000 + i));
+    ASSERT_TRUE(WriteRosterFileAt((dir_ / "c.RST").string(), names).Ok());
+    Outcome o = Rollkit("export --count c");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, std::to_string(count) + "\n");
+    EXPECT_EQ(o.err, "");
+  }
+  for (const char* wrong : {"export --count c out.txt", "export --count --dos c"}) {
+    Outcome o = Rollkit(wrong);
+    EXPECT_EQ(o.code, 2) << wrong;
+    EXPECT_NE(o.err.find("--count takes no OUTPUT"), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(Rollkit("export --count gone").code, 1);
+}
+
 TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   WriteBytes(dir_ / "p1.csv", kClass);
   ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
@@ -341,6 +367,32 @@ TEST_F(CommandsTest, PrintGoesToTheProgramsPrinterWithoutQuestions) {
   o = Rollkit("print period1", "ROLLKIT_PRINTER=./nowhere/out.prn");
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.err, "rollkit: printer: ./nowhere/out.prn: No such file or directory\n");
+}
+
+// A roster held by a program on the screen (here the test itself holds its
+// lock): an import would be lost by that program's next save, so it is
+// refused and writes nothing; export and print only read it.
+TEST_F(CommandsTest, ImportRefusesARosterOpenElsewhereWhileExportAndPrintReadIt) {
+  WriteBytes(dir_ / "p1.csv", "Able,Ann\nCole,Cy\n");
+  ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+  const std::string roster = ReadBytes(dir_ / "period1.RST");
+  WriteBytes(dir_ / "more.csv", "Dunn,Dee\n");
+  {
+    host::LockResult held = host::LockFile((dir_ / "period1.RST").string());
+    ASSERT_EQ(held.outcome, host::LockOutcome::Held);
+    for (const char* args : {"import more.csv period1", "import --dry-run more.csv period1"}) {
+      Outcome o = Rollkit(args);
+      EXPECT_EQ(o.code, 1) << args;
+      EXPECT_EQ(o.err, "rollkit: period1.RST: it is open in another rollkit; close it there first\n") << args;
+      EXPECT_EQ(o.out, "") << args;
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "period1.RST"), roster);
+    EXPECT_EQ(Rollkit("export period1").out, "Able, Ann\nCole, Cy\n");
+    EXPECT_EQ(Rollkit("print period1 --sheet list", "ROLLKIT_PRINTER=./out.prn").code, 0);
+  }
+  // Closed there, the import goes in.
+  EXPECT_EQ(Rollkit("import more.csv period1").code, 0);
+  EXPECT_EQ(Rollkit("export period1").out, "Able, Ann\nCole, Cy\nDunn, Dee\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/fake_printer.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace host {
 
@@ -19,6 +20,20 @@ base::Result<void> FakePrinter::BeginJob(std::string_view title) {
 SentBytes FakePrinter::Write(std::string_view bytes) {
   ++write_calls_;
   if (!job_open_) return {.count = 0, .outcome = base::FailureBecause(kNoOpenJob)};
+  if (stall_after_ == 0) {
+    stall_after_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + stall_limit_;
+    base::Failure failure = base::FailureBecause("the printer took nothing");
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (StopRequested()) {
+        failure = base::FailureBecause(kStoppedReason);
+        break;
+      }
+    }
+    return {.count = 0, .outcome = failure};
+  }
+  if (stall_after_ > 0) --stall_after_;
   SentBytes sent{.count = bytes.size(), .outcome = {}};
   if (good_writes_ > 0) {
     --good_writes_;

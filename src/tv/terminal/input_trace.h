@@ -11,6 +11,9 @@
 //   arg HEX                the roster named on the command line, if any
 //   MS size W H            the terminal is W x H cells from MS on
 //   MS input HEX           bytes of one read
+//   MS expire              held bytes were given up waiting for (a lone
+//                          Esc became the Esc key, a stalled paste ended)
+//   MS auto                a held mouse button repeated
 //   MS drop HEX            the program dropped pending input; HEX (or "-")
 //                          are the bytes read and dropped with it
 // MS counts milliseconds from the start of the recording; HEX is the bytes
@@ -39,22 +42,32 @@ class TInputTrace {
   void EscDelay(int ms);
   void Argument(std::string_view roster);
   void Size(TPoint size);
-  void Input(std::string_view bytes);
-  void Drop(std::string_view bytes);
+  // The input's own events, at `now_ms` on the steady clock (the clock the
+  // terminal's input runs on), so that the times of a replay are those the
+  // decoder saw.
+  void Input(std::int64_t now_ms, std::string_view bytes);
+  void Expire(std::int64_t now_ms);
+  void AutoRepeat(std::int64_t now_ms);
+  void Drop(std::int64_t now_ms, std::string_view bytes);
 
  private:
   explicit TInputTrace(int fd);
   void Line(const std::string& line);
-  std::int64_t Elapsed() const;
+  // One timed item: "MS WHAT REST".
+  void Item(std::int64_t now_ms, const char* what, std::string_view rest);
 
   int fd_;
   std::int64_t start_ms_;
+  // The time of the last item written: items never go back in time, also
+  // where a size change (timed by the steady clock) and input (timed by the
+  // terminal's clock) come within one millisecond.
+  std::int64_t last_ms_ = 0;
   TPoint size_{-1, -1};
 };
 
 // One item of a trace read back.
 struct TTraceItem {
-  enum class Kind { Size, Input, Drop };
+  enum class Kind { Size, Input, Expire, AutoRepeat, Drop };
   Kind kind = Kind::Input;
   std::int64_t ms = 0;
   TPoint size;
@@ -67,6 +80,7 @@ struct TTrace {
   std::vector<TTraceItem> items;
 };
 
-// Reads a trace written by TInputTrace. Fails, with the line and what is
-// wrong with it ("line 2: bad bytes"), for a file that is not one.
+// Reads a trace written by TInputTrace (input_trace_reader.cpp). Fails,
+// with the line and what is wrong with it ("line 2: bad bytes"), for a file
+// that is not one.
 base::Result<TTrace> ParseTrace(std::string_view text);

@@ -191,8 +191,12 @@ void MemoryTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSha
     }
   }
   total_changed_ += last_changed_;
-  cursor_ = cursor;
-  shape_ = shape;
+  // As on a real terminal, a cursor place off the screen hides the cursor
+  // and leaves it where it was.
+  const bool inside =
+      cursor.x >= 0 && cursor.y >= 0 && cursor.x < shown_.Width() && cursor.y < shown_.Height();
+  if (inside) cursor_ = cursor;
+  shape_ = inside ? shape : TCursorShape::Hidden;
 }
 
 std::string MemoryTerminal::Row(int y) const {

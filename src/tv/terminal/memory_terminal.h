@@ -84,6 +84,7 @@ class MemoryTerminal : public Terminal {
   // The whole screen as shown.
   const TScreenBuffer& Screen() const { return shown_; }
 
+  // Where the cursor stands, shown or hidden, and its shape.
   TPoint Cursor() const { return cursor_; }
   TCursorShape CursorShape() const { return shape_; }
   int Beeps() const { return beeps_; }

@@ -1,6 +1,5 @@
 #include "tv/terminal/trace_player.h"
 
-#include "tv/terminal/key_decoder.h"
 #include "tv/terminal/terminal_input.h"
 
 namespace {
@@ -9,14 +8,11 @@ constexpr TKeyCode kCtrlL = kbCtrlA + ('L' - 'A');
 
 class Player {
  public:
-  Player(const TTrace& trace, MemoryTerminal& term) : term_(term), size_(term.Size()) {
-    input_.UseManualClock(&now_);
-    input_.SetEscDelay(trace.esc_delay_ms);
-  }
+  explicit Player(MemoryTerminal& term) : term_(term), size_(term.Size()) { input_.UseManualClock(&now_); }
 
   void Play(const TTrace& trace) {
     for (const TTraceItem& item : trace.items) {
-      RunUntil(item.ms);
+      now_ = item.ms;
       switch (item.kind) {
         case TTraceItem::Kind::Size:
           if (item.size != size_) {
@@ -26,19 +22,26 @@ class Player {
           break;
         case TTraceItem::Kind::Input:
           input_.Feed(item.bytes);
-          Deliver();
           break;
+        case TTraceItem::Kind::Expire:
+          input_.ExpireHeld();
+          break;
+        case TTraceItem::Kind::AutoRepeat: {
+          Deliver();
+          TEvent event;
+          if (input_.RepeatHeld(event)) term_.PushTypeAheadEvent(event);
+          break;
+        }
         case TTraceItem::Kind::Drop:
           // What was waiting then is dropped by the program's own call; a
           // mark ends what that call drops.
-          input_.Feed(item.bytes);
-          input_.DropPending();
+          Deliver();
+          input_.DropWith(item.bytes);
           term_.PushCall([] {});
           break;
       }
+      Deliver();
     }
-    // Whatever waited for a delay at the end comes after it.
-    if (!trace.items.empty()) RunUntil(trace.items.back().ms + TKeyDecoder::kPasteStallMs + 1);
   }
 
  private:
@@ -53,20 +56,6 @@ class Player {
       } else {
         term_.PushTypeAheadEvent(event);
       }
-    }
-  }
-
-  // Moves the clock on to `ms`, delivering what comes due on the way.
-  void RunUntil(std::int64_t ms) {
-    for (;;) {
-      Deliver();
-      TEvent event;
-      if (input_.TakeAutoRepeat(event)) {
-        term_.PushTypeAheadEvent(event);
-        continue;
-      }
-      if (now_ >= ms) return;
-      input_.Wait(input_.WaitLimit(static_cast<int>(ms - now_)), -1);
     }
   }
 
@@ -86,6 +75,6 @@ TPoint TraceStartSize(const TTrace& trace) {
 }
 
 void PlayTrace(const TTrace& trace, MemoryTerminal& term) {
-  Player player(trace, term);
+  Player player(term);
   player.Play(trace);
 }

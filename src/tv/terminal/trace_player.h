@@ -2,10 +2,11 @@
 
 // Plays a trace of the real terminal's input (TInputTrace) into a memory
 // terminal's script, as the real terminal delivered it: the bytes of each
-// read through the same decoder, on the trace's clock (the Esc delay, a
-// stalled paste, a held button's repeats), Ctrl+L and Ctrl+Z as the redraw
-// they lead to, each size change as a resize, and the input that was
-// dropped when a question opened dropped again when the program drops it.
+// read through the same decoder at the times it saw them, held bytes given
+// up and a held button repeated where the real terminal did so, Ctrl+L and
+// Ctrl+Z as the redraw they lead to, each size change as a resize, and the
+// input that was dropped when a question opened dropped again when the
+// program drops it.
 
 #include "tv/terminal/input_trace.h"
 #include "tv/terminal/memory_terminal.h"

@@ -39,8 +39,10 @@ TEST(InputTraceTest, WhatIsRecordedReadsBackAndOnlyItsOwnerMayReadIt) {
     trace->Argument("PERIOD1.RST");
     trace->Size({80, 25});
     trace->Size({80, 25});  // unchanged: not recorded again
-    trace->Input(std::string("\x1b[6~\0\xff", 6));
-    trace->Drop("");
+    trace->Input(0, std::string("\x1b[6~\0\xff", 6));
+    trace->Expire(0);
+    trace->AutoRepeat(0);
+    trace->Drop(0, "");
     trace->Size({100, 30});
   }
   struct stat st {};
@@ -52,14 +54,16 @@ TEST(InputTraceTest, WhatIsRecordedReadsBackAndOnlyItsOwnerMayReadIt) {
   const TTrace& trace = *parsed;
   EXPECT_EQ(trace.esc_delay_ms, 25);
   EXPECT_EQ(trace.arguments, std::vector<std::string>{"PERIOD1.RST"});
-  ASSERT_EQ(trace.items.size(), 4u);
+  ASSERT_EQ(trace.items.size(), 6u);
   EXPECT_EQ(trace.items[0].kind, TTraceItem::Kind::Size);
   EXPECT_EQ(trace.items[0].size, (TPoint{80, 25}));
   EXPECT_EQ(trace.items[1].kind, TTraceItem::Kind::Input);
   EXPECT_EQ(trace.items[1].bytes, std::string("\x1b[6~\0\xff", 6));
-  EXPECT_EQ(trace.items[2].kind, TTraceItem::Kind::Drop);
-  EXPECT_EQ(trace.items[2].bytes, "");
-  EXPECT_EQ(trace.items[3].size, (TPoint{100, 30}));
+  EXPECT_EQ(trace.items[2].kind, TTraceItem::Kind::Expire);
+  EXPECT_EQ(trace.items[3].kind, TTraceItem::Kind::AutoRepeat);
+  EXPECT_EQ(trace.items[4].kind, TTraceItem::Kind::Drop);
+  EXPECT_EQ(trace.items[4].bytes, "");
+  EXPECT_EQ(trace.items[5].size, (TPoint{100, 30}));
 
   const std::string link = (dir.Path() / "link.trace").string();
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
