@@ -22,8 +22,9 @@ struct Failure {
   // One phrase for a person, without a final full stop: the system's text
   // for an errno value as the system gives it ("No such file or
   // directory"), or the program's own words, which begin with a small
-  // letter unless a name begins them ("not a text file: it holds binary
-  // data"). Never empty.
+  // letter ("not a text file: it holds binary data") unless a name begins
+  // them or the program has always shown them as it shows the system's
+  // ("It is not a regular file"). Never empty.
   std::string reason;
   // The errno value behind the failure; 0 when there is none.
   int error = 0;
