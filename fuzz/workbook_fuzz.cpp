@@ -123,8 +123,9 @@ std::vector<std::pair<std::string, std::string>> Parts(std::string_view text) {
 void Read(std::string_view bytes, std::string_view sheet_name) {
   const sheet::SheetRows read = sheet::ReadWorkbook(bytes, sheet_name);
   if (!read.Ok()) {
-    Check(read.rows.empty() && read.error.back() != '.');
-    Check(read.error.find('\n') == std::string::npos);
+    const std::string& reason = read.Error().reason;
+    Check(read.rows.empty() && !reason.empty() && reason.back() != '.');
+    Check(reason.find('\n') == std::string::npos);
     return;
   }
   Check(std::find(read.sheet_names.begin(), read.sheet_names.end(), read.sheet_name) !=
