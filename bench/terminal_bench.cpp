@@ -35,7 +35,10 @@ class PtyTerminal {
     ws.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    term_ = std::make_unique<NcursesTerminal>(slave_, slave_, "xterm-256color", "UTF-8");
+    base::Result<std::unique_ptr<NcursesTerminal>> started =
+        NcursesTerminal::Start(slave_, slave_, "xterm-256color", "UTF-8");
+    if (!started.Ok()) throw std::runtime_error(started.Error().reason);
+    term_ = std::move(started).Value();
     Drain(kSettleMs);
   }
   ~PtyTerminal() {

@@ -158,7 +158,12 @@ int main(int argc, char** argv) {
   try {
     // The signal policy goes in first, so that ncurses leaves the signals to it.
     SignalPolicy signals;
-    NcursesTerminal terminal(&signals);
+    base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
+    if (!started.Ok()) {
+      std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(base::AsClause(started.Error())).c_str());
+      return 1;
+    }
+    NcursesTerminal& terminal = **started;
     terminal.SetTrace(trace.get());
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
     if (!command.roster.empty()) {

@@ -26,7 +26,8 @@ TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
   Pty pty(80, 25);
   setenv("ESCDELAY", "30", 1);
   SignalPolicy signals;
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
+  NcursesTerminal& term = *terminal;
   unsetenv("ESCDELAY");
   EXPECT_EQ(term.EscDelayMs(), 30);
   EXPECT_EQ(term.Read(0).kind, TInput::Kind::None);
@@ -77,7 +78,8 @@ TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
 TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
   Pty pty(80, 25);
   SignalPolicy signals;
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
+  NcursesTerminal& term = *terminal;
   for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
                         SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO, SIGRTMIN, SIGRTMAX}) {
     raise(sig);
@@ -94,7 +96,8 @@ TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
 TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
   Pty pty(80, 25);
   SignalPolicy signals;
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
+  NcursesTerminal& term = *terminal;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pthread_t self = pthread_self();
@@ -118,7 +121,8 @@ TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
 TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
   Pty pty(20, 4);
   SignalPolicy signals;
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
+  NcursesTerminal& term = *terminal;
   const TScreenBuffer screen = Screen(20, 4);
   term.Show(screen, {0, 0}, TCursorShape::Hidden);
   pty.Received();

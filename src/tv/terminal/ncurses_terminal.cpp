@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 #include "text/charset.h"
@@ -33,13 +32,6 @@ constexpr const char* kPasteOff = "\x1b[?2004l";
 // the terminal's foreground again.
 constexpr int kStoppedLookMs = 200;
 
-// Standard input, once it is known to be a terminal, as is standard output.
-int StandardTerminalInput() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw std::runtime_error("standard input and output must be a terminal");
-  return STDIN_FILENO;
-}
-
 // $ESCDELAY where it is a number of milliseconds up to ten seconds, else `fallback`.
 int EscDelayOfEnvironment(int fallback) {
   const char* env = std::getenv("ESCDELAY");
@@ -51,16 +43,25 @@ int EscDelayOfEnvironment(int fallback) {
 
 }  // namespace
 
-NcursesTerminal::NcursesTerminal(TerminalSignals* signals)
-    : NcursesTerminal(StandardTerminalInput(), STDOUT_FILENO, nullptr, nullptr, signals) {}
-
-NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, const char* term_type, const char* charset,
-                                 TerminalSignals* signals)
-    : in_fd_(in_fd), out_fd_(out_fd), signals_(signals), input_(in_fd) {
-  if (!isatty(in_fd) || !isatty(out_fd))
-    throw std::runtime_error("the input and output given are not a terminal");
-  Open(term_type, charset);
+base::Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::Start(TerminalSignals* signals) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return base::FailureBecause("standard input and output must be a terminal");
+  return Start(STDIN_FILENO, STDOUT_FILENO, nullptr, nullptr, signals);
 }
+
+base::Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::Start(int in_fd, int out_fd,
+                                                                      const char* term_type,
+                                                                      const char* charset,
+                                                                      TerminalSignals* signals) {
+  if (!isatty(in_fd) || !isatty(out_fd))
+    return base::FailureBecause("the input and output given are not a terminal");
+  std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal(in_fd, out_fd, signals));
+  if (base::Result<void> opened = terminal->Open(term_type, charset); !opened.Ok()) return opened.Error();
+  return terminal;
+}
+
+NcursesTerminal::NcursesTerminal(int in_fd, int out_fd, TerminalSignals* signals)
+    : in_fd_(in_fd), out_fd_(out_fd), signals_(signals), input_(in_fd) {}
 
 void NcursesTerminal::LoadCharset(const char* charset) {
   const std::string name = charset != nullptr ? charset : text::Charset::OfEnvironment();
@@ -92,10 +93,10 @@ void NcursesTerminal::CloseScreen() {
   out_file_ = in_file_ = nullptr;
 }
 
-void NcursesTerminal::Open(const char* term_type, const char* charset) {
+base::Result<void> NcursesTerminal::Open(const char* term_type, const char* charset) {
   const char* type = term_type != nullptr ? term_type : std::getenv("TERM");
   if (type == nullptr || *type == '\0')
-    throw std::runtime_error("TERM is not set: the terminal type is unknown");
+    return base::FailureBecause("TERM is not set: the terminal type is unknown");
   have_saved_modes_ = tcgetattr(out_fd_, &saved_modes_) == 0;
 
   const int out_copy = dup(out_fd_);
@@ -107,7 +108,7 @@ void NcursesTerminal::Open(const char* term_type, const char* charset) {
   if (out_file_ != nullptr && in_file_ != nullptr) screen_ = newterm(type, out_file_, in_file_);
   if (screen_ == nullptr) {
     CloseScreen();
-    throw std::runtime_error(std::string("cannot use the terminal of type \"") + type + "\"");
+    return base::FailureBecause(std::string("cannot use the terminal of type \"") + type + "\"");
   }
   set_term(screen_);
   caps_ = CurrentCapabilities();
@@ -115,7 +116,7 @@ void NcursesTerminal::Open(const char* term_type, const char* charset) {
     // Nothing was sent yet: the terminal is as it was.
     CloseScreen();
     if (have_saved_modes_) tcsetattr(out_fd_, TCSANOW, &saved_modes_);
-    throw std::runtime_error("the terminal cannot place the cursor, which a full-screen program needs");
+    return base::FailureBecause("the terminal cannot place the cursor, which a full-screen program needs");
   }
   const char* no_color = std::getenv("NO_COLOR");
   const bool can_color =
@@ -155,6 +156,7 @@ void NcursesTerminal::Open(const char* term_type, const char* charset) {
   if (caps_.mouse) output_->Append(kMouseOn);
   output_->Append(kPasteOn);
   output_->Flush();
+  return {};
 }
 
 void NcursesTerminal::ArmRestore() {

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/result.h"
 #include "tv/terminal/capability.h"
 #include "tv/terminal/glyph_table.h"
 #include "tv/terminal/key_decoder.h"
@@ -40,17 +41,19 @@ struct screen;
 class NcursesTerminal : public Terminal {
  public:
   // The process's terminal on standard input and output, answering the
-  // signals `signals` reports (borrowed; null: none). Throws
-  // std::runtime_error when they are not a terminal or $TERM names no known
-  // terminal type. The signal policy must be in place before: ncurses takes
-  // the signals it finds unhandled.
-  explicit NcursesTerminal(TerminalSignals* signals = nullptr);
+  // signals `signals` reports (borrowed; null: none). Fails, with the
+  // terminal as it was, when they are not a terminal, $TERM names no known
+  // terminal type or one that cannot place the cursor. The signal policy
+  // must be in place before: ncurses takes the signals it finds unhandled.
+  static base::Result<std::unique_ptr<NcursesTerminal>> Start(TerminalSignals* signals = nullptr);
   // A terminal on the descriptors given (borrowed: the caller keeps them
   // open for the object's life), of `term_type` ($TERM when null), whose
   // character set is `charset` (as iconv names it; the locale's when null).
-  // Throws as the default constructor does.
-  NcursesTerminal(int in_fd, int out_fd, const char* term_type = nullptr, const char* charset = nullptr,
-                  TerminalSignals* signals = nullptr);
+  // Fails as the other Start does.
+  static base::Result<std::unique_ptr<NcursesTerminal>> Start(int in_fd, int out_fd,
+                                                              const char* term_type = nullptr,
+                                                              const char* charset = nullptr,
+                                                              TerminalSignals* signals = nullptr);
   ~NcursesTerminal() override;
 
   TPoint Size() const override { return size_; }
@@ -96,7 +99,8 @@ class NcursesTerminal : public Terminal {
   // Whether the terminal was given back (endwin) before a stop.
   enum class Screens { GivenBack, Kept };
 
-  void Open(const char* term_type, const char* charset);
+  NcursesTerminal(int in_fd, int out_fd, TerminalSignals* signals);
+  base::Result<void> Open(const char* term_type, const char* charset);
   void CloseScreen();
   // Fills glyphs_ and teaches the decoder the typed bytes, for `charset`.
   void LoadCharset(const char* charset);

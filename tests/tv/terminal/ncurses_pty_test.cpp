@@ -35,26 +35,32 @@ class Utf8Locale : public testing::Environment {
 TEST(NcursesPtyTest, RefusesWhatIsNotAUsableTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_THROW(NcursesTerminal(fds[0], fds[1], "xterm"), std::runtime_error);
+  const base::Result<std::unique_ptr<NcursesTerminal>> on_a_pipe =
+      NcursesTerminal::Start(fds[0], fds[1], "xterm");
+  ASSERT_FALSE(on_a_pipe.Ok());
+  EXPECT_EQ(on_a_pipe.Error().reason, "the input and output given are not a terminal");
   close(fds[0]);
   close(fds[1]);
   Pty pty(80, 25);
   // In a child process: ncurses keeps a little memory of a failed start.
   EXPECT_EXIT(
       {
-        try {
-          NcursesTerminal term(pty.Slave(), pty.Slave(), "no-such-terminal-type");
-        } catch (const std::runtime_error&) {
-          _exit(7);
-        }
-        _exit(0);
+        const base::Result<std::unique_ptr<NcursesTerminal>> unknown =
+            NcursesTerminal::Start(pty.Slave(), pty.Slave(), "no-such-terminal-type");
+        _exit(!unknown.Ok() &&
+                      unknown.Error().reason == "cannot use the terminal of type \"no-such-terminal-type\""
+                  ? 7
+                  : 0);
       },
       testing::ExitedWithCode(7), "");
-  EXPECT_THROW(NcursesTerminal(pty.Slave(), pty.Slave(), "dumb"),
-               std::runtime_error);  // cannot place the cursor
+  const base::Result<std::unique_ptr<NcursesTerminal>> dumb =
+      NcursesTerminal::Start(pty.Slave(), pty.Slave(), "dumb");
+  ASSERT_FALSE(dumb.Ok());
+  EXPECT_EQ(dumb.Error().reason, "the terminal cannot place the cursor, which a full-screen program needs");
   EXPECT_EQ(pty.Received(), "");
   // Nothing is left behind: a terminal can be made afterwards.
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+  NcursesTerminal& term = *terminal;
   EXPECT_EQ(term.Size(), (TPoint{80, 25}));
 }
 
@@ -76,7 +82,8 @@ TEST(NcursesPtyTest, ColourModesFollowTheTerminalAndNoColor) {
       unsetenv("NO_COLOR");
     }
     Pty pty(80, 25);
-    NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
+    const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, c.term);
+    NcursesTerminal& term = *terminal;
     EXPECT_EQ(term.ColorMode(), c.mode) << c.term << " NO_COLOR=" << (c.no_color ? c.no_color : "(unset)");
   }
   unsetenv("NO_COLOR");
@@ -107,7 +114,8 @@ TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
   for (const Case& c : cases) {
     if (c.no_color != nullptr) setenv("NO_COLOR", c.no_color, 1);
     Pty pty(4, 2);
-    NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
+    const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, c.term);
+    NcursesTerminal& term = *terminal;
     unsetenv("NO_COLOR");
     TScreenBuffer screen = Screen(4, 2);
     // The hidden cursor is left away from the cell, and then right after it.
@@ -133,7 +141,8 @@ TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
 
 TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
   Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+  NcursesTerminal& term = *terminal;
   pty.Received();
   TScreenBuffer screen = Screen(80, 25, 0x1F);
   screen.At(5, 5) = {0xC9, 0x1F};
@@ -161,7 +170,8 @@ TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
 
 TEST(NcursesPtyTest, AHiddenCursorIsLeftAtItsPlace) {
   Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+  NcursesTerminal& term = *terminal;
   TScreenBuffer screen = Screen(80, 25, 0x1F);
   term.Show(screen, {0, 0}, TCursorShape::Hidden);
   pty.Received();
@@ -182,7 +192,8 @@ TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
   Pty pty(80, 25);
   std::string wire;
   {
-    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+    const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+    NcursesTerminal& term = *terminal;
     wire = pty.Received();
     EXPECT_NE(wire.find("\x1b[?2004h"), std::string::npos);
 
@@ -210,7 +221,8 @@ TEST(NcursesPtyTest, AnEndMarkInAPasteCannotEndItAtAReadBoundary) {
   for (const std::size_t boundary : {4095u, 4096u}) {
     SCOPED_TRACE(boundary);
     Pty pty(80, 25);
-    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+    const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+    NcursesTerminal& term = *terminal;
     pty.Received();
     const std::string start = "\x1b[200~";
     const std::string inner = "\x1b[201~";
@@ -225,7 +237,8 @@ TEST(NcursesPtyTest, AnEndMarkInAPasteCannotEndItAtAReadBoundary) {
 
 TEST(NcursesPtyTest, ATypedCharacterThatGivesNoKeyRingsTheBell) {
   Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+  NcursesTerminal& term = *terminal;
   pty.Received();
   pty.Type("\xc5\x82");  // ł, which is l
   TInput in = term.Read(1000);
@@ -256,7 +269,8 @@ TEST(NcursesPtyTest, ALocaleOfAnotherCharacterSetIsDrawnAndReadInIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.charset);
     Pty pty(12, 2);
-    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", c.charset);
+    const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", c.charset);
+    NcursesTerminal& term = *terminal;
     TScreenBuffer screen = Screen(12, 2);
     const std::string cp437 = "\xc9\xcd M\x81ller \x01\xdc";
     for (int x = 0; x < 12; ++x) screen.At(x, 0).ch = static_cast<std::uint8_t>(cp437[x]);
@@ -323,7 +337,8 @@ void AwaitInput(int slave) {
 // paste take their time from that clock, and nothing sleeps.
 TEST(NcursesPtyTest, OnAManualClockTheTimingPassesWithoutWaiting) {
   Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color");
+  NcursesTerminal& term = *terminal;
   std::int64_t now = 1000;
   term.UseManualClock(&now);
   const auto started = std::chrono::steady_clock::now();

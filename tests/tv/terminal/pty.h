@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "tv/terminal/ncurses_terminal.h"
 #include "tv/terminal/screen_buffer.h"
 
 class Pty {
@@ -63,6 +66,18 @@ class Pty {
   int master_ = -1;
   int slave_ = -1;
 };
+
+// The ncurses terminal started on the pseudo-terminal's program side, of
+// `term_type`, as NcursesTerminal::Start starts one. A terminal that does
+// not start fails the test with its reason.
+inline std::unique_ptr<NcursesTerminal> StartTerminal(const Pty& pty, const char* term_type,
+                                                      const char* charset = nullptr,
+                                                      TerminalSignals* signals = nullptr) {
+  base::Result<std::unique_ptr<NcursesTerminal>> started =
+      NcursesTerminal::Start(pty.Slave(), pty.Slave(), term_type, charset, signals);
+  if (!started.Ok()) throw std::runtime_error("the terminal did not start: " + started.Error().reason);
+  return std::move(started).Value();
+}
 
 // A screen of `width` x `height` cells, each a '.' in `attr`.
 inline TScreenBuffer Screen(int width, int height, std::uint8_t attr = 0x07) {

@@ -68,7 +68,12 @@ int main() {
   std::string farewell;
   {
     SignalPolicy signals;
-    NcursesTerminal term(&signals);
+    base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
+    if (!started.Ok()) {
+      std::fprintf(stderr, "terminal_probe: %s\n", started.Error().reason.c_str());
+      return 1;
+    }
+    NcursesTerminal& term = **started;
     std::deque<std::string> log;
     for (bool running = true; running;) {
       Draw(term, log);
