@@ -163,7 +163,11 @@ int main(int argc, char** argv) {
     NcursesTerminal terminal(&signals);
     terminal.SetTrace(trace.get());
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
-    if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
+    if (!command.roster.empty()) {
+      app.OpenRosterAtStart(command.roster);
+    } else {
+      app.OfferKeptNamesAtStart();
+    }
     try {
       app.Run();
     } catch (const TTerminateRequest& request) {

@@ -83,8 +83,10 @@ struct HandlerState {
   std::atomic<bool> continued{false};
   std::atomic<bool> stop{false};
   std::atomic<bool> restore_armed{false};
-  int wake[2] = {-1, -1};
-  int reset_fd = -1;
+  // Zero until a policy exists: the whole state lies in zeroed memory,
+  // which takes no room in the program's file or memory until used.
+  int wake[2] = {0, 0};
+  int reset_fd = 0;
   char reset[256] = {};
   std::size_t reset_length = 0;
   struct termios modes {};
@@ -96,7 +98,7 @@ struct HandlerState {
 HandlerState g_state;
 
 void Wake() {
-  if (g_state.wake[1] >= 0) {
+  if (g_state.active) {
     const int saved_errno = errno;
     const char byte = 0;
     [[maybe_unused]] ssize_t ignored = write(g_state.wake[1], &byte, 1);
@@ -225,11 +227,11 @@ SignalPolicy::~SignalPolicy() {
   std::set_terminate(g_state.previous_terminate);
   g_state.previous_terminate = nullptr;
   g_state.restore_armed = false;
+  g_state.active = false;
   for (int& fd : g_state.wake) {
     close(fd);
-    fd = -1;
+    fd = 0;
   }
-  g_state.active = false;
 }
 
 int SignalPolicy::WakeFd() const { return g_state.wake[0]; }

@@ -34,7 +34,12 @@ std::optional<std::string> ReplayTrace(std::string_view trace_text, std::string&
   RegisterProgramTypes();
   try {
     RosterApp app(term, InMemoryProgramResources(), {free_space, clock, printer});
-    if (!trace.arguments.empty()) app.OpenRosterAtStart(trace.arguments.front());
+    // The start as the program makes it.
+    if (!trace.arguments.empty()) {
+      app.OpenRosterAtStart(trace.arguments.front());
+    } else {
+      app.OfferKeptNamesAtStart();
+    }
     app.Run();
   } catch (const TraceEnded&) {
     // The screen stays as the program last showed it.

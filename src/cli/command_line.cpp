@@ -411,8 +411,9 @@ class Command {
   }
 
   // Reads the roster file `path` whole; on failure says why and gives null.
-  std::unique_ptr<RosterDocument> Load(const std::string& path) {
-    RosterLoadResult read = LoadRosterFile(path);
+  // For Edit the document holds the roster's lock until it goes.
+  std::unique_ptr<RosterDocument> Load(const std::string& path, RosterAccess access = RosterAccess::Read) {
+    RosterLoadResult read = LoadRosterFile(path, access);
     switch (read.outcome) {
       case RosterLoadOutcome::Opened:
         return std::move(read.document);
@@ -429,6 +430,9 @@ class Command {
         Fail(path, "the roster file is damaged: " + std::to_string(read.read_count) + " of its " +
                        std::to_string(read.stored_count) + " names can be read");
         break;
+      case RosterLoadOutcome::HeldElsewhere:
+        Fail(path, "it is open in another rollkit; close it there first");
+        break;
     }
     return nullptr;
   }
@@ -444,7 +448,8 @@ class Command {
     std::vector<std::string> names = ReadClassListNames(decoded.utf8);
 
     // A roster that is not there yet is made; any other that cannot be read
-    // whole is left alone, so that no name of it can be lost by the save.
+    // whole, or that a roster window holds, is left alone, so that no name
+    // of it can be lost by the save.
     std::unique_ptr<RosterDocument> document;
     struct stat st {};
     const int look = context_.file_calls->Lstat(line_.roster, st);
@@ -452,7 +457,7 @@ class Command {
       document = std::make_unique<RosterDocument>();
     } else if (look != 0) {
       return Fail(line_.roster, Clause(std::strerror(look)));
-    } else if (!(document = Load(line_.roster))) {
+    } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
 

@@ -75,7 +75,6 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   // The list box is the one control with data; the window's own SetData,
   // being virtual, is not called from its constructor.
   ListBox->SetData(&list_data_);
-  document_->Modified = false;
   if (document_->Count() >= kMaxStudents) DisableCommand(cmAddStudent);
 }
 
@@ -86,6 +85,17 @@ RosterDocumentHolder::RosterDocumentHolder(std::unique_ptr<RosterDocument> docum
 // document, held by the base class listed before it, goes after them.
 RosterWindow::~RosterWindow() = default;
 
+std::string RosterWindowTitle(const RosterDocument& document, std::string_view shown_name) {
+  std::string text(shown_name);
+  if (document.ReadOnly) text += " (read-only)";
+  return text;
+}
+
+void RosterWindow::ShowNames() {
+  ListBox->SetRange(document_->Count());
+  DrawView();
+}
+
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
   for (const auto& v : desktop.Subviews())
     if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
@@ -95,11 +105,6 @@ RosterWindow* FindRosterWindow(const TGroup& desktop) {
 void RosterWindow::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
 
 std::string RosterWindow::FrameNote() const { return NameCountText(document_->Count()); }
-
-void RosterWindow::ShowNames() {
-  ListBox->SetRange(document_->Count());
-  DrawView();
-}
 
 void RosterWindow::TakeBackOrRedo(UndoDirection direction) {
   const std::optional<std::string> done =
@@ -155,9 +160,11 @@ void RosterWindow::HandleEvent(TEvent& event) {
       case cmRosterSaved: {
         document_->Modified = false;
         // A new roster's first save gives it a file, whose name the title
-        // shows from then on, as for a roster opened from a file.
+        // shows from then on, as for a roster opened from a file; a save
+        // under a new name that takes the new file's lock drops " (read-only)".
         const SplitName split = SplitFileName(document_->FileName);
-        const std::string shown = HostNameToDisplay(split.name + split.extension);
+        const std::string shown =
+            RosterWindowTitle(*document_, HostNameToDisplay(split.name + split.extension));
         if (!document_->FileName.empty() && title != shown) {
           title = shown;
           if (frame != nullptr) frame->DrawView();

@@ -88,5 +88,10 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
   TListBoxRec list_data_;
 };
 
+// The title of a roster window for `document`, whose file is shown as
+// `shown_name`: the name, and " (read-only)" after it while another rollkit
+// holds the file.
+std::string RosterWindowTitle(const RosterDocument& document, std::string_view shown_name);
+
 // The roster window on `desktop`, or null when no roster is open.
 RosterWindow* FindRosterWindow(const TGroup& desktop);

@@ -1,6 +1,7 @@
 // Faults reported with a trace of the terminal's input (ROLLKIT_TRACE), kept
 // as tests: each traces/NAME.trace, played into the program in an empty
-// directory, must end on the screen in traces/NAME.screen.
+// directory with an empty home, must end on the screen in
+// traces/NAME.screen.
 
 #include "app/trace_replay.h"
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/private_home.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,6 +35,8 @@ TEST(TraceReplayTest, EachTraceEndsOnItsScreen) {
     screen_file.replace_extension(".screen");
     const std::string expected = ReadAll(screen_file);
     ASSERT_FALSE(expected.empty()) << "no " << screen_file;
+    // An empty home too: no rescue file of another run is offered.
+    PrivateHome home;
     TempDir dir("rollkit-trace");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());

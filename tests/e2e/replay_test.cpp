@@ -2,12 +2,14 @@
 // by the replay program ends on the very screen the terminal shows, byte
 // for byte: keys, a paste, a resize, a menu and a question on the way.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_fixture.h"
+#include "host/file_lock.h"
 
 namespace e2e {
 namespace {
@@ -18,10 +20,11 @@ TEST_F(ReplayTest, AReplayedTraceEndsOnTheScreenTheTerminalShowed) {
   ASSERT_TRUE(WriteRosterNames(work_ / "PERIOD1.RST", {"Able, Ann", "Baker, Bo", "Cole, Cy"}));
   const std::filesystem::path trace = temp_.Path() / "session.trace";
   tmux_ = std::make_unique<TmuxSession>((temp_.Path() / "tmux-replay.sock").string());
+  const std::filesystem::path pid_file = temp_.Path() / "traced.pid";
   const std::string command =
-      "env -u TMUX -u TMUX_PANE TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_TRACE=" +
-      ShellQuote(trace.string()) + " " + ShellQuote(program_.string()) +
-      " PERIOD1 2>/dev/null; exec cat >/dev/null";
+      "echo $$ > " + ShellQuote(pid_file.string()) +
+      "; exec env -u TMUX -u TMUX_PANE TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_TRACE=" +
+      ShellQuote(trace.string()) + " " + ShellQuote(program_.string()) + " PERIOD1 2>/dev/null";
   ASSERT_TRUE(tmux_->Start(command, work_.string(), 80, 25));
   TmuxSession& t = *tmux_;
   ASSERT_TRUE(t.WaitFor(kGreeting));
@@ -53,6 +56,14 @@ TEST_F(ReplayTest, AReplayedTraceEndsOnTheScreenTheTerminalShowed) {
   struct stat st {};
   ASSERT_EQ(::stat(trace.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The traced program holds the roster's lock, which the replay would meet:
+  // it goes first, without a word (SIGKILL leaves no rescue file), and its
+  // trace is whole already.
+  const pid_t traced = static_cast<pid_t>(std::stol(ReadFileBytes(pid_file)));
+  ASSERT_EQ(::kill(traced, SIGKILL), 0);
+  const auto deadline = Clock::now() + kDefaultWait;
+  while (host::LockedElsewhere((work_ / "PERIOD1.RST").string()) && Clock::now() < deadline)
+    std::this_thread::sleep_for(kPollInterval);
   const std::filesystem::path replay = program_.parent_path() / "rollkit-replay";
   const CommandResult played = RunArgv({"sh", "-c",
                                         "cd " + ShellQuote(work_.string()) + " && exec " +

@@ -52,7 +52,8 @@ class TInputTrace {
  private:
   explicit TInputTrace(int fd);
   void Line(const std::string& line);
-  std::int64_t Elapsed() const;
+  // One timed item: "MS WHAT REST".
+  void Item(std::int64_t now_ms, const char* what, std::string_view rest);
 
   int fd_;
   std::int64_t start_ms_;
@@ -74,6 +75,6 @@ struct TTrace {
   std::vector<TTraceItem> items;
 };
 
-// Reads a trace written by TInputTrace. False, with the line and what is
+// Reads a trace written by TInputTrace (input_trace_reader.cpp). False, with the line and what is
 // wrong with it in `error`, for a file that is not one.
 bool ParseTrace(std::string_view text, TTrace& trace, std::string& error);
