@@ -91,11 +91,6 @@ std::string RosterWindowTitle(const RosterDocument& document, std::string_view s
   return text;
 }
 
-void RosterWindow::ShowNames() {
-  ListBox->SetRange(document_->Count());
-  DrawView();
-}
-
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
   for (const auto& v : desktop.Subviews())
     if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
@@ -105,6 +100,11 @@ RosterWindow* FindRosterWindow(const TGroup& desktop) {
 void RosterWindow::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
 
 std::string RosterWindow::FrameNote() const { return NameCountText(document_->Count()); }
+
+void RosterWindow::ShowNames() {
+  ListBox->SetRange(document_->Count());
+  DrawView();
+}
 
 void RosterWindow::TakeBackOrRedo(UndoDirection direction) {
   const std::optional<std::string> done =
