@@ -310,28 +310,17 @@ TEST_F(TwoProgramsTest, AFileRenamedIntoPlaceOrRemovedCountsAsChanged) {
   EXPECT_EQ(NamesOf(roster), (Names{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
 }
 
-// A merge is one step of the roster's history: Undo gives back the names
-// as they were on the screen, still to be saved, and Redo the merged ones,
-// as the file now holds them.
-TEST_F(TwoProgramsTest, AMergeIsOneStepToUndo) {
+// The names the merge read are the file's now, not those of the last save:
+// after a merge whose save failed, an undo back to the names as opened
+// leaves the roster modified, since the file no longer holds them.
+TEST_F(TwoProgramsTest, AfterAMergeWhoseSaveFailedNoUndoCountsAsSaved) {
   RosterDocument& roster = OpenIt();
-  ASSERT_EQ(roster.AddName("Dunn, Di"), AddNameResult::Added);
-  const Names screen = NamesOf(roster);
-  CopyOver({"Able, Ann", "Baker, Bo", "Cole, Cy", "Est, Ed"});
-  ASSERT_EQ(MergeRosterFile(roster).outcome, MergeOutcome::Saved);
-  const Names merged = NamesOf(roster);
-  EXPECT_EQ(merged, (Names{"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di", "Est, Ed"}));
-  EXPECT_FALSE(roster.Modified);
-  EXPECT_EQ(roster.Undo(), "names merged with the file");
-  Names back = NamesOf(roster);
-  std::sort(back.begin(), back.end());
-  EXPECT_EQ(back, screen);
+  CopyOver({"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"});
+  FailingFileCalls calls(host::WriteStep::Rename, EIO);
+  ASSERT_EQ(MergeRosterFile(roster, calls).outcome, MergeOutcome::SaveFailed);
+  EXPECT_EQ(roster.Undo(), std::optional<std::string>("names merged with the file"));
+  EXPECT_EQ(NamesOf(roster), (Names{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
   EXPECT_TRUE(roster.Modified);
-  EXPECT_EQ(roster.Redo(), "names merged with the file");
-  EXPECT_FALSE(roster.Modified);
-  Names again = NamesOf(roster);
-  std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, merged);
   roster.Modified = false;
   Desktop->Delete(app.Window());
 }
