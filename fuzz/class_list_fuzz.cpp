@@ -13,6 +13,7 @@
 
 #include "roster/add_name.h"
 #include "roster/class_list.h"
+#include "roster/class_list_reader.h"
 #include "text/cp437.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,7 +22,9 @@
 
 const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
-    "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
+    "       rollkit import [--dry-run] [--dos] [--encoding NAME] [--separator CHAR]\n"
+    "                      [--header-row N] [--last COL --first COL | --name COL]\n"
+    "                      [--name-order last-first|first-last] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance]\n"
     "       rollkit print --order-form\n"
@@ -106,6 +109,21 @@ std::optional<std::uint16_t> SheetNamed(std::string_view kind) {
   return std::nullopt;
 }
 
+// The separator --separator names: the character itself, or its name.
+std::optional<char> SeparatorNamed(std::string_view value) {
+  if (value == "," || value == "comma") return ',';
+  if (value == ";" || value == "semicolon") return ';';
+  if (value == "|" || value == "pipe") return '|';
+  if (value == "\t" || value == "tab" || value == "TAB" || value == "\\t") return '\t';
+  return std::nullopt;
+}
+
+std::optional<int> RowNumberNamed(std::string_view value) {
+  if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return std::stoi(std::string(value));
+}
+
 // The options each command takes; a value option takes the next argument
 // when it is not given with "=".
 struct KnownOption {
@@ -131,7 +149,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   std::size_t start = 1;
   if (first == "import") {
     command.action = Action::Import;
-    options = {{"--dry-run", false}, {"--dos", false}};
+    options = {{"--dry-run", false},  {"--dos", false},       {"--encoding", true},
+               {"--separator", true}, {"--header-row", true}, {"--last", true},
+               {"--first", true},     {"--name", true},       {"--name-order", true}};
   } else if (first == "export") {
     command.action = Action::Export;
     options = {{"--dos", false}, {"--force", false}};
@@ -177,6 +197,36 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
     if (name == "--order-form") command.order_form = true;
+    if (name == "--encoding") {
+      if (value->empty()) return UsageError("option --encoding needs a value");
+      command.encoding = std::string(*value);
+    }
+    if (name == "--separator") {
+      command.separator = SeparatorNamed(*value);
+      if (!command.separator)
+        return UsageError("unknown separator " + std::string(*value) + " (',', ';', tab or '|')");
+    }
+    if (name == "--header-row") {
+      command.reading.header_row = RowNumberNamed(*value);
+      if (!command.reading.header_row)
+        return UsageError("--header-row takes a row number, or 0 for none: " + std::string(*value));
+    }
+    if (name == "--last" || name == "--first" || name == "--name") {
+      if (value->empty()) return UsageError("option " + std::string(name) + " needs a value");
+      std::optional<std::string>& column = name == "--last"    ? command.reading.last
+                                           : name == "--first" ? command.reading.first
+                                                               : command.reading.name;
+      column = std::string(*value);
+    }
+    if (name == "--name-order") {
+      if (*value == "last-first") {
+        command.reading.name_order = NameOrder::LastFirst;
+      } else if (*value == "first-last") {
+        command.reading.name_order = NameOrder::FirstLast;
+      } else {
+        return UsageError("unknown name order " + std::string(*value) + " (last-first or first-last)");
+      }
+    }
     if (name == "--sheet") {
       command.sheet = SheetNamed(*value);
       if (!command.sheet)
@@ -197,6 +247,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       break;
     case Action::Import:
       if ((wrong = count_is(2, 2, operands.empty() ? "SOURCE" : "ROSTER"))) return *wrong;
+      if (command.reading.name && (command.reading.last || command.reading.first))
+        return UsageError("--name takes no --last or --first");
+      if (command.dos && !command.encoding.empty()) return UsageError("--dos takes no --encoding");
       command.source = std::string(operands[0]);
       command.roster = RosterPathArgument(operands[1]);
       break;
@@ -384,15 +437,99 @@ class Command {
     return nullptr;
   }
 
-  int Import() {
+  // A class list read as far as its names: decoded, split into rows and
+  // columns, its header and columns found.
+  struct ClassListSource {
+    std::string name;  // as messages name it
+    DecodedClassList decoded;
+    SplitClassList split;
+    ClassListReading reading;
+  };
+
+  // Reads the class list `line_.source` into `source`; on failure says why
+  // and gives false.
+  bool ReadClassList(ClassListSource& source) {
+    source.name = line_.source == "-" ? "standard input" : line_.source;
     std::string bytes;
     std::string reason;
-    const std::string source = line_.source == "-" ? "standard input" : line_.source;
-    if (!ReadSource(line_.source, bytes, reason)) return Fail(source, reason);
-    DecodedClassList decoded =
-        line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
-    if (!decoded.Ok()) return Fail(source, decoded.error);
-    std::vector<std::string> names = ReadClassListNames(decoded.utf8);
+    if (!ReadSource(line_.source, bytes, reason)) return Fail(source.name, reason) == 0;
+    source.decoded = line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
+    if (!source.decoded.Ok()) return Fail(source.name, source.decoded.error) == 0;
+    source.split = SplitClassListText(source.decoded.utf8, line_.separator);
+    if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+    source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);
+    if (!source.reading.Ok()) return Fail(source.name, source.reading.error) == 0;
+    // A list that gives no name at all is no class list: nothing is made.
+    for (int row : source.reading.rows) {
+      if (!BuildClassListName(source.split.table, source.reading, row).name.empty()) return true;
+    }
+    return Fail(source.name, "no names found (columns: " + source.reading.columns_found + ")") == 0;
+  }
+
+  // What the import tells on standard error: each name stored otherwise
+  // than the file gives it, each name skipped and each row left out, in
+  // row order; the rows past the 100-name limit on one line at the end.
+  std::string ImportNotes(const ClassListSource& source, const ClassListImport& imported) {
+    std::vector<std::pair<int, std::string>> notes;
+    for (const ClassListReading::LeftOut& row : source.reading.left_out)
+      notes.emplace_back(row.row, "left out: " + row.why);
+    for (const ImportedName& name : imported.told) {
+      std::string note = name.source;
+      switch (name.outcome) {
+        case AddNameOutcome::Added:
+        case AddNameOutcome::AddedShortened: {
+          std::vector<std::string> how;
+          if (name.reading == NameReading::FirstLast) how.emplace_back("read as First Last");
+          if (name.reading == NameReading::SurnameFirst) how.emplace_back("read as Last First");
+          if (name.transliterated) how.emplace_back("transliterated");
+          if (name.outcome == AddNameOutcome::AddedShortened) how.emplace_back("cut to 30 characters");
+          note += " -> " + name.stored + " (";
+          for (std::size_t i = 0; i < how.size(); ++i) note += (i > 0 ? ", " : "") + how[i];
+          note += ")";
+          break;
+        }
+        case AddNameOutcome::AlreadyOnRoster:
+          note += ": skipped, already on the roster";
+          break;
+        case AddNameOutcome::Unconvertible:
+          note += name.no_latin_letters ? ": skipped, no Latin letters: type the name in by hand"
+                                        : ": skipped, characters a roster cannot hold";
+          break;
+        case AddNameOutcome::RosterFull:
+        case AddNameOutcome::Empty:
+          continue;
+      }
+      notes.emplace_back(name.row, std::move(note));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    for (const auto& [row, note] : notes)
+      text += EscapeControlBytes(source.name + ": row " + std::to_string(row) + ": " + note) + "\n";
+    if (imported.tally.roster_full > 0) {
+      std::string line = source.name + ": ";
+      line += imported.past_limit_first_row == imported.past_limit_last_row
+                  ? "row " + std::to_string(imported.past_limit_first_row)
+                  : "rows " + std::to_string(imported.past_limit_first_row) + "-" +
+                        std::to_string(imported.past_limit_last_row);
+      line += ": " + Thousands(imported.tally.roster_full) +
+              (imported.tally.roster_full == 1 ? " name" : " names") + " past the 100-name limit";
+      text += EscapeControlBytes(line) + "\n";
+    }
+    return text;
+  }
+
+  // 9900 as "9,900".
+  static std::string Thousands(int count) {
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+      digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+  }
+
+  int Import() {
+    ClassListSource source;
+    if (!ReadClassList(source)) return 1;
 
     // A roster that is not there yet is made; any other that cannot be read
     // whole is left alone, so that no name of it can be lost by the save.
@@ -404,15 +541,24 @@ class Command {
       return 1;
     }
 
-    AddNameTally tally = AddStudentNames(*document, names);
-    std::string summary = line_.roster + ": " + DescribeTally(tally);
+    const ClassListImport imported = AddClassListNames(*document, source.split.table, source.reading);
+    std::string summary = line_.roster + ": " + DescribeImport(imported);
     if (line_.dry_run) {
       summary += " (a dry run: nothing was written)";
     } else if (document->Modified || document->IsNew) {
       RosterSaveResult saved = SaveRosterFile(*document, line_.roster);
       if (!saved.Ok()) return Fail(line_.roster, Clause(saved.Reason()));
     }
-    WriteAll(context_.out_fd, EscapeControlBytes(summary) + "\n");
+    // The reading line, the names a dry run would add, the summary last.
+    std::string out = EscapeControlBytes(source.name + ": " + source.decoded.encoding + ", " +
+                                         DescribeLayout(&source.split, source.reading)) +
+                      "\n";
+    if (line_.dry_run) {
+      for (const std::string& name : imported.added) out += EscapeControlBytes(name) + "\n";
+    }
+    out += EscapeControlBytes(summary) + "\n";
+    WriteAll(context_.err_fd, ImportNotes(source, imported));
+    WriteAll(context_.out_fd, out);
     return 0;
   }
 

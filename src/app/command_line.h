@@ -17,6 +17,7 @@
 
 #include "host/clock.h"
 #include "host/printer.h"
+#include "roster/class_list_reader.h"
 
 // What the arguments ask for.
 struct CommandLine {
@@ -38,6 +39,10 @@ struct CommandLine {
   bool force = false;
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given
+  // import: how to read SOURCE where the teacher says so.
+  ClassListOptions reading;
+  std::optional<char> separator;  // --separator
+  std::string encoding;           // --encoding: an iconv name; empty to detect it
   std::string error;
 };
 

@@ -4,6 +4,7 @@
 
 #include "resources/commands.h"
 #include "roster/add_name.h"
+#include "roster/class_list_reader.h"
 #include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/button.h"
@@ -153,10 +154,18 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
 void RosterWindow::AddPastedNames(std::string_view utf8) {
   // Each name that goes in marks the roster modified (AddName); a paste
   // that added nothing leaves it as it was.
-  const AddNameTally tally = AddStudentNames(*document_, PastedNames(utf8));
+  // The paste is read as the import reads a file: its header, its columns
+  // and the rows that are no student are found the same way.
+  SplitClassList split = SplitClassListText(utf8);
+  if (!split.Ok()) {
+    MessageBox("No name was added: " + split.error + ".", mfError | mfOKButton);
+    return;
+  }
+  const ClassListReading reading = ReadClassListLayout(split.table, ClassListOptions(), split.plain_list);
+  const ClassListImport imported = AddClassListNames(*document_, split.table, reading);
   ListBox->SetRange(document_->Count());
   DrawView();
-  MessageBox(DescribeTally(tally) + ".", mfInformation | mfOKButton);
+  MessageBox(DescribePaste(reading, imported), mfInformation | mfOKButton);
 }
 
 bool RosterWindow::Valid(TCommand command) {

@@ -133,6 +133,14 @@ std::string ReadBytes(const fs::path& path) {
   return ss.str();
 }
 
+// The last line of an output without its line end: the import's summary.
+std::string LastLine(const std::string& out) {
+  const std::size_t end = out.empty() || out.back() != '\n' ? out.size() : out.size() - 1;
+  const std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
+  return out.substr(start == std::string::npos ? 0 : start + 1,
+                    end - (start == std::string::npos ? 0 : start + 1));
+}
+
 void WriteBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -175,8 +183,11 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   WriteBytes(dir_ / "p1.csv", kClass);
   Outcome o = Rollkit("import p1.csv period1");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "period1.RST: 4 names added\n");
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(
+      o.out,
+      "p1.csv: UTF-8, comma-separated, header on row 1, columns 'Last Name' + 'First Name' (1, 2), rows "
+      "2-5\nperiod1.RST: 4 names added\n");
+  EXPECT_EQ(o.err, "p1.csv: row 3: Wa\xC5\x82\xC4\x99sa, Lech -> Walesa, Lech (transliterated)\n");
 
   o = Rollkit("export period1");
   EXPECT_EQ(o.code, 0) << o.err;
@@ -196,7 +207,12 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   // A second import adds only what is new, and tells what it skipped.
   WriteBytes(dir_ / "more.txt", "Cole, Cy\nde Vries, Bo\n\xE6\x9D\x8E, Wei\n");
   o = Rollkit("import more.txt period1.RST");
+  EXPECT_EQ(
+      o.err,
+      "more.txt: row 2: de Vries, Bo: skipped, already on the roster\nmore.txt: row 3: \xE6\x9D\x8E, Wei: "
+      "skipped, characters a roster cannot hold\n");
   EXPECT_EQ(o.out,
+            "more.txt: UTF-8, one name a line, no header, rows 1-3\n"
             "period1.RST: 1 name added, 2 skipped (1 already on the roster, 1 with characters a roster "
             "cannot hold)\n");
   EXPECT_NE(Rollkit("export period1").out.find("Cole, Cy\n"), std::string::npos);
@@ -267,15 +283,15 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
 
 TEST_F(CommandsTest, ReplacingAndPipes) {
   WriteBytes(dir_ / "p1.csv", kClass);
-  ASSERT_EQ(Rollkit("import --dry-run p1.csv period1").out,
-            "period1.RST: 4 names added (a dry run: nothing was written)\n");
+  ASSERT_EQ(LastLine(Rollkit("import --dry-run p1.csv period1").out),
+            "period1.RST: 4 names added (a dry run: nothing was written)");
   EXPECT_FALSE(fs::exists(dir_ / "period1.RST"));
   ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
 
   // "-" reads the class list from standard input: a pipe, read to its end.
   Outcome o = Rollkit("import - piped", "cat p1.csv |");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "piped.RST: 4 names added\n");
+  EXPECT_EQ(LastLine(o.out), "piped.RST: 4 names added");
   EXPECT_EQ(ReadBytes(dir_ / "piped.RST"), ReadBytes(dir_ / "period1.RST"));
   o = Rollkit("import - piped", "printf '\\0' |");
   EXPECT_EQ(o.err, "rollkit: standard input: not a text file: it holds binary data\n");
@@ -305,7 +321,8 @@ TEST_F(CommandsTest, FileNamesInMessagesCannotDriveTheTerminal) {
   EXPECT_EQ(o.err, "rollkit: odd\\x1B]0;x\\x07\\x81.csv: not a text file: it holds binary data\n");
   o = Rollkit("import list* \"$(printf 'p\\033[2J')\"");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "p\\x1B[2J.RST: 1 name added\n");
+  EXPECT_EQ(o.out,
+            "list\\x1B[2J.txt: UTF-8, one name a line, no header, row 1\np\\x1B[2J.RST: 1 name added\n");
   EXPECT_TRUE(fs::exists(dir_ / "p\x1B[2J.RST"));
   o = Rollkit("export p* \"$(printf 'p\\033[2J.RST')\"");
   EXPECT_EQ(o.err, "rollkit: p\\x1B[2J.RST: the file exists (--force replaces it)\n");

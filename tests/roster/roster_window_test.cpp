@@ -250,7 +250,7 @@ TEST(RosterWindow, APastedListAddsItsNames) {
        false,
        {kbTab},
        "  Young\t Amy \r\n\r\n\t\t\r\nDavis\tDan\tB.\n",
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis, Dan, B.", "Young, Amy"},
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis, Dan", "Young, Amy"},
        "2 names added."},
       {"every reason to skip",
        false,

@@ -1,0 +1,69 @@
+#pragma once
+
+// A class list as a table: rows of cells of UTF-8 text, each row with the
+// number it has in its source (the line of a text file where the row
+// begins, the row of a sheet). A text file is split into such a table by
+// SplitClassList; a workbook's sheet is copied into one cell by cell. What
+// is read from the table afterwards (the header, the columns, the names) is
+// the same for both.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ClassTable {
+ public:
+  // Starts a new row, numbered `number` in its source.
+  void StartRow(int number);
+  // Adds a cell to the current row (StartRow must have been called): its
+  // control characters become spaces and its outer blanks are trimmed.
+  void AddCell(std::string_view text);
+
+  int RowCount() const { return static_cast<int>(row_numbers_.size()); }
+  int CellCount(int row) const;
+  // The cell, or empty text past the end of the row.
+  std::string_view Cell(int row, int column) const;
+  int RowNumber(int row) const { return row_numbers_[static_cast<std::size_t>(row)]; }
+  // Whether every cell of the row is empty.
+  bool RowIsEmpty(int row) const;
+
+ private:
+  // All cells' bytes one after the other; a cell ends where the next one
+  // begins. One buffer keeps a table of ten thousand rows to three
+  // allocations.
+  std::string bytes_;
+  std::vector<std::uint32_t> cell_ends_;
+  std::vector<std::uint32_t> row_starts_;  // the index of each row's first cell
+  std::vector<int> row_numbers_;
+};
+
+// How a text file was split.
+struct SplitClassList {
+  ClassTable table;
+  // The separator of the columns: ',', ';', '\t' or '|'; 0 when the rows
+  // hold one column each.
+  char separator = 0;
+  // A list of names as people type them: no TAB, no quotes, every comma
+  // followed by a space ("Able, Jr., Ann"). Without a header such a row's
+  // fields are one name, joined again as written.
+  bool plain_list = false;
+  // Empty on success; else one phrase ("line 7: a quote is not closed").
+  std::string error;
+  bool Ok() const { return error.empty(); }
+};
+
+// Splits UTF-8 text into rows (lines ending in LF, CR LF or CR) and columns
+// (RFC 4180 quoting: "Smith, Jr." is one field, "" inside quotes a quote; a
+// stray quote inside an unquoted field is a character). A first line
+// "sep=X" sets the separator and is no row. Otherwise, unless `separator` is
+// given, the separator is chosen by the file: TAB when a row of the first
+// ones holds one (names never do); else of the semicolon, the comma and
+// "|" the one that splits the most of the first 20 rows into the same
+// number of fields, at least two; a file of none of them is one column.
+// A quote that is never closed fails the whole file, with the line it
+// opens on, instead of swallowing the rows after it. Row numbers are the
+// file's line numbers; an empty line is a row without cells, so that what
+// stands between two tables of a report can be seen.
+SplitClassList SplitClassListText(std::string_view utf8, std::optional<char> separator = std::nullopt);
