@@ -24,7 +24,8 @@ Meanings MeaningsOf(const ClassTable& table, int row) {
 }
 
 bool Has(const Meanings& meanings, ColumnRole role) {
-  return std::any_of(meanings.begin(), meanings.end(), [role](const HeaderMeaning& m) { return m.role == role; });
+  return std::any_of(meanings.begin(), meanings.end(),
+                     [role](const HeaderMeaning& m) { return m.role == role; });
 }
 
 bool HasPair(const Meanings& m) {
@@ -54,7 +55,8 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 
 bool HasLetter(std::string_view text) {
   for (char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0xC0) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0xC0)
+      return true;
   }
   return false;
 }
@@ -69,8 +71,8 @@ bool HasLatinLetter(std::string_view text) {
       continue;
     }
     const char32_t ch = step.ch;
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0xC0 && ch <= 0x24F && ch != 0xD7 && ch != 0xF7) ||
-        (ch >= 0x1E00 && ch <= 0x1EFF))
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+        (ch >= 0xC0 && ch <= 0x24F && ch != 0xD7 && ch != 0xF7) || (ch >= 0x1E00 && ch <= 0x1EFF))
       return true;
     text.remove_prefix(step.length);
   }
@@ -146,6 +148,19 @@ class LayoutReader {
       }
       return true;
     }
+    // A header that names no name column at all ("Username,Email"): its
+    // columns are known not to hold names, and no data row is taken for it.
+    looked = 0;
+    for (int r = NextWithCells(0); r < table_.RowCount() && looked < kHeaderSearchRows;
+         r = NextWithCells(r + 1), ++looked) {
+      if (table_.CellCount(r) < 2) continue;
+      for (const HeaderMeaning& m : MeaningsOf(table_, r)) {
+        if (m.role == ColumnRole::NotName || m.role == ColumnRole::RowNumber || m.role == ColumnRole::Role) {
+          TakeHeader(r, -1);
+          return true;
+        }
+      }
+    }
     return true;
   }
 
@@ -174,8 +189,8 @@ class LayoutReader {
     // A group's title stands over its first column; the cells after it that
     // are empty belong to it too.
     std::string group;
-    for (std::size_t c = 0; c < std::max(meanings_.size(), static_cast<std::size_t>(table_.CellCount(group_row)));
-         ++c) {
+    for (std::size_t c = 0;
+         c < std::max(meanings_.size(), static_cast<std::size_t>(table_.CellCount(group_row))); ++c) {
       const std::string_view cell = table_.Cell(group_row, static_cast<int>(c));
       if (!cell.empty()) group = std::string(cell);
       if (c >= meanings_.size()) {
@@ -195,7 +210,8 @@ class LayoutReader {
       for (std::string_view word : {"legal", "official"})
         if (lower.find(word) != std::string::npos) meanings_[c].rank = NameRank::Legal;
       if (lower.find("preferred") != std::string::npos) meanings_[c].rank = NameRank::Preferred;
-      if (over.romanised || lower.find("latin") != std::string::npos || lower.find("roman") != std::string::npos)
+      if (over.romanised || lower.find("latin") != std::string::npos ||
+          lower.find("roman") != std::string::npos)
         meanings_[c].romanised = true;
       headers_[c] = group + " / " + headers_[c];
     }
@@ -330,9 +346,8 @@ class LayoutReader {
           }
         }
         if (chosen != ranked.front()) {
-          reading_.notes.push_back("of " + std::to_string(ranked.size()) + " pairs of name columns, " +
-                                   Quoted(headers_[chosen.first]) + " + " + Quoted(headers_[chosen.second]) +
-                                   " taken: a roster can hold their names");
+          reading_.notes.push_back("of " + std::to_string(ranked.size()) +
+                                   " pairs of name columns the one whose names a roster can hold");
         }
       }
       p.last = chosen.first;
@@ -388,7 +403,8 @@ class LayoutReader {
   void ChooseWholeRule() {
     if (parts_.whole < 0 && !reading_.plain_list) return;
     if (options_.name_order) {
-      rule_ = *options_.name_order == NameOrder::FirstLast ? WholeNameRule::FirstLast : WholeNameRule::SurnameFirst;
+      rule_ = *options_.name_order == NameOrder::FirstLast ? WholeNameRule::FirstLast
+                                                           : WholeNameRule::SurnameFirst;
     } else if (header_ >= 0 && parts_.whole >= 0 && parts_.whole < static_cast<int>(meanings_.size())) {
       switch (meanings_[parts_.whole].order) {
         case HeaderOrder::LastFirst:
@@ -404,6 +420,16 @@ class LayoutReader {
     } else if (header_ >= 0 && parts_.whole >= 0) {
       rule_ = WholeNameRule::ByForm;
     }
+  }
+
+  // Whether the row is the header of another table: it names a last and a
+  // first name, or two columns or more the header words know.
+  bool IsOtherHeader(int row) const {
+    const Meanings m = MeaningsOf(table_, row);
+    if (HasPair(m)) return true;
+    const auto known =
+        std::count_if(m.begin(), m.end(), [](const HeaderMeaning& h) { return h.role != ColumnRole::None; });
+    return Has(m, ColumnRole::Whole) && known >= 2;
   }
 
   bool RepeatsHeader(int row) const {
@@ -456,7 +482,9 @@ class LayoutReader {
         after_gap = true;
         continue;
       }
-      auto leave_out = [&](std::string why) { reading_.left_out.push_back({table_.RowNumber(r), std::move(why)}); };
+      auto leave_out = [&](std::string why) {
+        reading_.left_out.push_back({table_.RowNumber(r), std::move(why)});
+      };
       if (header_ >= 0 && RepeatsHeader(r)) {
         leave_out("a repeated header");
         continue;
@@ -476,7 +504,7 @@ class LayoutReader {
         }
       }
       // A header of other columns after a gap starts another table.
-      if (after_gap && header_ >= 0 && !options_.header_row && IsHeader(MeaningsOf(table_, r), plain_list_)) {
+      if (after_gap && header_ >= 0 && !options_.header_row && IsOtherHeader(r)) {
         reading_.other_table_row = table_.RowNumber(r);
         break;
       }
@@ -491,6 +519,11 @@ class LayoutReader {
         continue;
       }
       reading_.rows.push_back(r);
+      if (parts_.whole >= 0 && table_.Cell(r, parts_.whole).find(',') == std::string_view::npos) {
+        ++reading_.without_comma;
+      } else if (reading_.plain_list && table_.CellCount(r) == 1) {
+        ++reading_.without_comma;
+      }
     }
     reading_.last_column = parts_.last;
     reading_.first_column = parts_.first;
@@ -500,7 +533,8 @@ class LayoutReader {
     reading_.suffix_column = parts_.suffix;
     reading_.whole_rule = rule_;
     auto take = [&](ColumnRole role, int c) {
-      if (c >= 0) reading_.columns.push_back({role, c, c < static_cast<int>(headers_.size()) ? headers_[c] : ""});
+      if (c >= 0)
+        reading_.columns.push_back({role, c, c < static_cast<int>(headers_.size()) ? headers_[c] : ""});
     };
     take(ColumnRole::Prefix, parts_.prefix);
     take(ColumnRole::Last, parts_.last);
@@ -531,7 +565,8 @@ class LayoutReader {
 
 }  // namespace
 
-ClassListReading ReadClassListLayout(const ClassTable& table, const ClassListOptions& options, bool plain_list) {
+ClassListReading ReadClassListLayout(const ClassTable& table, const ClassListOptions& options,
+                                     bool plain_list) {
   return LayoutReader(table, options, plain_list).Read();
 }
 
@@ -621,7 +656,8 @@ std::string Plural(int count, std::string_view one, std::string_view many) {
 }
 
 std::string Range(int first, int last) {
-  return first == last ? "row " + std::to_string(first) : "rows " + std::to_string(first) + "-" + std::to_string(last);
+  return first == last ? "row " + std::to_string(first)
+                       : "rows " + std::to_string(first) + "-" + std::to_string(last);
 }
 
 }  // namespace
@@ -691,12 +727,12 @@ std::string DescribeLayout(const SplitClassList* split, const ClassListReading& 
       add((reading.columns.size() == 1 ? "column " : "columns ") + DescribeColumns(reading));
     }
   }
-  if (reading.whole_column >= 0 || reading.plain_list) {
+  if ((reading.whole_column >= 0 || reading.plain_list) && reading.without_comma > 0) {
     switch (reading.whole_rule) {
       case WholeNameRule::AsWritten:
         break;
       case WholeNameRule::ByForm:
-        add("names without a comma read as First Last, or surname first where it is in capitals");
+        add("names without a comma read as First Last (surname first when in capitals)");
         break;
       case WholeNameRule::FirstLast:
         add("names without a comma read as First Last");
@@ -707,13 +743,15 @@ std::string DescribeLayout(const SplitClassList* split, const ClassListReading& 
     }
   }
   if (reading.first_data_row > 0) {
-    add(Range(reading.first_data_row, reading.last_data_row > 0 ? reading.last_data_row : reading.first_data_row));
+    add(Range(reading.first_data_row,
+              reading.last_data_row > 0 ? reading.last_data_row : reading.first_data_row));
   }
   if (!reading.left_out.empty()) {
     // The reasons in the order they first came, each with its count.
     std::vector<std::pair<std::string, int>> reasons;
     for (const ClassListReading::LeftOut& row : reading.left_out) {
-      auto found = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == row.why; });
+      auto found =
+          std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == row.why; });
       if (found == reasons.end()) {
         reasons.emplace_back(row.why, 1);
       } else {
@@ -792,7 +830,8 @@ ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& ta
       continue;
     }
     told.source = name.reading != NameReading::AsWritten ? name.source : name.name;
-    const bool added = told.outcome == AddNameOutcome::Added || told.outcome == AddNameOutcome::AddedShortened;
+    const bool added =
+        told.outcome == AddNameOutcome::Added || told.outcome == AddNameOutcome::AddedShortened;
     if (added) {
       told.stored = text::Cp437ToUtf8(stored);
       result.added.push_back(told.stored);
@@ -800,7 +839,8 @@ ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& ta
       while (!source.empty() && source.front() == ' ') source.remove_prefix(1);
       while (!source.empty() && source.back() == ' ') source.remove_suffix(1);
       const bool shortened = told.outcome == AddNameOutcome::AddedShortened;
-      told.transliterated = shortened ? source.substr(0, told.stored.size()) != told.stored : source != told.stored;
+      told.transliterated =
+          shortened ? source.substr(0, told.stored.size()) != told.stored : source != told.stored;
       if (!shortened && !told.transliterated && told.reading == NameReading::AsWritten) continue;
     } else if (told.outcome == AddNameOutcome::Unconvertible) {
       told.no_latin_letters = !HasLatinLetter(name.name);
@@ -824,8 +864,10 @@ std::string DescribeImport(const ClassListImport& imported) {
 std::string DescribePaste(const ClassListReading& reading, const ClassListImport& imported) {
   std::string message = DescribeImport(imported);
   if (!reading.left_out.empty()) {
-    message += "; " + Plural(static_cast<int>(reading.left_out.size()), "row", "rows") + " left out (no student)";
+    message +=
+        "; " + Plural(static_cast<int>(reading.left_out.size()), "row", "rows") + " left out (no student)";
   }
-  if (reading.header_row > 0 && reading.columns.size() > 1) message += ". Columns " + DescribeColumns(reading);
+  if (reading.header_row > 0 && reading.columns.size() > 1)
+    message += ". Columns " + DescribeColumns(reading);
   return message + ".";
 }

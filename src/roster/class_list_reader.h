@@ -80,6 +80,8 @@ struct ClassListReading {
   // How a whole name without a comma is read ("Last, First" stands as it
   // is under every rule).
   WholeNameRule whole_rule = WholeNameRule::AsWritten;
+  // The rows whose whole name holds no comma, which the rule reads.
+  int without_comma = 0;
   // A plain list's "1." or "3)" before its names is dropped.
   bool strip_row_numbers = false;
   // The row numbers of the first and the last row below the header; 0 when
@@ -151,7 +153,7 @@ std::vector<std::string> ReadClassListNames(std::string_view utf8, const ClassLi
 
 // What became of one row's name on its way into a roster.
 struct ImportedName {
-  int row = 0;  // the row number
+  int row = 0;         // the row number
   std::string source;  // the name as the file gives it (UTF-8)
   std::string stored;  // the roster's form, UTF-8; empty when skipped
   AddNameOutcome outcome = AddNameOutcome::Empty;

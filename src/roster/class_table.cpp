@@ -203,7 +203,8 @@ SplitClassList SplitClassListText(std::string_view utf8, std::optional<char> sep
   if (const char set = SeparatorLine(utf8.substr(0, line_end))) {
     if (!separator) separator = set;
     std::size_t next = line_end;
-    if (next < utf8.size()) next += (utf8[next] == '\r' && next + 1 < utf8.size() && utf8[next + 1] == '\n') ? 2 : 1;
+    if (next < utf8.size())
+      next += (utf8[next] == '\r' && next + 1 < utf8.size() && utf8[next + 1] == '\n') ? 2 : 1;
     utf8.remove_prefix(next);
     first_line = 2;
   }

@@ -47,6 +47,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"prijmeni", ColumnRole::Last},
     {"vezetéknév", ColumnRole::Last},
     {"vezeteknev", ColumnRole::Last},
+    {"姓", ColumnRole::Last},
+    {"苗字", ColumnRole::Last},
+    {"성", ColumnRole::Last},
     // The first name.
     {"first", ColumnRole::First},
     {"firstname", ColumnRole::First},
@@ -84,6 +87,8 @@ constexpr HeaderWord kHeaderWords[] = {
     {"jmeno", ColumnRole::First},
     {"keresztnév", ColumnRole::First},
     {"keresztnev", ColumnRole::First},
+    {"名", ColumnRole::First},
+    {"이름", ColumnRole::First},
     // The whole name in one cell.
     {"name", ColumnRole::Whole},
     {"names", ColumnRole::Whole},
@@ -136,6 +141,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"nombreyapellidos", ColumnRole::Whole, HeaderOrder::FirstLast},
     {"nombrecompleto", ColumnRole::Whole},
     {"naamleerling", ColumnRole::Whole},
+    {"氏名", ColumnRole::Whole, HeaderOrder::LastFirst},
+    {"名前", ColumnRole::Whole, HeaderOrder::LastFirst},
+    {"姓名", ColumnRole::Whole, HeaderOrder::LastFirst},
+    {"성명", ColumnRole::Whole, HeaderOrder::LastFirst},
     // Parts of the name in columns of their own.
     {"tussenvoegsel", ColumnRole::Prefix},
     {"tussenvoegsels", ColumnRole::Prefix},
@@ -166,6 +175,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"slno", ColumnRole::RowNumber},
     {"srno", ColumnRole::RowNumber},
     {"rowno", ColumnRole::RowNumber},
+    {"sırano", ColumnRole::RowNumber},
+    {"sirano", ColumnRole::RowNumber},
+    {"sıra", ColumnRole::RowNumber},
     // The person's role.
     {"role", ColumnRole::Role},
     {"roles", ColumnRole::Role},
@@ -204,8 +216,8 @@ constexpr Qualifier kRankWords[] = {
     {"legal", NameRank::Legal}, {"official", NameRank::Legal}, {"preferred", NameRank::Preferred}};
 
 // Words in parentheses that say the column holds Latin letters.
-constexpr std::string_view kRomanisedWords[] = {"latin",     "romanized", "romanised", "roman",
-                                                "english",   "romaji",    "pinyin",    "latinized",
+constexpr std::string_view kRomanisedWords[] = {"latin",     "romanized", "romanised",     "roman",
+                                                "english",   "romaji",    "pinyin",        "latinized",
                                                 "latinised", "ascii",     "transliterated"};
 
 // Words before a name word that add nothing ("Student First Name").
@@ -213,20 +225,20 @@ constexpr std::string_view kLeadingWords[] = {"students", "student", "pupils", "
 
 // The folded text of a row that is no student.
 constexpr std::string_view kNonStudentKeys[] = {
-    "pointspossible", "classaverage",     "overallaverage", "average", "classmean",  "mean",
-    "total",          "totals",           "teststudent",    "studenttest", "testtest", "anonymous",
-    "anonymousstudent", "studentanonymous"};
+    "pointspossible", "classaverage", "overallaverage",   "average",         "classmean",
+    "mean",           "total",        "totals",           "teststudent",     "studenttest",
+    "testtest",       "anonymous",    "anonymousstudent", "studentanonymous"};
 
 // The words of a role that name a student, contained in the folded value.
 constexpr std::string_view kStudentRoleWords[] = {
-    "student", "learner", "pupil", "schüler", "schuler", "schueler", "élève", "eleve", "alumn",
-    "estudiante", "leerling", "uczeń", "uczen", "öğrenci", "ogrenci", "elev", "oppilas", "žák",
-    "zak", "diák", "diak", "aluno", "attendee", "participant"};
+    "student", "learner",    "pupil",    "schüler", "schuler", "schueler", "élève",    "eleve",
+    "alumn",   "estudiante", "leerling", "uczeń",   "uczen",   "öğrenci",  "ogrenci",  "elev",
+    "oppilas", "žák",        "zak",      "diák",    "diak",    "aluno",    "attendee", "participant"};
 
 char32_t LowerCase(char32_t ch) {
   if (ch >= 'A' && ch <= 'Z') return ch + 0x20;
   if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7) return ch + 0x20;
-  if (ch == 0x130) return 'i';  // İ
+  if (ch == 0x130) return 'i';   // İ
   if (ch == 0x178) return 0xFF;  // Ÿ
   // Latin Extended-A pairs its letters upper then lower, shifted by one
   // between U+0138 and U+0149 and again from U+0179.

@@ -9,9 +9,9 @@ namespace {
 
 // Words that belong to the last name after them, folded (FoldedKey).
 constexpr std::string_view kParticles[] = {
-    "van", "der", "den", "de", "del", "della", "degli", "dei", "di", "da", "das", "do", "dos", "du", "la",
-    "le", "les", "los", "las", "von", "vom", "zu", "zum", "zur", "ter", "ten", "te", "t", "o", "ó", "ua",
-    "ní", "nic", "mac", "mc", "bin", "binti", "bint", "ibn", "al", "el", "af", "av"};
+    "van", "der", "den", "de",  "del", "della", "degli", "dei",  "di",  "da",  "das", "do", "dos", "du", "la",
+    "le",  "les", "los", "las", "von", "vom",   "zu",    "zum",  "zur", "ter", "ten", "te", "t",   "o",  "ó",
+    "ua",  "ní",  "nic", "mac", "mc",  "bin",   "binti", "bint", "ibn", "al",  "el",  "af", "av"};
 
 // Generation suffixes, folded.
 constexpr std::string_view kSuffixes[] = {"jr", "sr", "ii", "iii", "iv", "2nd", "3rd", "4th"};
@@ -139,7 +139,8 @@ std::string_view WithoutRowNumber(std::string_view line) {
   while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
   if (at == digits || at - digits > 5) return line;
   while (at < line.size() && line[at] == ' ') ++at;
-  if (at >= line.size() || (line[at] != '.' && line[at] != ')' && line[at] != '-' && line[at] != ':')) return line;
+  if (at >= line.size() || (line[at] != '.' && line[at] != ')' && line[at] != '-' && line[at] != ':'))
+    return line;
   ++at;
   // "1.5" and "3-4" are no row numbers.
   if (at < line.size() && line[at] != ' ') return line;
