@@ -17,7 +17,7 @@
 
 #include "app/roster_app.h"
 #include "resources/forms.h"
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 #include "support/fake_printer.h"
 #include "support/fake_services.h"
 #include "support/temp_dir.h"

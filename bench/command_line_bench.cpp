@@ -8,7 +8,11 @@
 //   characters) to UTF-8, beside `iconv -f CP437 -t UTF-8` of the same names
 //   as the program's own text export;
 // - start to exit: `rollkit export` of a 100-name roster beside `cat` of
-//   that roster file.
+//   that roster file;
+// - PDF: `rollkit print --sheet attendance --pdf` of the 100-name roster
+//   (the largest printout, three pages) beside the print spooler's text
+//   filter `texttopdf` (cups-filters) on the same sheet as the spooler gets
+//   it, where that filter is installed.
 // Each figure is the median over the pairs; `ratio` is the median of the
 // pairs' own ratios, program over peer.
 
@@ -28,6 +32,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "print/print_option.h"
+#include "print/roster_sheet.h"
 #include "roster/text_export.h"
 
 extern char** environ;
@@ -168,5 +174,34 @@ void BM_CLI_StartToExitBesideCat(benchmark::State& state) {
   RunPairs(state, {Program(), "export", f.small}, {"cat", f.small});
 }
 BENCHMARK(BM_CLI_StartToExitBesideCat)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr char kTextToPdf[] = "/usr/lib/cups/filter/texttopdf";
+
+void BM_CLI_PdfLargestBesideTexttopdf(benchmark::State& state) {
+  if (::access(kTextToPdf, X_OK) != 0) {
+    state.SkipWithError("cups-filters' texttopdf is not installed");
+    return;
+  }
+  Files& f = TheFiles();
+  // The sheet as the spooler's text filter gets it (UTF-8, without the line
+  // end after the last page break), and the filter's settings for it.
+  host::FakePrinter printer;
+  printer.SetTextForm(host::PrinterText::Utf8);
+  const host::FixedClock clock{{2026, 12, 18, 5}};
+  auto list = bench::NameList(bench::Names(100));
+  const std::vector<std::string> names(list->begin(), list->end());
+  PrintRosterSheet(
+      printer, [](std::string_view) { return true; }, names, f.small, poAttendanceSheet, clock);
+  std::string text = printer.Output();
+  text.resize(text.size() - 2);
+  const std::string sheet = f.dir.File("CLASS.txt");
+  std::ofstream(sheet, std::ios::binary) << text;
+  ::setenv("CHARSET", "utf-8", 1);
+  ::setenv("CONTENT_TYPE", "text/plain", 1);
+  ::setenv("PAPERSIZE", "a4", 1);
+  RunPairs(state, {Program(), "print", f.small, "--sheet", "attendance", "--pdf", f.dir.File("CLASS.pdf")},
+           {kTextToPdf, "1", "bench", "CLASS", "1", "", sheet});
+}
+BENCHMARK(BM_CLI_PdfLargestBesideTexttopdf)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

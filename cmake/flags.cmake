@@ -2,7 +2,8 @@
 
 function(rollkit_target_flags target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations)
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations
+    -Wconversion)
   if(ROLLKIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -12,6 +13,10 @@ function(rollkit_target_flags target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # Compiled for size: the program's resident memory is mostly the pages of
+    # its code that a run touches, and -Os halves them (bench/README.md),
+    # while no screen or file operation is bound by the speed of its code.
+    target_compile_options(${target} PRIVATE -Os)
     # The hardening flags Debian builds its packages with.
     target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fPIE)
     target_link_options(${target} PRIVATE -pie -Wl,-z,relro -Wl,-z,now)

@@ -24,10 +24,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROLLKIT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The print spooler's library is loaded at the first spooler job, not
-# linked, so dpkg-shlibdeps cannot see it; printing to a device or file works
-# without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+# Libraries loaded at run time where they are first needed, not linked, so
+# that dpkg-shlibdeps cannot see them: the print spooler's at the first
+# spooler job, cairo and pango with the font at the first PDF printout, the
+# encoding detector at the first class list whose bytes do not tell their
+# encoding. Printing to a device or file works without the first, printing
+# without the second, and importing UTF-8, UTF-16 or a file of a given
+# encoding without the third.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libpangocairo-1.0-0, libpaper1, fonts-dejavu-core, libuchardet0")
 
 # Installing, and so packaging, takes what is built: tools/setup package
 # builds the program and its manual page first. Without this, cpack would

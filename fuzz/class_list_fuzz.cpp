@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "roster/add_name.h"
-#include "roster/class_list.h"
-#include "roster/class_list_reader.h"
+#include "roster/model/add_name.h"
+#include "roster/model/class_list.h"
+#include "roster/model/class_list_reader.h"
 #include "text/cp437.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "input_file.h"
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
 #include "text/cp437.h"
 #include "tv/file_dialog.h"
 #include "tv/file_list_model.h"

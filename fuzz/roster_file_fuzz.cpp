@@ -11,9 +11,9 @@
 #include <span>
 
 #include "input_file.h"
-#include "resources/setting_record.h"
-#include "roster/roster_document.h"
-#include "roster/roster_file.h"
+#include "roster/model/roster_document.h"
+#include "roster/model/roster_file.h"
+#include "roster/model/setting_record.h"
 #include "tv/stream/memory_stream.h"
 
 namespace {

@@ -11,15 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/roster_app.h"
+#include "app/signal_policy.h"
+#include "cli/command_line.h"
 #include "host/clock.h"
 #include "host/executable_path.h"
 #include "host/free_space.h"
+#include "host/pdf_printer.h"
 #include "host/printer_environment.h"
 #include "resources/forms.h"
 #include "resources/resource_keys.h"
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -69,7 +71,10 @@ int RunWithoutScreen(const CommandLine& command) {
   std::signal(SIGPIPE, SIG_IGN);
   RegisterProgramTypes();
   host::SystemClock clock;
-  std::unique_ptr<host::Printer> printer = host::MakePrinterFromEnvironment();
+  // --pdf takes the place of the program's printer for this printout.
+  std::unique_ptr<host::Printer> printer = command.pdf.empty()
+                                               ? host::MakePrinterFromEnvironment()
+                                               : std::make_unique<host::PdfPrinter>(command.pdf);
   CommandContext context{*printer, clock, StoredPrintOption};
   return RunCommand(command, context);
 }
@@ -115,7 +120,9 @@ int main(int argc, char** argv) {
   std::string rescue_error;
   int signal_number = 0;
   try {
-    NcursesTerminal terminal;
+    // The signal policy goes in first, so that ncurses leaves the signals to it.
+    SignalPolicy signals;
+    NcursesTerminal terminal(&signals);
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
     if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
     try {

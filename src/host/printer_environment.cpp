@@ -5,10 +5,12 @@
 
 #include "host/cups_printer.h"
 #include "host/file_printer.h"
+#include "host/pdf_printer.h"
 
 namespace host {
 
 std::unique_ptr<Printer> MakePrinter(std::optional<std::string_view> setting) {
+  if (setting && NamesPdfFile(*setting)) return std::make_unique<PdfPrinter>(std::string(*setting));
   if (setting && setting->find('/') != std::string_view::npos) {
     return std::make_unique<FilePrinter>(std::string(*setting));
   }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "tv/dialog.h"
 #include "tv/menu.h"
 #include "tv/status_line.h"

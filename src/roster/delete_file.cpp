@@ -33,7 +33,7 @@ void DeleteAFile(const std::string& wildcard) {
                                                 fdOKButton, kRosterFileHistory);
     if (Application->ExecuteDialog(std::move(dialog), &name) == cmCancel) return;
     std::string shown = PathForMessage(name);
-    if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKButton | mfCancelButton) != cmOK)
+    if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKCancel | mfFreshInput) != cmOK)
       return;
     int code = RemoveWritableFile(name);
     if (code == host::kHostOk) return;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "resources/commands.h"
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
+#include "roster/model/roster_file.h"
 #include "roster/roster_commands.h"
-#include "roster/roster_file.h"
 #include "roster/roster_window.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
@@ -41,57 +41,59 @@ bool CheckDiskSpace(const host::FreeSpaceSource& free_space, int warn_kb, int fa
 
 // --- Messages -------------------------------------------------------------------
 
-bool MayReplace(const std::string& path, const std::string& own_file) {
+bool MayReplace(const std::string& path, const std::string& own_file, host::FileCalls& calls) {
   // A name that is not there, or names what the writer refuses anyway (not
   // a regular file, a file that may not be written), needs no question: the
   // refusal's message follows.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return true;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
-      ::access(path.c_str(), W_OK) != 0)
+  if (calls.Lstat(path, st) != 0) return true;
+  if (calls.Stat(path, st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+      calls.Access(path, W_OK) != 0)
     return true;
   struct stat own {};
-  if (!own_file.empty() && ::stat(own_file.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+  if (!own_file.empty() && calls.Stat(own_file, own) == 0 && own.st_dev == st.st_dev &&
       own.st_ino == st.st_ino)
     return true;
   SplitName split = SplitFileName(path);
   std::string text = HostNameToDisplay(split.name + split.extension) + " already exists. Replace it?";
-  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton | mfFreshInput) == cmYes;
 }
+
+namespace {
+
+// A file beside the roster, as a message shows it: its name alone.
+std::string ShownName(const std::string& path) {
+  SplitName split = SplitFileName(path);
+  return HostNameToDisplay(split.name + split.extension);
+}
+
+// The lines about the files a write left behind, each after a line break.
+std::string LeftBehindLines(const host::WriteResult& result) {
+  std::string lines;
+  for (const host::LeftFile& left : result.left_behind) {
+    lines +=
+        left.holds == host::LeftFile::Holds::EarlierBytes ? "\rIts backup copy " : "\rThe unfinished file ";
+    lines += ShownName(left.path);
+    lines += " could not be removed.";
+  }
+  return lines;
+}
+
+}  // namespace
 
 std::string WriteFailureDetail(const host::WriteResult& result) {
-  std::string line;
-  if (result.NotRegularFile()) {
-    line = result.Reason();
-  } else if (result.restoration == host::Restoration::Restored) {
-    line = "The file holds its earlier content.";
+  if (result.Ok()) return LeftBehindLines(result);
+  std::string text(1, '\r');
+  text += result.Reason();
+  if (!text.ends_with('.')) text += '.';
+  if (result.restoration == host::Restoration::Restored) {
+    text += "\rThe file holds its earlier content.";
   } else if (result.restoration == host::Restoration::Failed && result.backup.empty()) {
-    line = "Its earlier content could not be put back.";
+    text += "\rIts earlier content could not be put back.";
   } else if (result.restoration == host::Restoration::Failed) {
-    SplitName backup = SplitFileName(result.backup);
-    line = "Its earlier content is kept in ";
-    line += HostNameToDisplay(backup.name + backup.extension);
-    line += '.';
+    text += "\rIts earlier content is kept in " + ShownName(result.backup) + ".";
   }
-  if (line.empty()) return line;
-  line.insert(line.begin(), '\r');
-  return line;
-}
-
-std::string CannotOpenMessage(std::string_view path, std::string_view reason) {
-  return "Cannot open " + std::string(path) + ".\r" + std::string(reason);
-}
-
-std::string DamagedFileMessage(int read_count, int stored_count) {
-  if (stored_count <= 0) return "This roster file is damaged: none of its names could be read.";
-  // Every name was read, and only what follows the list is missing.
-  if (read_count >= stored_count)
-    return stored_count == 1
-               ? std::string("This roster file is damaged: its end is missing, but its one name was read.")
-               : "This roster file is damaged: its end is missing, but all of its " +
-                     std::to_string(stored_count) + " names were read.";
-  return "This roster file is damaged: " + std::to_string(read_count) + " of its " +
-         std::to_string(stored_count) + (stored_count == 1 ? " name" : " names") + " could be read.";
+  return text + LeftBehindLines(result);
 }
 
 // --- Opening --------------------------------------------------------------------
@@ -234,11 +236,11 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
   // A new roster asks for its name, unless it was started for a file that
   // did not exist yet; should that file have appeared since, the question
   // before replacing it comes first, and No leads to the dialog.
-  bool ask = document.IsNew && !(document.FileChosen && MayReplace(name, std::string()));
+  bool ask = document.IsNew && !(document.FileChosen && MayReplace(name, std::string(), calls));
   if (ask) {
     do {
       name = AskForRosterFileName(RosterFileDialog::Save);
-    } while (!name.empty() && !MayReplace(name, document.FileName));
+    } while (!name.empty() && !MayReplace(name, document.FileName, calls));
   }
   if (name.empty()) return SaveOutcome::Cancelled;
 
@@ -253,5 +255,7 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
     MessageBox(text, mfWarning | mfOKButton);
     return SaveOutcome::Failed;
   }
+  if (!result.left_behind.empty())
+    MessageBox("The roster is saved." + WriteFailureDetail(result), mfWarning | mfOKButton);
   return SaveOutcome::Saved;
 }

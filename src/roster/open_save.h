@@ -15,20 +15,25 @@
 
 #include "host/file_writer.h"
 #include "host/free_space.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/stream/string_collection.h"
 
 // Asks "NAME already exists. Replace it?" (Yes and No) when `path` names an
 // existing regular file, one the user may write, that is not `own_file` (the
 // roster's own file; empty for none). True when there is nothing to ask or
-// the answer is Yes; a file the writer will refuse is not asked about.
-bool MayReplace(const std::string& path, const std::string& own_file);
+// the answer is Yes; a file the writer will refuse is not asked about. The
+// file is looked at through `calls`.
+bool MayReplace(const std::string& path, const std::string& own_file,
+                host::FileCalls& calls = host::SystemFileCalls());
 
-// The lines a failed write adds to its message, each after a line break:
-// why a file was refused ("It is not a regular file."), and after a failed
-// write in place whether the old content could be put back. Empty when
-// there is nothing to add.
+// The lines a write adds to its message, each after a line break: for a
+// failure, why ("It is not a regular file.", or the system's text for the
+// error, "Input/output error."), and after a failed write in place whether
+// the old content could be put back or where it is kept; after a failure or
+// a success, each file the write made and could not remove ("Its backup copy
+// .P1.RST.a1b2c3 could not be removed."). Empty for a success that left
+// nothing behind.
 std::string WriteFailureDetail(const host::WriteResult& result);
 
 // Checks the free space of the filesystem that holds the current directory
@@ -77,7 +82,9 @@ void OpenRosterPath(RosterShell& shell, const std::string& path);
 // your file may be damaged." (and the detail of WriteFailureDetail), when
 // the file could not be written, in which case the earlier file and the
 // document are untouched; Saved otherwise, and the document is then marked
-// saved to that file (SaveRosterFile). A name from the dialog that names
+// saved to that file (SaveRosterFile); should the write have left a file
+// behind that it could not remove, a message says "The roster is saved."
+// and names it. A name from the dialog that names
 // another existing file is saved to only after MayReplace; No goes back to
 // the dialog.
 SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
@@ -99,19 +106,9 @@ std::string AskForTextFileName();
 inline constexpr int kSaveWarnKb = 8;
 inline constexpr int kSaveFailKb = 4;
 
-// The texts of the messages opening and saving show.
-inline constexpr char kWrongFileTypeMessage[] =
-    "This does not appear to be the right file type forCLASSROLLKIT.";
+// The texts of the messages saving shows; those of opening are the
+// document's (roster/model/roster_document.h).
 inline constexpr char kSaveFailedMessage[] = "The Save has failed, your file may be damaged.";
-// "Cannot open " + path + "." + CR + the reason (the system's text for its
-// error, or "It is not a regular file." for a pipe or a device).
-std::string CannotOpenMessage(std::string_view path, std::string_view reason);
-// "This roster file is damaged: " + read + " of its " + stored + " names
-// could be read." (or, when the file ends before telling how many names it
-// holds, "...damaged: none of its names could be read."; when every name was
-// read and only the end is missing, "...damaged: its end is missing, but all
-// of its " + stored + " names were read.").
-std::string DamagedFileMessage(int read_count, int stored_count);
 
 // The history list that all the roster file dialogs share.
 inline constexpr std::uint8_t kRosterFileHistory = 100;

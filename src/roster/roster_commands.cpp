@@ -1,7 +1,7 @@
 #include "roster/roster_commands.h"
 
 #include "resources/commands.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "tv/view.h"
 
 void UpdateRosterCommands(const RosterDocument* document) {

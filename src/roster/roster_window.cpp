@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "resources/commands.h"
-#include "roster/add_name.h"
-#include "roster/class_list_reader.h"
-#include "roster/roster_document.h"
+#include "roster/model/add_name.h"
+#include "roster/model/class_list_reader.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/button.h"
 #include "tv/message_box.h"
@@ -29,8 +29,7 @@ constexpr ButtonSpec kButtons[] = {
 
 RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
                            std::unique_ptr<RosterDocument> document, RosterShell& shell)
-    : TDialog(bounds, window_title), document_(std::move(document)), shell_(shell) {
-  if (!document_) document_ = std::make_unique<RosterDocument>();
+    : RosterDocumentHolder(std::move(document)), TDialog(bounds, window_title), shell_(shell) {
   // The list box takes the window's bounds in the desktop's coordinates,
   // shrunk and shifted, as its rectangle inside the window: columns 1 to 76
   // and rows 3 to 21 of a window on an 80 x 25 screen.
@@ -56,10 +55,11 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }
 
-// The document, a member, goes before the base class destroys the controls.
-// The list box is not told (NewList would broadcast a scroll-bar change to a
-// window half destroyed, and through it reach the shell, which may be gone
-// by now): it is destroyed right after and reads nothing meanwhile.
+RosterDocumentHolder::RosterDocumentHolder(std::unique_ptr<RosterDocument> document)
+    : document_(document ? std::move(document) : std::make_unique<RosterDocument>()) {}
+
+// TDialog destroys the controls first, the list box among them; the
+// document, held by the base class listed before it, goes after them.
 RosterWindow::~RosterWindow() = default;
 
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
@@ -76,8 +76,9 @@ void RosterWindow::HandleEvent(TEvent& event) {
     // No control of the window takes a paste: the list or a button has the
     // focus. A list of names goes in; a single line has nowhere to go.
     const std::shared_ptr<const std::string> text = event.paste.text;
+    const bool cut = event.paste.cut;
     ClearEvent(event);
-    if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text);
+    if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text, cut);
   }
   if (event.what == evCommand) {
     GetData(&list_data_);
@@ -97,7 +98,7 @@ void RosterWindow::HandleEvent(TEvent& event) {
       case cmDeleteStudent:
         if (has_names) {
           const std::string text = "Delete " + list.At(at) + " ?";
-          if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton) == cmYes) {
+          if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton | mfFreshInput) == cmYes) {
             list.AtFree(at);
             document_->Modified = true;
           }
@@ -151,7 +152,7 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
   return !duplicate;
 }
 
-void RosterWindow::AddPastedNames(std::string_view utf8) {
+void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
   // Each name that goes in marks the roster modified (AddName); a paste
   // that added nothing leaves it as it was.
   // The paste is read as the import reads a file: its header, its columns
@@ -165,13 +166,14 @@ void RosterWindow::AddPastedNames(std::string_view utf8) {
   const ClassListImport imported = AddClassListNames(*document_, split.table, reading);
   ListBox->SetRange(document_->Count());
   DrawView();
-  MessageBox(DescribePaste(reading, imported), mfInformation | mfOKButton);
+  const std::string cut_clause = cut ? "; the paste was cut at 1 MiB, so names past it were not read" : "";
+  MessageBox(DescribePaste(reading, imported) + cut_clause + ".", mfInformation | mfOKButton);
 }
 
 bool RosterWindow::Valid(TCommand command) {
   if (!TDialog::Valid(command)) return false;
   if (command != cmClose || !document_->Modified) return true;
-  switch (MessageBox("File modified, save?", mfConfirmation | mfYesButton | mfNoButton | mfCancelButton)) {
+  switch (MessageBox("File modified, save?", mfConfirmation | mfYesNoCancel | mfFreshInput)) {
     case cmYes:
       // Only a save that wrote the file lets the window close: otherwise the
       // names would go with it.

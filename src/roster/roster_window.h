@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "tv/dialog.h"
 #include "tv/list_box.h"
@@ -21,7 +21,15 @@
 // What a name entry is for: a new name, or a change of the focused one.
 enum class NameEntry { Add, Edit };
 
-class RosterWindow : public TDialog {
+// Holds the window's document. A base class listed before TDialog, so that
+// the document is made before the controls and destroyed after them: the
+// list box points into its names for as long as the list box exists.
+struct RosterDocumentHolder {
+  explicit RosterDocumentHolder(std::unique_ptr<RosterDocument> document);
+  std::unique_ptr<RosterDocument> document_;
+};
+
+class RosterWindow : private RosterDocumentHolder, public TDialog {
  public:
   // `bounds` in the desktop's coordinates, normally the application's
   // extent shrunk by one cell on every side. The window takes `document`
@@ -46,7 +54,8 @@ class RosterWindow : public TDialog {
   // Adds the names of a pasted list (UTF-8, one a line) by the rules of
   // AddStudentNames (the roster is modified when any went in) and tells in
   // one message how many went in and how many were skipped, and why.
-  void AddPastedNames(std::string_view utf8);
+  // `cut`: the paste was longer than the terminal takes, which the message says.
+  void AddPastedNames(std::string_view utf8, bool cut = false);
 
   RosterDocument& Document() { return *document_; }
   const RosterDocument& Document() const { return *document_; }
@@ -54,7 +63,6 @@ class RosterWindow : public TDialog {
   TListBox* ListBox = nullptr;
 
  private:
-  std::unique_ptr<RosterDocument> document_;
   RosterShell& shell_;
   // The list box's data record: the names shown and the focused index, read
   // back from the controls at the start of every command.

@@ -1,34 +1,7 @@
 #include "roster/text_export.h"
 
 #include "host/error_code.h"
-#include "text/cp437.h"
 #include "tv/message_box.h"
-
-std::string NamesAsText(const TStringCollection& list) {
-  std::string text;
-  for (const std::string& name : list) {
-    text += name;
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string NamesAsUtf8Text(const TStringCollection& list) {
-  std::size_t size = 0;
-  for (const std::string& name : list) size += name.size() + 1;
-  std::string text;
-  text.reserve(size);
-  for (const std::string& name : list) {
-    text::AppendCp437AsUtf8(text, name);
-    text += '\n';
-  }
-  return text;
-}
-
-host::WriteResult WriteNamesAsText(const std::string& path, const TStringCollection& list,
-                                   host::FileCalls& calls) {
-  return host::ReplaceFile(path, NamesAsText(list), calls);
-}
 
 std::string_view ExportFailureMessage(int code) {
   switch (code) {
@@ -50,10 +23,13 @@ void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   std::string name;
   do {
     name = AskForTextFileName();
-  } while (!name.empty() && !MayReplace(name, std::string()));
+  } while (!name.empty() && !MayReplace(name, std::string(), calls));
   if (name.empty()) return;
   host::WriteResult result = WriteNamesAsText(name, roster->StudentList(), calls);
-  if (!result.Ok())
+  if (!result.Ok()) {
     MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),
                mfError | mfOKButton);
+  } else if (!result.left_behind.empty()) {
+    MessageBox("The text file is saved." + WriteFailureDetail(result), mfWarning | mfOKButton);
+  }
 }

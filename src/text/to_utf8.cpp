@@ -26,15 +26,20 @@ const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(static_cast<std::intptr_
 }  // namespace
 
 Utf8Conversion ConvertToUtf8(SourceEncoding encoding, std::string_view bytes) {
+  return ConvertToUtf8(std::string(IconvName(encoding)), bytes);
+}
+
+Utf8Conversion ConvertToUtf8(const std::string& iconv_name, std::string_view bytes) {
   Utf8Conversion result;
-  iconv_t descriptor = iconv_open("UTF-8", IconvName(encoding));
+  iconv_t descriptor = iconv_open("UTF-8", iconv_name.c_str());
   if (descriptor == kNoDescriptor) {
     result.unsupported = true;
     return result;
   }
-  // Every character of these encodings takes one or two bytes and at most
-  // three in UTF-8: twice the input is nearly always room enough, and the
-  // loop grows the buffer when it is not.
+  // Every character of the encodings of text files takes one to four bytes
+  // and at most four in UTF-8, three where it takes one or two: twice the
+  // input is nearly always room enough, and the loop grows the buffer when
+  // it is not.
   std::string& out = result.utf8;
   out.resize(bytes.size() * 2 + 16);
   char* in_at = const_cast<char*>(bytes.data());
@@ -56,7 +61,7 @@ Utf8Conversion ConvertToUtf8(SourceEncoding encoding, std::string_view bytes) {
     break;
   }
   iconv_close(descriptor);
-  out.resize(result.bad_byte ? 0 : used);
+  out.resize(used);
   return result;
 }
 

@@ -18,7 +18,9 @@ enum class SourceEncoding {
 
 // What ConvertToUtf8 came to.
 struct Utf8Conversion {
-  std::string utf8;  // the text converted, on success
+  // The text converted; on a failure at a bad byte, the text of the bytes
+  // before it (so that the caller can tell on which line it stands).
+  std::string utf8;
   // The offset in the input of the first byte that is not text in the
   // encoding (a byte the encoding leaves undefined, half a UTF-16 unit or a
   // surrogate cut off by the end), or nothing on success.
@@ -32,5 +34,9 @@ struct Utf8Conversion {
 // Converts all of `bytes` from `encoding` to UTF-8, or fails at the first
 // byte that is not part of a character. Empty input gives empty text.
 Utf8Conversion ConvertToUtf8(SourceEncoding encoding, std::string_view bytes);
+// The same from any encoding the system's iconv knows by `iconv_name`
+// ("WINDOWS-1250", "MACINTOSH", "CP932"); a name it does not know is
+// `unsupported`.
+Utf8Conversion ConvertToUtf8(const std::string& iconv_name, std::string_view bytes);
 
 }  // namespace text

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <utf8proc.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -90,12 +91,118 @@ Transliterator& ThisThreadsTransliterator() {
   return transliterator;
 }
 
-}  // namespace
+// The forms of the characters that are spaces and hyphens by another name.
+// A no-break space (and the figure and the narrow no-break space) is a space
+// to a name: trimmed at its ends, and the same name as with a plain space. A
+// soft hyphen only marks where a word may break, and is nothing in the text.
+std::optional<std::string> SpaceOrHyphenForm(char32_t ch) {
+  if (IsNoBreakSpace(ch)) return std::string(" ");
+  if (ch == 0x00AD) return std::string();
+  return std::nullopt;
+}
 
-std::optional<std::string> TransliterateToCp437(char32_t ch) {
+// The case of a letter, as far as the case of a word goes.
+enum class LetterCase { NotLetter, Capital, Small, Uncased };
+
+LetterCase CaseOf(char32_t ch) {
+  if (ch < 0x80) {
+    if (ch >= 'A' && ch <= 'Z') return LetterCase::Capital;
+    if (ch >= 'a' && ch <= 'z') return LetterCase::Small;
+    return LetterCase::NotLetter;
+  }
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(ch))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LT:
+      return LetterCase::Capital;
+    case UTF8PROC_CATEGORY_LL:
+      return LetterCase::Small;
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+      return LetterCase::Uncased;
+    default:
+      return LetterCase::NotLetter;
+  }
+}
+
+// Whether `form`, the transliteration of `ch`, is a capital become two
+// capitals or more ("Þ" is "TH", "Œ" is "OE", "ẞ" is "SS"): the form whose
+// case depends on the word. "Ĳ" is not: its "IJ" is one letter in Dutch,
+// capital as a whole ("IJsselmeer").
+bool IsCapitalOfLetters(char32_t ch, std::string_view form) {
+  if (form.size() < 2 || ch == 0x0132 || CaseOf(ch) != LetterCase::Capital) return false;
+  for (char c : form) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+// `form` with its first letter a capital and the rest small ("Th").
+std::string Capitalised(std::string_view form) {
+  std::string out(form);
+  for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
+}
+
+// The start of the character that ends at `end` in `utf8`, or nothing where
+// the bytes before `end` are no whole character.
+std::optional<std::size_t> StartOfCharacterBefore(std::string_view utf8, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && end - start < 4) {
+    --start;
+    if ((static_cast<unsigned char>(utf8[start]) & 0xC0) != 0x80) {
+      const Utf8Step step = DecodeUtf8(utf8.substr(start, end - start));
+      if (step.status == Utf8Step::Status::Ok && step.length == end - start) return start;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the word around the character at [at, next) of `utf8` is in
+// capitals: it holds another cased letter, and every other cased letter of
+// it is a capital. The word is the run of letters and marks around it.
+bool WordIsInCapitals(std::string_view utf8, std::size_t at, std::size_t next) {
+  bool capital = false;
+  for (std::size_t end = at; end > 0;) {
+    const std::optional<std::size_t> start = StartOfCharacterBefore(utf8, end);
+    if (!start) break;
+    const LetterCase letter = CaseOf(DecodeUtf8(utf8.substr(*start)).ch);
+    if (letter == LetterCase::NotLetter) break;
+    if (letter == LetterCase::Small) return false;
+    capital = capital || letter == LetterCase::Capital;
+    end = *start;
+  }
+  for (std::size_t start = next; start < utf8.size();) {
+    const Utf8Step step = DecodeUtf8(utf8.substr(start));
+    if (step.status != Utf8Step::Status::Ok) break;
+    const LetterCase letter = CaseOf(step.ch);
+    if (letter == LetterCase::NotLetter) break;
+    if (letter == LetterCase::Small) return false;
+    capital = capital || letter == LetterCase::Capital;
+    start += step.length;
+  }
+  return capital;
+}
+
+// The form of one character before its case is settled by its word.
+std::optional<std::string> RawForm(char32_t ch) {
+  if (std::optional<std::string> form = SpaceOrHyphenForm(ch)) return form;
   if (auto byte = UnicodeToCp437(ch)) return std::string(1, static_cast<char>(*byte));
   if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
   return ThisThreadsTransliterator().Convert(ch);
+}
+
+}  // namespace
+
+bool IsNoBreakSpace(char32_t ch) { return ch == 0x00A0 || ch == 0x2007 || ch == 0x202F; }
+
+std::optional<std::string> TransliterateToCp437(char32_t ch) {
+  std::optional<std::string> form = RawForm(ch);
+  if (form && IsCapitalOfLetters(ch, *form)) return Capitalised(*form);
+  return form;
 }
 
 Cp437Conversion ToCp437(std::string_view utf8) {
@@ -116,12 +223,16 @@ Cp437Conversion ToCp437(std::string_view utf8) {
       ++at;
       continue;
     }
-    at += step.length;
-    if (std::optional<std::string> form = TransliterateToCp437(step.ch)) {
-      result.text += *form;
+    if (std::optional<std::string> form = RawForm(step.ch)) {
+      if (IsCapitalOfLetters(step.ch, *form) && !WordIsInCapitals(utf8, at, at + step.length)) {
+        result.text += Capitalised(*form);
+      } else {
+        result.text += *form;
+      }
     } else {
       ++result.refused;
     }
+    at += step.length;
   }
   return result;
 }

@@ -18,9 +18,17 @@ namespace text {
 // text by construction ("ł" → "l", "ş" → "s", "’" → "'", "œ" → "oe", "€" →
 // "EUR"). Nothing when there is none (a CJK character), and nothing for a
 // surrogate or a value above U+10FFFF. A form may be empty: a character that
-// transliterates to nothing (a zero-width space, a lone combining accent) has
-// the empty string as its form.
+// transliterates to nothing (a zero-width space, a lone combining accent, a
+// soft hyphen) has the empty string as its form. A no-break space (U+00A0,
+// U+2007, U+202F) is a plain space. A capital that becomes two letters or
+// more is capitalised, as in the capitalised word it mostly begins ("Þ" is
+// "Th", "Œ" is "Oe"); ToCp437, which sees the word, writes it in capitals
+// in a word in capitals.
 std::optional<std::string> TransliterateToCp437(char32_t ch);
+
+// Whether `ch` is a space by another name: the no-break spaces U+00A0,
+// U+2007 and U+202F, whose form is a plain space.
+bool IsNoBreakSpace(char32_t ch);
 
 // The result of ToCp437: the converted text, and how many characters and
 // invalid bytes were left out of it.
@@ -29,9 +37,13 @@ struct Cp437Conversion {
   int refused = 0;
 };
 
-// UTF-8 text as code page 437 with transliteration. Characters with no form
-// and invalid bytes (each byte of a malformed or cut-off sequence) are left out
-// and counted in `refused`; no look-alike of another meaning and no "?" takes
+// UTF-8 text as code page 437 with transliteration, each character in the
+// form TransliterateToCp437 gives it, but for the case of a capital that
+// becomes two letters or more, which follows its word: capitals in a word in
+// capitals ("ÞÓR" is "THOR"), else capitalised ("Þórsdóttir" is
+// "Thórsdóttir", "Œuvre" is "Oeuvre"). Characters with no form and invalid
+// bytes (each byte of a malformed or cut-off sequence) are left out and
+// counted in `refused`; no look-alike of another meaning and no "?" takes
 // their place. Empty input gives empty text and no refusals.
 Cp437Conversion ToCp437(std::string_view utf8);
 

@@ -86,6 +86,8 @@ void TButton::Draw() {
   int x = (flags & bfLeftJust) ? 1 : (face_w - text_len + 1) / 2;
   x = std::max(0, x);
   const int title_row = (face_h - 1) / 2;
+  // The cursor's place, for whoever follows it: the label's first letter.
+  SetCursor(shift + x + CStrLead(title), title_row);
 
   for (int y = 0; y < size.y; ++y) {
     TDrawBuffer b;

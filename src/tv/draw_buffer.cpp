@@ -66,3 +66,13 @@ int CStrLen(std::string_view text) {
     if (c != '~') ++n;
   return n;
 }
+
+int CStrLead(std::string_view text) {
+  int n = 0;
+  for (char c : text) {
+    if (c == '~') continue;
+    if (c != ' ') return n;
+    ++n;
+  }
+  return 0;
+}

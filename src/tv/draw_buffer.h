@@ -37,3 +37,6 @@ class TDrawBuffer {
 
 // The width of a text with '~' marks once the marks are taken out.
 int CStrLen(std::string_view text);
+// The cells a text with '~' marks shows before its first character that is
+// not a blank: where its first letter stands. 0 for a text of blanks only.
+int CStrLead(std::string_view text);

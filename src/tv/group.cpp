@@ -57,6 +57,7 @@ void TGroup::Store(TStream& s) const {
 
 TGroup::~TGroup() {
   current_ = nullptr;
+  cursor_holder_ = nullptr;
   // The view on top goes first.
   while (!subviews_.empty()) {
     std::unique_ptr<TView> v = std::move(subviews_.back());
@@ -96,6 +97,7 @@ std::unique_ptr<TView> TGroup::Remove(TView* view) {
   // A modal loop that runs on the view ends: it has nothing left to read
   // its events from.
   if (view->state & sfModal) view->EndModal(cmCancel);
+  if (cursor_holder_ == view) cursor_holder_ = nullptr;
   const bool was_current = current_ == view;
   if (was_current) SetCurrent(nullptr, TSelectMode::Normal);
   std::unique_ptr<TView> taken = std::move(subviews_[static_cast<std::size_t>(i)]);
@@ -324,6 +326,8 @@ TView* TGroup::FirstThat(const std::function<bool(TView*)>& pred) {
 
 void TGroup::SetCurrent(TView* view, TSelectMode mode) {
   if (current_ == view) return;
+  // The focus moves: the cursor follows it from now on.
+  cursor_holder_ = nullptr;
   const bool focused = (state & sfFocused) != 0;
   if (current_ != nullptr) {
     if (focused) current_->SetState(sfFocused, false);

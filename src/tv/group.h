@@ -94,6 +94,16 @@ class TGroup : public TView {
 
   TView* Current() const { return current_; }
   void SetCurrent(TView* view, TSelectMode mode);
+  // The subview whose cursor place stands for the group's in place of the
+  // current view's, until the current view changes: a message box's text
+  // while the box opens, the highlighted entry while the menus run. Null,
+  // the default, leaves the place to the current view. Taking the view out
+  // of the group clears it.
+  void SetCursorHolder(TView* view) { cursor_holder_ = view; }
+  TView* CursorHolder() const { return cursor_holder_; }
+  // The view of the focused chain below this group whose cursor place is
+  // the group's: the cursor holder if there is one, else the current view.
+  TView* CursorChild() const { return cursor_holder_ != nullptr ? cursor_holder_ : current_; }
   // Moves the focus to the next (forwards) or previous selectable subview.
   void SelectNext(bool forwards);
   bool FocusNext(bool forwards);
@@ -124,4 +134,5 @@ class TGroup : public TView {
 
   std::vector<std::unique_ptr<TView>> subviews_;
   TView* current_ = nullptr;
+  TView* cursor_holder_ = nullptr;
 };

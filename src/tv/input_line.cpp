@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/cp437.h"
+#include "text/normalize.h"
 #include "text/transliterate.h"
 #include "tv/program.h"
 #include "tv/text_stream.h"
@@ -24,13 +25,15 @@ constexpr TKeyCode kbCtrlY = 0x0019;
 bool IsWordChar(char c) { return c != ' '; }
 
 // The first line of a paste (UTF-8) as the characters it types: code page
-// 437, with transliteration where the code page lacks a letter, and TAB
+// 437, in normalisation form C, with transliteration where the code page lacks a letter, and TAB
 // (a spreadsheet's column break) as a space. A character with no form in the
 // code page, one whose form is a control byte and an invalid byte are left
 // out and counted in `refused`.
-std::string PastedCharacters(std::string_view utf8, int& refused) {
+std::string PastedCharacters(std::string_view pasted, int& refused) {
   refused = 0;
-  utf8 = utf8.substr(0, std::min(utf8.find('\n'), utf8.find('\r')));
+  // In normalisation form C, an accent pasted after its letter is the letter.
+  const std::string line = text::ToNfc(pasted.substr(0, std::min(pasted.find('\n'), pasted.find('\r'))));
+  std::string_view utf8 = line;
   std::string out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {

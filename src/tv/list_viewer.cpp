@@ -123,10 +123,14 @@ void TListViewer::Draw() {
         // The text is cut for the screen only.
         const std::string text = GetText(item, width - 1);
         b.MoveBuf(x + 1, text, color, std::min(width - 1, static_cast<int>(text.size())));
+        // The cursor's place: the focused name's first letter.
         if (item == focused) SetCursor(x + 1, y);
       } else {
         b.MoveChar(x, ' ', normal, width);
-        if (range == 0 && item == 0) b.MoveBuf(x + 1, kEmptyText, normal, width - 1);
+        if (range == 0 && item == 0) {
+          b.MoveBuf(x + 1, kEmptyText, normal, width - 1);
+          SetCursor(x + 1, y);
+        }
       }
       if (!last_col) b.MoveChar(x + col_width - 1, kColumnDivider, divider, 1);
     }

@@ -166,6 +166,7 @@ class TMenuSession {
   TMenuSession& operator=(const TMenuSession&) = delete;
   ~TMenuSession() {
     CloseTo(0);
+    if (group_ != nullptr && group_->CursorHolder() == root_) group_->SetCursorHolder(nullptr);
     if (root_is_bar_) root_->current_ = -1;
   }
 
@@ -174,6 +175,9 @@ class TMenuSession {
     if (start == TMenuView::MenuStart::ActivateCurrent) Activate(0);
     if (first != nullptr && !done_) Handle(*first);
     while (!done_) {
+      // While the menus run, the cursor stands on the highlighted entry of
+      // the deepest menu open, whatever view has the focus.
+      if (group_ != nullptr) group_->SetCursorHolder(Top());
       TEvent event;
       root_->GetEvent(event);
       Handle(event);
@@ -522,6 +526,8 @@ void TMenuBar::Draw() {
       const std::uint16_t colors = EntryColors(item, i == current_);
       b.MoveChar(r.a.x, ' ', static_cast<std::uint8_t>(colors & 0xFF), r.Width());
       b.MoveCStr(r.a.x + 1, item.name, colors);
+      // The cursor's place while the menus run: the highlighted title.
+      if (i == current_) SetCursor(r.a.x + 1 + CStrLead(item.name), 0);
     }
   }
   WriteLine(0, 0, size.x, 1, b);
@@ -623,6 +629,7 @@ void TMenuBox::Draw() {
         b.PutChar(w - 1, kVertical);
         b.MoveChar(1, ' ', text, w - 2);
         b.MoveCStr(2, item.name, colors);
+        if (i == current_) SetCursor(2 + CStrLead(item.name), y);
         if (item.subMenu)
           b.PutChar(w - 3, kSubMenuArrow);
         else if (!item.param.empty())

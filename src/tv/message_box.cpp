@@ -124,7 +124,7 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
   auto dialog = std::make_unique<TDialog>(bounds, MessageBoxTitle(flags));
   const int w = dialog->size.x;
   const int h = dialog->size.y;
-  dialog->Insert(std::make_unique<TStaticText>(
+  auto* shown = dialog->Insert(std::make_unique<TStaticText>(
       TRect(kTextMargin, 2, std::max(kTextMargin, w - kTextMargin), std::max(2, h - 4)), CentredText(text)));
 
   int count = 0;
@@ -142,6 +142,11 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
     x += kButtonWidth + kButtonGap;
   }
   if (first != nullptr) first->Select();
+  if ((flags & mfFreshInput) != 0 && Application != nullptr) Application->DropPendingInput();
+  // The box opens with the cursor on its text, so that a screen reader
+  // reads the message first; the cursor goes to a button once the focus
+  // moves.
+  dialog->SetCursorHolder(shown);
   return owner->ExecView(dialog);
 }
 

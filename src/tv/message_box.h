@@ -23,6 +23,13 @@ inline constexpr std::uint16_t mfNoButton = 0x0200;      // "~N~o", cmNo
 inline constexpr std::uint16_t mfOKButton = 0x0400;      // "~O~K", cmOK
 inline constexpr std::uint16_t mfCancelButton = 0x0800;  // "~C~ancel", cmCancel
 
+// A question that removes or replaces something: input that was waiting
+// when it opens (keys typed ahead, the rest of a paste) is dropped, so that
+// only keys pressed after it is shown answer it (TProgram::DropPendingInput).
+// "Delete NAME ?", "... already exists. Replace it?", "File modified, save?"
+// and every question of that kind carry it.
+inline constexpr std::uint16_t mfFreshInput = 0x1000;
+
 inline constexpr std::uint16_t mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton;
 inline constexpr std::uint16_t mfOKCancel = mfOKButton | mfCancelButton;
 

@@ -100,6 +100,11 @@ void TProgram::GetEvent(TEvent& event) {
 
 void TProgram::PutEvent(const TEvent& event) { pending_ = event; }
 
+void TProgram::DropPendingInput() {
+  if (pending_ && (pending_->what & (evKeyDown | evMouse | evPaste)) != 0) pending_.reset();
+  terminal_.DropPendingInput();
+}
+
 void TProgram::HandleEvent(TEvent& event) {
   TGroup::HandleEvent(event);
   if (event.what == evCommand && event.message.command == cmQuit) {
@@ -159,19 +164,32 @@ void TProgram::Compose() {
 
 void TProgram::Flush() {
   Compose();
-  // The cursor belongs to the innermost focused view that shows one.
-  TView* v = this;
-  for (auto* g = dynamic_cast<TGroup*>(v); g != nullptr && g->Current() != nullptr;
-       g = dynamic_cast<TGroup*>(v))
-    v = g->Current();
-  TPoint where{0, 0};
-  TCursorShape shape = TCursorShape::Hidden;
-  if (v != this && (v->state & sfCursorVis) && (v->state & sfFocused) && v->Exposed()) {
-    where = v->MakeGlobal(v->cursor);
-    if (v->ClipRect().Contains(where))
-      shape = (v->state & sfCursorIns) ? TCursorShape::Block : TCursorShape::Underline;
+  const TCursorPlace place = CursorPlace();
+  terminal_.Show(screen_, place.where, place.shape);
+}
+
+TProgram::TCursorPlace TProgram::CursorPlace() const {
+  // The cursor stands where the focus is, so that a screen reader or a
+  // braille display following it reads the focused thing: at the cursor
+  // place of the innermost view of the focused chain whose place is on the
+  // screen. It shows only where that view is the focused one and shows a
+  // cursor (a field being typed in); elsewhere it is hidden there.
+  TCursorPlace place;
+  const TView* placed = nullptr;
+  const TView* v = this;
+  for (auto* g = dynamic_cast<const TGroup*>(v); g != nullptr && g->CursorChild() != nullptr;
+       g = dynamic_cast<const TGroup*>(v)) {
+    v = g->CursorChild();
+    if (!v->Exposed()) break;
+    const TPoint where = v->MakeGlobal(v->cursor);
+    if (v->ClipRect().Contains(where)) {
+      place.where = where;
+      placed = v;
+    }
   }
-  terminal_.Show(screen_, where, shape);
+  if (placed == v && v != this && (v->state & sfCursorVis) && (v->state & sfFocused))
+    place.shape = (v->state & sfCursorIns) ? TCursorShape::Block : TCursorShape::Underline;
+  return place;
 }
 
 TApplication::TApplication(Terminal& terminal) : TProgram(terminal) {}

@@ -55,6 +55,12 @@ class TProgram : public TGroup {
   // The answer to cmQuit once the views have seen it: ends the main loop.
   // An application with a quit sequence of its own overrides it.
   virtual void QuitRequested();
+  // Drops the input already waiting when it is called: the terminal's (keys
+  // typed ahead, the rest of a paste) and a key, mouse or paste event held
+  // by PutEvent. A question whose answer removes or replaces something
+  // calls it as it opens (MessageBox with mfFreshInput does), so that only
+  // keys pressed after it is shown can answer it.
+  void DropPendingInput();
   // Called once when the terminal reports a hang-up or termination signal,
   // before TTerminateRequest is thrown.
   virtual void OnTerminate(int signal_number);
@@ -75,8 +81,17 @@ class TProgram : public TGroup {
   // Lays the program out again for the terminal's current size: the menu
   // bar on the first row and the status line on the last, the desktop between.
   void SetScreenSize(TPoint size);
-  // Composes the whole screen now and hands it to the terminal.
+  // Composes the whole screen now and hands it to the terminal, with the
+  // cursor at CursorPlace().
   void Flush();
+  // Where the terminal's cursor goes for the screen as last composed, and
+  // whether it shows: the place of the focused view (a list's focused name,
+  // a button's label, a field's text), shown only in a field being typed in.
+  struct TCursorPlace {
+    TPoint where{0, 0};
+    TCursorShape shape = TCursorShape::Hidden;
+  };
+  TCursorPlace CursorPlace() const;
   // Composes the whole screen into the screen buffer without showing it.
   void Compose();
   // Takes a view that closed itself; it is destroyed once the event that

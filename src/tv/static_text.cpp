@@ -94,6 +94,8 @@ std::string TStaticText::GetText() const { return text; }
 void TStaticText::Draw() {
   const std::uint8_t color = MapColor(1);
   const std::vector<TTextLine> lines = WrapStaticText(GetText(), size.x);
+  bool placed = false;
+  SetCursor(0, 0);
   for (int y = 0; y < size.y; ++y) {
     TDrawBuffer b;
     b.MoveChar(0, ' ', color, size.x);
@@ -106,6 +108,13 @@ void TStaticText::Draw() {
         x = std::max(0, (size.x - static_cast<int>(shown.size())) / 2);
       }
       b.MoveStr(x, shown, color);
+      // The cursor's place, where a message box puts it as it opens: the
+      // text's first letter.
+      const std::size_t first = shown.find_first_not_of(' ');
+      if (!placed && first != std::string_view::npos) {
+        SetCursor(x + static_cast<int>(first), y);
+        placed = true;
+      }
     }
     WriteLine(0, y, size.x, 1, b);
   }

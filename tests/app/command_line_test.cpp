@@ -2,7 +2,7 @@
 // print commands run as the built program, with their files, outputs,
 // messages and exit codes.
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 
 #include "print/print_option.h"
 #include "resources/forms.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -55,6 +55,9 @@ TEST(ParseCommandLine, CommandsOperandsAndOptions) {
   EXPECT_EQ(Parse({"print", "--sheet=list", "p1"}).sheet, poPlainRoster);
   EXPECT_EQ(Parse({"print", "p1"}).sheet, std::nullopt);
   EXPECT_TRUE(Parse({"print", "--order-form"}).order_form);
+  EXPECT_EQ(Parse({"print", "p1", "--pdf", "p1.pdf"}).pdf, "p1.pdf");
+  EXPECT_EQ(Parse({"print", "--pdf=form", "--order-form"}).pdf, "form");
+  EXPECT_EQ(Parse({"print", "p1"}).pdf, "");
 
   EXPECT_EQ(Parse({"--help"}).action, Action::Help);
   EXPECT_EQ(Parse({"-h"}).action, Action::Help);
@@ -77,6 +80,9 @@ TEST(ParseCommandLine, ArgumentsThatMakeNoCommand) {
       {{"print", "p1", "--sheet", "poster"}, "unknown sheet poster (list, entry or attendance)"},
       {{"print", "--order-form", "p1"}, "--order-form takes no ROSTER"},
       {{"print", "--order-form", "--sheet=list"}, "--order-form takes no --sheet"},
+      {{"print", "p1", "--pdf"}, "option --pdf needs a value"},
+      {{"print", "p1", "--pdf="}, "an empty file name"},
+      {{"export", "p1", "--pdf", "x.pdf"}, "unknown option --pdf"},
       {{"export", "p1", "--dry-run"}, "unknown option --dry-run"},
       {{"import", "--dry-run=yes", "a", "b"}, "option --dry-run takes no value"},
       {{"a.rst", "b.rst"}, "too many arguments"},

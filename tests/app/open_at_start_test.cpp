@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "host/file_printer.h"
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
 #include "tv/desktop.h"

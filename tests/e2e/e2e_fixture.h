@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
-#include "resources/setting_record.h"
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
+#include "roster/model/setting_record.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/stream/buf_stream.h"
@@ -312,13 +312,14 @@ class RollkitE2eTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path Printer() const { return temp_.Path() / "printer.out"; }
+  std::filesystem::path Printer() const { return temp_.Path() / printer_file_; }
 
   TempDir temp_;
   std::filesystem::path program_;
   std::filesystem::path work_;  // the program's current directory
   std::unique_ptr<TmuxSession> tmux_;
   int sessions_ = 0;
+  std::string printer_file_ = "printer.out";  // ROLLKIT_PRINTER, in the test's directory
 };
 
 }  // namespace e2e

@@ -3,6 +3,7 @@
 // presses a button or answers a question, so no student is deleted and
 // nothing is saved behind the teacher's back.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,30 @@ TEST_F(PasteTest, APastedListAddsItsNamesAndNeverActsAsKeys) {
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5),
             (std::vector<std::string>{"Able, Ann", "Baker, Bo", "Cole, Cy", "Davis 0", "Davis 1"}));
   // Nothing was saved behind the teacher's back.
+  EXPECT_EQ(ReadFileBytes(roster), saved);
+}
+
+// The terminal wraps a pasted text in its marks as it is: a text holding an
+// end mark would end the paste early and the rest would arrive as keys.
+// Tab, "d", "y", Space and Enter would delete a student and save the roster.
+TEST_F(PasteTest, APasteHoldingAnEndMarkCannotDeleteOrSave) {
+  const std::filesystem::path roster = work_ / "PERIOD1.RST";
+  ASSERT_TRUE(WriteRosterNames(roster, kNames));
+  const std::string saved = ReadFileBytes(roster);
+  ASSERT_TRUE(StartPastGreeting());
+  TmuxSession& t = *tmux_;
+  t.Keys({"F3"});
+  ASSERT_TRUE(t.WaitFor("Open a Roster File"));
+  t.Text("PERIOD1.RST");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor(WindowTitle("PERIOD1.RST")));
+  t.Paste("\x1b[201~\tdy \r");
+  ASSERT_TRUE(t.WaitFor("added"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone("added"));
+  const std::vector<std::string> shown = FirstColumnNames(t.Rows());
+  for (const std::string& name : kNames)
+    EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name << "\n" << t.Screen();
   EXPECT_EQ(ReadFileBytes(roster), saved);
 }
 

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,12 +53,14 @@ struct stat StatOf(const std::string& path) {
   return st;
 }
 
-// Runs `body` in a child process under another user and group (the
-// superuser only); the child's exit code, 0 when every check in it held.
-int RunAs(uid_t uid, gid_t gid, const std::function<int()>& body) {
+// Runs `body` in a child process under another user and group, with the
+// supplementary groups `groups` (the superuser only); the child's exit
+// code, 0 when every check in it held.
+int RunAs(uid_t uid, gid_t gid, const std::function<int()>& body, const std::vector<gid_t>& groups = {}) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
       ::_exit(100);
     ::_exit(body());
   }
@@ -289,6 +294,214 @@ TEST(ReplaceFile, AnotherUsersFileKeepsItsOwnerInEveryKindOfDirectory) {
     ::chmod(sub.c_str(), 0755);
     EXPECT_EQ(FilesIn(sub), std::vector<std::string>{"CLASS.RST"});
   }
+}
+
+// --- What a file is besides its bytes ----------------------------------------
+
+// The standard output of a shell line.
+std::string Output(const std::string& line) {
+  std::string out;
+  if (FILE* pipe = ::popen(line.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the filesystem of `dir` takes ACLs and user extended attributes
+// (tmpfs takes user attributes only on newer kernels); the reason when not.
+std::string AclsAndAttributesMissing(const std::filesystem::path& dir) {
+  const std::string probe = (dir / ".probe").string();
+  WriteFile(probe, "");
+  std::string missing;
+  if (std::system(("setfacl -m u:nobody:r-- " + probe + " 2>/dev/null").c_str()) != 0) {
+    missing = "the temporary folder's filesystem takes no ACLs (or setfacl is missing)";
+  } else if (::setxattr(probe.c_str(), "user.probe", "x", 1, 0) != 0) {
+    missing = "the temporary folder's filesystem takes no user extended attributes";
+  }
+  std::filesystem::remove(probe);
+  return missing;
+}
+
+// What a person sees of a file besides its bytes: its mode, owner and
+// group, its ACL (getfacl) and every extended attribute the user may see
+// (getfattr).
+std::string Permissions(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  return Output("cd " + file.parent_path().string() + " && stat -c '%a %u %g' " + name +
+                " && getfacl -n --omit-header " + name + " && getfattr -d -m - " + name +
+                " 2>/dev/null | grep -v '^# file:'");
+}
+
+// A file with an ACL and extended attributes is saved with both kept, and
+// its mode is never made wider: not from the ACL's mask, not from a default
+// ACL of its directory, which a new file in its place would take.
+TEST(ReplaceFile, KeepsTheFilesAclAndExtendedAttributes) {
+  TempDir dir;
+  if (std::string missing = AclsAndAttributesMissing(dir.Path()); !missing.empty()) GTEST_SKIP() << missing;
+  struct Case {
+    const char* what;
+    const char* file_acl;       // for setfacl -m, or empty
+    const char* directory_acl;  // a default ACL for setfacl -d -m, or empty
+  };
+  const Case cases[] = {
+      {"a named user and an attribute", "u:nobody:rw-", ""},
+      {"no ACL, in a directory whose default ACL gives more", "", "u:nobody:rwx,g::rwx,o::rw-"},
+      {"an ACL, in a directory with a default ACL", "u:nobody:r--,g:nogroup:rw-", "u:daemon:rwx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path sub = dir.Path() / "class";
+    std::filesystem::create_directory(sub);
+    const std::string path = (sub / "P1.RST").string();
+    WriteFile(path, "old content");
+    ::chmod(path.c_str(), 0640);
+    if (*c.file_acl != '\0') {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.file_acl) + " " + path).c_str()), 0);
+    }
+    if (*c.directory_acl != '\0') {
+      ASSERT_EQ(std::system(("setfacl -d -m " + std::string(c.directory_acl) + " " + sub.string()).c_str()),
+                0);
+    }
+    ASSERT_EQ(::setxattr(path.c_str(), "user.note", "x", 1, 0), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::setxattr(path.c_str(), "trusted.tag", "y\0z", 3, 0), 0);
+    }
+    const std::string before = Permissions(path);
+
+    WriteResult result = ReplaceFile(path, "new");
+    ASSERT_TRUE(result.Ok()) << result.Reason();
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(Permissions(path), before);
+    EXPECT_EQ(FilesIn(sub), std::vector<std::string>{"P1.RST"});
+    std::filesystem::remove_all(sub);
+  }
+}
+
+// Where the new file cannot be given all that the old one is, the old one
+// is written in place: its inode, and everything on it, stays. A backup
+// that cannot be removed afterwards is named.
+TEST(ReplaceFile, WritesInPlaceWhereWhatTheFileIsCannotBeCopied) {
+  TempDir dir;
+  if (std::string missing = AclsAndAttributesMissing(dir.Path()); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string path = dir.File("P1.RST");
+  struct Case {
+    const char* call;
+    int error;
+  };
+  const Case cases[] = {
+      {"SetAcl", EPERM},       {"SetAcl", ENOTSUP},      {"SetAttribute", ENOTSUP},
+      {"SetAttribute", EPERM}, {"GetAttribute", EACCES}, {"ListAttributes", EIO},
+      {"GetAcl", EIO},         {"ChangeMode", EPERM},    {"ChangeOwner", EPERM},
+  };
+  for (const Case& c : cases) {
+    const bool superuser = ::geteuid() == 0;
+    if (!superuser && std::string_view(c.call) == "ChangeOwner") continue;  // gives the file a group first
+    SCOPED_TRACE(testing::Message() << c.call << " failing with errno " << c.error);
+    std::filesystem::remove(path);
+    WriteFile(path, "old content");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw- " + path).c_str()), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.note", "x", 1, 0), 0);
+    // A group the new file does not get by itself, so that it is given.
+    if (superuser) {
+      ASSERT_EQ(::chown(path.c_str(), 0, 1), 0);
+    }
+    const std::string before = Permissions(path);
+    const ino_t inode = StatOf(path).st_ino;
+
+    FailingFileCalls calls = FailingFileCalls::OnCall(c.call, c.error);
+    WriteResult result = ReplaceFile(path, "new", calls);
+    ASSERT_TRUE(result.Ok()) << result.Reason();
+    EXPECT_GT(calls.Failures(), 0);
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(Permissions(path), before);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"P1.RST"});
+  }
+
+  FailingFileCalls calls = FailingFileCalls::OnCall("Remove", EIO);
+  WriteResult result = WriteInPlace(path, "newer", calls);
+  ASSERT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_EQ(ReadFile(path), "newer");
+  ASSERT_EQ(result.left_behind.size(), 1u);
+  EXPECT_EQ(result.left_behind[0].holds, LeftFile::Holds::EarlierBytes);
+  EXPECT_EQ(result.left_behind[0].error, EIO);
+  EXPECT_EQ(ReadFile(result.left_behind[0].path), "new");
+}
+
+// The superuser saving a file of another user's: the file stays that
+// user's, in its group, with its inode, mode and ACL.
+TEST(ReplaceFile, TheSuperuserSavingAnotherUsersFileKeepsItsOwnerGroupAndInode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+  TempDir dir;
+  const std::string path = dir.File("P1.RST");
+  WriteFile(path, "old content");
+  ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string before = Permissions(path);
+  const ino_t inode = StatOf(path).st_ino;
+  WriteResult result = ReplaceFile(path, "saved by root");
+  ASSERT_TRUE(result.Ok()) << result.Reason();
+  EXPECT_EQ(ReadFile(path), "saved by root");
+  struct stat st = StatOf(path);
+  EXPECT_EQ(st.st_uid, kOtherUser);
+  EXPECT_EQ(st.st_gid, kOtherGroup);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(Permissions(path), before);
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"P1.RST"});
+}
+
+// Two teachers in a shared folder: set-group-ID, with a default ACL for
+// their group. A new roster gets the folder's group and the ACL any new
+// file there gets; saved by the other teacher, and again by its owner, it
+// keeps its owner, group, mode and ACL.
+TEST(ReplaceFile, ASharedSetGroupIdFolderKeepsEachRostersGroupModeAndAcl) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as other users";
+  TempDir dir;
+  if (std::string missing = AclsAndAttributesMissing(dir.Path()); !missing.empty()) GTEST_SKIP() << missing;
+  constexpr gid_t kTeachers = 4242;
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::filesystem::path shared = dir.Path() / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, kTeachers), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  ASSERT_EQ(std::system(
+                ("setfacl -d -m g:" + std::to_string(kTeachers) + ":rw-,o::--- " + shared.string()).c_str()),
+            0);
+  const std::string path = (shared / "P1.RST").string();
+  const std::string reference = (shared / "REF.RST").string();
+  auto as_teacher = [&](uid_t uid, const std::function<bool()>& body) {
+    return RunAs(uid, uid,
+                 [&] {
+                   ::umask(022);
+                   return body() ? 0 : 1;
+                 },
+                 {kTeachers});
+  };
+
+  ASSERT_EQ(as_teacher(kThirdUser,
+                       [&] {
+                         int fd = ::open(reference.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                         return fd >= 0 && ::close(fd) == 0 && ReplaceFile(path, "first").Ok();
+                       }),
+            0);
+  EXPECT_EQ(StatOf(path).st_gid, kTeachers);
+  const std::string made = Permissions(path);
+  EXPECT_EQ(made, Permissions(reference));
+
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_EQ(as_teacher(kOtherUser, [&] { return ReplaceFile(path, "second").Ok(); }), 0);
+  EXPECT_EQ(ReadFile(path), "second");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(Permissions(path), made);
+  ASSERT_EQ(as_teacher(kThirdUser, [&] { return ReplaceFile(path, "third").Ok(); }), 0);
+  EXPECT_EQ(ReadFile(path), "third");
+  EXPECT_EQ(Permissions(path), made);
+  EXPECT_EQ(StatOf(path).st_uid, kThirdUser);
+  EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"P1.RST", "REF.RST"}));
 }
 
 TEST(CreateNewFile, MakesOnlyNewFilesAndRemovesAFailedOne) {

@@ -17,6 +17,7 @@
 
 #include "host/cups_printer.h"
 #include "host/file_printer.h"
+#include "host/pdf_printer.h"
 #include "host/printer_environment.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
@@ -249,24 +250,33 @@ TEST_F(FilePrinterTest, AFailedCloseAtTheEndOfAJobIsAFailedJob) {
 }
 
 TEST(MakePrinterTest, ChoosesByTheSetting) {
+  enum class Kind { File, Pdf, Cups };
   struct Case {
     std::optional<std::string_view> setting;
-    bool file;
+    Kind kind;
     std::string name;
   };
   const Case cases[] = {
-      {"/dev/usb/lp0", true, "/dev/usb/lp0"},
-      {"./out.prn", true, "./out.prn"},
-      {"office", false, "office"},
-      {"", false, ""},
-      {std::nullopt, false, ""},
+      {"/dev/usb/lp0", Kind::File, "/dev/usb/lp0"},
+      {"./out.prn", Kind::File, "./out.prn"},
+      {"/tmp/x.pdf", Kind::Pdf, "/tmp/x.pdf"},
+      {"sheet.PDF", Kind::Pdf, "sheet.PDF"},
+      {"./pdf", Kind::File, "./pdf"},
+      {".pdf.prn", Kind::Cups, ".pdf.prn"},
+      {"office", Kind::Cups, "office"},
+      {"", Kind::Cups, ""},
+      {std::nullopt, Kind::Cups, ""},
   };
   for (const Case& c : cases) {
     const auto printer = MakePrinter(c.setting);
-    if (c.file) {
+    if (c.kind == Kind::File) {
       const auto* file = dynamic_cast<FilePrinter*>(printer.get());
       ASSERT_NE(file, nullptr) << c.name;
       EXPECT_EQ(file->Path(), c.name);
+    } else if (c.kind == Kind::Pdf) {
+      const auto* pdf = dynamic_cast<PdfPrinter*>(printer.get());
+      ASSERT_NE(pdf, nullptr) << c.name;
+      EXPECT_EQ(pdf->Path(), c.name);
     } else {
       const auto* cups = dynamic_cast<CupsPrinter*>(printer.get());
       ASSERT_NE(cups, nullptr) << c.name;

@@ -1,4 +1,4 @@
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "roster/class_list.h"
-#include "roster/class_list_reader.h"
-#include "roster/person_name.h"
+#include "roster/model/class_list.h"
+#include "roster/model/class_list_reader.h"
+#include "roster/model/person_name.h"
 #include "text/cp437.h"
 
 namespace {
@@ -33,7 +33,8 @@ struct Read {
   Names names;
 };
 
-Read ReadBytes(const std::string& bytes, const ClassListOptions& options = {}, std::optional<char> separator = {}) {
+Read ReadBytes(const std::string& bytes, const ClassListOptions& options = {},
+               std::optional<char> separator = {}) {
   const DecodedClassList decoded = DecodeClassListBytes(bytes);
   if (!decoded.Ok()) return {decoded.error, {}};
   const SplitClassList split = SplitClassListText(decoded.utf8, separator);
@@ -51,14 +52,16 @@ TEST(ClassListLayouts, EachKindOfExportGivesItsNamesAndTellsItsReading) {
   };
   const Case cases[] = {
       {"gradebook.csv",
-       "UTF-8, comma-separated, header on row 1, column 'Student' (1), rows 2-7, left out: 'Points Possible', "
+       "UTF-8, comma-separated, header on row 1, column 'Student' (1), rows 2-7, left out: 'Points "
+       "Possible', "
        "a test student",
        {"Able, Ann", "Baker, Bo", "Cole-Ram\u00edrez, Cy", "Dunn, Dee Ann"}},
       {"sis_lastfirst.csv",
        "UTF-8, comma-separated, header on row 1, column 'LastFirst' (2), rows 2-5",
        {"Evans, Eli", "O'Neil, Finn", "Garc\u00eda L\u00f3pez, Ana", "Nguyen, Thi Hoa"}},
       {"table_prefixed.csv",
-       "UTF-8, comma-separated, header on row 1, columns 'student.lastName' + 'student.firstName' (2, 3), rows 2-4",
+       "UTF-8, comma-separated, header on row 1, columns 'student.lastName' + 'student.firstName' (2, 3), "
+       "rows 2-4",
        {"Fischer, Gus", "Hughes, Hana", "Ito, Ken"}},
       {"title_block.csv",
        "UTF-8, comma-separated, header on row 5, columns 'Last Name' + 'First Name' (1, 2), rows 6-8",
@@ -73,40 +76,49 @@ TEST(ClassListLayouts, EachKindOfExportGivesItsNamesAndTellsItsReading) {
        "Windows-1252, semicolon-separated, header on row 2, columns 'Nom' + 'Pr\u00e9nom' (1, 2), rows 3-5",
        {"Lef\u00e8vre, Zo\u00e9", "Dupont, Jean-Fran\u00e7ois", "Moreau, Ana\u00efs"}},
       {"rostering_users.csv",
-       "UTF-8, comma-separated, header on row 1, columns 'familyName' + 'givenName' (10, 9), rows 2-6, left out: "
+       "UTF-8, comma-separated, header on row 1, columns 'familyName' + 'givenName' (10, 9), rows 2-6, left "
+       "out: "
        "role 'teacher', role 'guardian'",
        {"Adams, Ann", "Baker, Ben", "Chavez, Cleo"}},
       {"first_last.csv",
        "UTF-8, comma-separated, header on row 1, columns 'Last' + 'First' (2, 1), rows 2-4",
        {"Dunn, Dev", "Evans, Fay", "Garcia, Gus"}},
       {"student_name_first_last.csv",
-       "UTF-8, comma-separated, header on row 1, column 'Student Name' (1), names without a comma read as First "
+       "UTF-8, comma-separated, header on row 1, column 'Student Name' (1), names without a comma read as "
+       "First "
        "Last (surname first when in capitals), rows 2-7",
-       {"Able, Ann", "van Beethoven, Ludwig", "O'Brien, Sean", "Smith Jr., John", "de la Cruz, Ana Mar\u00eda",
-        "Prince"}},
+       {"Able, Ann", "van Beethoven, Ludwig", "O'Brien, Sean", "Smith Jr., John",
+        "de la Cruz, Ana Mar\u00eda", "Prince"}},
       {"attendance_report.tsv",
-       "UTF-16LE, TAB-separated, header on row 8, column 'Name' (1), names without a comma read as First Last "
-       "(surname first when in capitals), rows 9-14, left out: role 'Organizer', section title '3. In-Meeting "
+       "UTF-16LE, TAB-separated, header on row 8, column 'Name' (1), names without a comma read as First "
+       "Last "
+       "(surname first when in capitals), rows 9-14, left out: role 'Organizer', section title '3. "
+       "In-Meeting "
        "Activities', the table from row 15 on left out",
        {"Able, Ann", "Baker, Bo", "de la Cole, Cy"}},
       {"form_responses.csv",
-       "UTF-8, comma-separated, header on row 1, column 'What is your name?' (4), names without a comma read as "
+       "UTF-8, comma-separated, header on row 1, column 'What is your name?' (4), names without a comma read "
+       "as "
        "First Last (surname first when in capitals), rows 2-4",
        {"Able, Ann", "baker, bo", "Cole, Cy"}},
       {"dutch_prefix.csv",
-       "UTF-8, semicolon-separated, header on row 1, columns 'Tussenvoegsel' + 'Achternaam' + 'Voornamen' (3, 4, "
+       "UTF-8, semicolon-separated, header on row 1, columns 'Tussenvoegsel' + 'Achternaam' + 'Voornamen' "
+       "(3, 4, "
        "5), rows 2-4",
        {"de Vries, Sem Johannes", "van der Berg, Charlotte Maria", "Jansen, Dani\u00ebl"}},
       {"spanish_two_surnames.csv",
-       "UTF-8, comma-separated, header on row 1, columns 'Primer apellido' + 'Segundo apellido' + 'Nombre' (2, "
+       "UTF-8, comma-separated, header on row 1, columns 'Primer apellido' + 'Segundo apellido' + 'Nombre' "
+       "(2, "
        "3, 1), rows 2-3",
        {"Garc\u00eda L\u00f3pez, Ana", "Mart\u00ednez, Jos\u00e9"}},
       {"suffix_pipe.txt",
-       "UTF-8, '|'-separated, header on row 1, columns 'LastName' + 'GenerationCodeSuffix' + 'FirstName' (1, 3, "
+       "UTF-8, '|'-separated, header on row 1, columns 'LastName' + 'GenerationCodeSuffix' + 'FirstName' (1, "
+       "3, "
        "2), rows 2-4",
        {"Smith Jr., John", "Jones III, Henry", "Adams, Ann"}},
       {"surname_first.csv",
-       "UTF-8, semicolon-separated, header on row 1, column 'Nazwisko i imi\u0119' (2), names without a comma "
+       "UTF-8, semicolon-separated, header on row 1, column 'Nazwisko i imi\u0119' (2), names without a "
+       "comma "
        "read as Last First, rows 2-3",
        {"Kowalski, Jan", "Nowak-Zieli\u0144ska, Anna Maria"}},
       {"nom_prenom.csv",
@@ -114,12 +126,16 @@ TEST(ClassListLayouts, EachKindOfExportGivesItsNamesAndTellsItsReading) {
        "First Last (surname first when in capitals), rows 2-4",
        {"DUPONT, Jean", "DE LA FONTAINE, Marie-Claire", "Martin, L\u00e9a"}},
       {"two_row_header.csv",
-       "UTF-8, comma-separated, header on rows 1-2, columns 'Student / Surname' + 'Student / Forename' (1, 2), "
+       "UTF-8, comma-separated, header on rows 1-2, columns 'Student / Surname' + 'Student / Forename' (1, "
+       "2), "
        "rows 3-4",
        {"Patel, Ravi", "Quinn, Rose"}},
-      {"numbered_list.txt", "UTF-8, one name a line, no header, rows 1-3", {"Ann Able", "Bo Baker", "Cole, Cy"}},
+      {"numbered_list.txt",
+       "UTF-8, one name a line, no header, rows 1-3",
+       {"Ann Able", "Bo Baker", "Cole, Cy"}},
       {"romanised_utf8.csv",
-       "UTF-8, comma-separated, header on row 1, columns 'Family Name (Latin)' + 'Given Name (romanized)' (4, 5), "
+       "UTF-8, comma-separated, header on row 1, columns 'Family Name (Latin)' + 'Given Name (romanized)' "
+       "(4, 5), "
        "rows 2-3, of 2 pairs of name columns the one whose names a roster can hold",
        {"Yamada, Taro", "Sato, Hanako"}},
       {"unclosed_quote.csv", "line 3: a quote is not closed", {}},
@@ -143,16 +159,22 @@ TEST(ClassListLayouts, TheRulesForSeparatorsHeadersColumnsAndRows) {
        {"M\xC3\xBC"
         "ller, Hans",
         "Schmidt, Eva"}},
-      {"a semicolon file without a header is columns, not one name", "Able;Ann;7a\nCole;Cy;7b\n",
+      {"a semicolon file without a header is columns, not one name",
+       "Able;Ann;7a\nCole;Cy;7b\n",
        {"Able, Ann", "Cole, Cy"}},
-      {"Excel's sep= line sets the separator and is no row", "sep=;\nName;Klasse\nAble, Ann;7a\n", {"Able, Ann"}},
-      {"\"Name\" beside a first-name column is the last name", "Name;Vorname;Klasse\nMeier;Jan;5b\n",
+      {"Excel's sep= line sets the separator and is no row",
+       "sep=;\nName;Klasse\nAble, Ann;7a\n",
+       {"Able, Ann"}},
+      {"\"Name\" beside a first-name column is the last name",
+       "Name;Vorname;Klasse\nMeier;Jan;5b\n",
        {"Meier, Jan"}},
       {"a call name is the first name where no other is", "Roepnaam;Achternaam\nSem;Vries\n", {"Vries, Sem"}},
-      {"a last/first pair wins over a whole-name column", "Name,Last Name,First Name\nAnn Able,Able,Ann\n",
+      {"a last/first pair wins over a whole-name column",
+       "Name,Last Name,First Name\nAnn Able,Able,Ann\n",
        {"Able, Ann"}},
       {"the legal pair wins wherever it stands",
-       "Preferred Surname,Preferred Forename,Legal Surname,Legal Forename\nWilson,Lizzie,Brown-Wilson,Elizabeth\n",
+       "Preferred Surname,Preferred Forename,Legal Surname,Legal "
+       "Forename\nWilson,Lizzie,Brown-Wilson,Elizabeth\n",
        {"Brown-Wilson, Elizabeth"}},
       {"ranks from a group title above the header",
        "Legal,,Preferred,\nSurname,Forename,Surname,Forename\nBrown-Wilson,Elizabeth,Wilson,Lizzie\n",
@@ -160,15 +182,17 @@ TEST(ClassListLayouts, TheRulesForSeparatorsHeadersColumnsAndRows) {
       {"a user-name column is never a name", "Username,Email\naable,aable@school.example\n", {}},
       {"no header: a number column is no name", "1001,Able,Ann\n1002,Cole,Cy\n", {"Able, Ann", "Cole, Cy"}},
       {"a '#' column is no name", "#,Name\n1,Ann Able\n2,Bo Baker\n", {"Able, Ann", "Baker, Bo"}},
-      {"Turkish headers in capitals", "SIRA NO;ADI;SOYADI;SINIFI\n1;Ay\xC5\x9F"
-                                      "e;Y\xC4\xB1lmaz;9-A\n",
+      {"Turkish headers in capitals",
+       "SIRA NO;ADI;SOYADI;SINIFI\n1;Ay\xC5\x9F"
+       "e;Y\xC4\xB1lmaz;9-A\n",
        {"Y\xC4\xB1lmaz, Ay\xC5\x9F"
         "e"}},
       {"repeated headers, totals, averages, test students, anonymous entries and empty rows",
        "Last Name,First Name,Mark\nAble,Ann,7\nLast Name,First Name,Mark\n,,\nStudent,Test,0\nTest,Student,"
        "0\nCole,Cy,8\nClass average,,7.5\nTotal,,15\n\nAnonymous,,3\n",
        {"Able, Ann", "Cole, Cy"}},
-      {"a whole-name column's test student and totals", "Student,Grade\nTest Student,0\n\"Able, Ann\",9\n",
+      {"a whole-name column's test student and totals",
+       "Student,Grade\nTest Student,0\n\"Able, Ann\",9\n",
        {"Able, Ann"}},
       {"a TAB file pasted from a spreadsheet with its header",
        "Surname\tForename\tForm\nAble\tAnn\t7A\nCole\tCy\t7A\n",
@@ -192,7 +216,8 @@ TEST(ClassListLayouts, WholeNamesAreReadByTheirForm) {
       {"Anna van der Berg", "van der Berg, Anna", "Anna, van der Berg"},
       {"van der Berg Anna", "Anna, van der Berg", "van der Berg, Anna"},
       {"Maria de los Angeles Garcia", "Garcia, Maria de los Angeles", "Maria, de los Angeles Garcia"},
-      {"Siobh\xC3\xA1n N\xC3\xAD Bhriain", "N\xC3\xAD Bhriain, Siobh\xC3\xA1n", "Siobh\xC3\xA1n, N\xC3\xAD Bhriain"},
+      {"Siobh\xC3\xA1n N\xC3\xAD Bhriain", "N\xC3\xAD Bhriain, Siobh\xC3\xA1n",
+       "Siobh\xC3\xA1n, N\xC3\xAD Bhriain"},
       {"Cathal \xC3\x93 Briain", "\xC3\x93 Briain, Cathal", "Cathal, \xC3\x93 Briain"},
       {"Ahmad bin Ismail", "bin Ismail, Ahmad", "Ahmad, bin Ismail"},
       {"Omar al Farsi", "al Farsi, Omar", "Omar, al Farsi"},
@@ -254,28 +279,47 @@ TEST(ClassListLayouts, TheTeacherSteersByOptions) {
   ClassListOptions no_row;
   no_row.header_row = 9;
   const Case cases[] = {
-      {"columns by their header text", roster, by_text,
+      {"columns by their header text",
+       roster,
+       by_text,
        "UTF-8, semicolon-separated, header on row 1, columns 'Familienname' + 'Rufname' (2, 3), rows 2-3",
        {"Meier, Jan", "Ott, Lia"}},
-      {"columns by their number", roster, by_number,
+      {"columns by their number",
+       roster,
+       by_number,
        "UTF-8, semicolon-separated, header on row 1, columns 'Familienname' + 'Rufname' (2, 3), rows 2-3",
        {"Meier, Jan", "Ott, Lia"}},
-      {"a column that is not there", roster, missing,
-       "no column 'Nachname' (columns: 1 'ID', 2 'Familienname', 3 'Rufname', 4 'Vornamen')", {}},
-      {"a column number past the last", roster, past_end,
-       "no column '9' (columns: 1 'ID', 2 'Familienname', 3 'Rufname', 4 'Vornamen')", {}},
-      {"a whole-name column with its order", "Nr,Wer\n1,Kowalski Jan\n", whole,
+      {"a column that is not there",
+       roster,
+       missing,
+       "no column 'Nachname' (columns: 1 'ID', 2 'Familienname', 3 'Rufname', 4 'Vornamen')",
+       {}},
+      {"a column number past the last",
+       roster,
+       past_end,
+       "no column '9' (columns: 1 'ID', 2 'Familienname', 3 'Rufname', 4 'Vornamen')",
+       {}},
+      {"a whole-name column with its order",
+       "Nr,Wer\n1,Kowalski Jan\n",
+       whole,
        "UTF-8, comma-separated, header on row 1, column 'Wer' (2), names without a comma read as Last First, "
        "row 2",
        {"Kowalski, Jan"}},
-      {"a plain list read as First Last", "Ann Able\nBo van Baker\nCole, Cy\n", first_last,
+      {"a plain list read as First Last",
+       "Ann Able\nBo van Baker\nCole, Cy\n",
+       first_last,
        "UTF-8, one name a line, no header, names without a comma read as First Last, rows 1-3",
        {"Able, Ann", "van Baker, Bo", "Cole, Cy"}},
-      {"no header: the first row is a student", "Last Name,First Name\nAble,Ann\n", no_header,
+      {"no header: the first row is a student",
+       "Last Name,First Name\nAble,Ann\n",
+       no_header,
        "UTF-8, comma-separated, no header: column 1 as the last name, column 2 as the first name, rows 1-2",
        {"Last Name, First Name", "Able, Ann"}},
-      {"the header's row told", "Biology P3\nSurname,Forename\nAble,Ann\n", header_two,
-       "UTF-8, comma-separated, header on row 2, columns 'Surname' + 'Forename' (1, 2), row 3", {"Able, Ann"}},
+      {"the header's row told",
+       "Biology P3\nSurname,Forename\nAble,Ann\n",
+       header_two,
+       "UTF-8, comma-separated, header on row 2, columns 'Surname' + 'Forename' (1, 2), row 3",
+       {"Able, Ann"}},
       {"a header row that is not there", "Surname,Forename\nAble,Ann\n", no_row, "no row 9 (rows 1-2)", {}},
   };
   for (const Case& c : cases) {
@@ -297,10 +341,11 @@ ClassListImport AddText(RosterDocument& document, std::string_view utf8) {
 TEST(ClassListImport, EveryNameStoredOtherwiseOrSkippedIsTold) {
   RosterDocument document;
   document.AddName("Able, Ann");
-  const ClassListImport imported = AddText(document,
-                                           "Name\n\xC5\x81ucja Wa\xC5\x82\xC4\x99sa\n\"Able, Ann\"\n\xE7\x8E\x8B\xE5\xB0\x8F"
-                                           "\xE6\x98\x8E\nLi \xE7\x8E\x8B\n\"Bartholomew-Featherstonehaugh, "
-                                           "Maximilian\"\n\"Cole, Cy\"\n");
+  const ClassListImport imported =
+      AddText(document,
+              "Name\n\xC5\x81ucja Wa\xC5\x82\xC4\x99sa\n\"Able, Ann\"\n\xE7\x8E\x8B\xE5\xB0\x8F"
+              "\xE6\x98\x8E\nLi \xE7\x8E\x8B\n\"Bartholomew-Featherstonehaugh, "
+              "Maximilian\"\n\"Cole, Cy\"\n");
   struct Told {
     int row;
     std::string source;
@@ -311,11 +356,11 @@ TEST(ClassListImport, EveryNameStoredOtherwiseOrSkippedIsTold) {
     bool no_latin_letters;
   };
   const Told expected[] = {
-      {2, "\xC5\x81ucja Wa\xC5\x82\xC4\x99sa", "Walesa, Lucja", AddNameOutcome::Added, NameReading::FirstLast, true,
-       false},
+      {2, "\xC5\x81ucja Wa\xC5\x82\xC4\x99sa", "Walesa, Lucja", AddNameOutcome::Added, NameReading::FirstLast,
+       true, false},
       {3, "Able, Ann", "", AddNameOutcome::AlreadyOnRoster, NameReading::AsWritten, false, false},
-      {4, "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", "", AddNameOutcome::Unconvertible, NameReading::AsWritten, false,
-       true},
+      {4, "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", "", AddNameOutcome::Unconvertible, NameReading::AsWritten,
+       false, true},
       {5, "Li \xE7\x8E\x8B", "", AddNameOutcome::Unconvertible, NameReading::FirstLast, false, false},
       {6, "Bartholomew-Featherstonehaugh, Maximilian", "Bartholomew-Featherstonehaugh,",
        AddNameOutcome::AddedShortened, NameReading::AsWritten, false, false},
@@ -333,9 +378,10 @@ TEST(ClassListImport, EveryNameStoredOtherwiseOrSkippedIsTold) {
     EXPECT_EQ(got.no_latin_letters, want.no_latin_letters) << want.row;
   }
   EXPECT_EQ(imported.added, (Names{"Walesa, Lucja", "Bartholomew-Featherstonehaugh,", "Cole, Cy"}));
-  EXPECT_EQ(DescribeImport(imported),
-            "3 names added, 3 skipped (1 already on the roster, 2 with characters a roster cannot hold), 1 cut to "
-            "30 characters; 2 names read as First Last: check them");
+  EXPECT_EQ(
+      DescribeImport(imported),
+      "3 names added, 3 skipped (1 already on the roster, 2 with characters a roster cannot hold), 1 cut to "
+      "30 characters; 2 names read as First Last: check them");
 }
 
 TEST(ClassListImport, RowsPastTheLimitAreCountedAndThoseOnTheRosterToldAsSuch) {
@@ -349,7 +395,8 @@ TEST(ClassListImport, RowsPastTheLimitAreCountedAndThoseOnTheRosterToldAsSuch) {
   const ClassListImport imported = AddText(document, list);
   EXPECT_EQ(document.Count(), kMaxStudents);
   EXPECT_EQ(DescribeTally(imported.tally),
-            "99 names added, 9904 skipped (2 already on the roster, 9901 past the 100-name limit, 1 with characters "
+            "99 names added, 9904 skipped (2 already on the roster, 9901 past the 100-name limit, 1 with "
+            "characters "
             "a roster cannot hold)");
   EXPECT_EQ(imported.past_limit_first_row, 101);
   EXPECT_EQ(imported.past_limit_last_row, 10001);

@@ -1,15 +1,15 @@
 // Class lists read into rosters: the encodings, the rows and columns, the
 // headers, and the Add rules each name follows.
 
-#include "roster/class_list.h"
+#include "roster/model/class_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "roster/add_name.h"
-#include "roster/class_list_reader.h"
+#include "roster/model/add_name.h"
+#include "roster/model/class_list_reader.h"
 
 namespace {
 
@@ -95,6 +95,7 @@ TEST(ClassListImport, RowsColumnsHeadersAndEncodings) {
                    22),
        {"Able, \x8Enn"}},
       {"UTF-16 big-endian with its mark", std::string("\xFE\xFF\0A\0,\0B", 8), {"A, B"}},
+      {"UTF-16 without a mark", std::string("A\0b\0l\0e\0,\0A\0n\0n\0", 16), {"Able, Ann"}},
       {"Windows-1252",
        "M\xFCller,J\xFCrgen\n\x93"
        "Bo\x94,Cole",
@@ -122,18 +123,19 @@ TEST(ClassListImport, BytesThatAreNotTextFailTheWholeFile) {
                    "CLASSROLLKIT\0\0",
                    18),
        "not a text file: it holds binary data"},
-      {"UTF-16 without a mark", std::string("A\0b\0l\0e\0", 8), "not a text file: it holds binary data"},
-      {"a byte Windows-1252 leaves undefined", "Able\x81,Ann",
-       "not UTF-8 or Windows-1252 text: byte 4 is not part of a character"},
+      {"UTF-16 without a mark whose text holds control characters", std::string("A\0\x01\0l\0e\0", 8),
+       "not a text file: it holds binary data"},
+      {"a byte no Latin code page has", "Able,Ann\nCole\x81,Cy",
+       "line 2: not ISO-8859-2 text: byte 0x81 is not part of a character"},
       {"a UTF-16 file cut inside a character",
        std::string("\xFF\xFE"
                    "A\0B",
                    5),
-       "not UTF-16 text: byte 4 is not part of a character"},
+       "line 1: not UTF-16LE text: byte 0x42 is not part of a character"},
       {"invalid UTF-8 behind a UTF-8 mark",
        "\xEF\xBB\xBF"
        "Able\xFF",
-       "not UTF-8 text: byte 7 is not part of a character"},
+       "line 1: not UTF-8 text: byte 0xFF is not part of a character"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeClassListBytes(c.bytes).error, c.error) << c.what;
 }

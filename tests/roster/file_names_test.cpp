@@ -2,7 +2,7 @@
 // directory, the name cut to 8 characters, the extension cut to 4 with its
 // dot or replaced.
 
-#include "roster/file_names.h"
+#include "roster/model/file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 #include "roster/roster_fixture.h"
 #include "roster/roster_window.h"
 #include "tv/history.h"

@@ -1,4 +1,4 @@
-#include "roster/roster_document.h"
+#include "roster/model/roster_document.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "roster/open_save.h"
 #include "roster/roster_fixture.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "roster/roster_file.h"
+#include "roster/model/roster_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "support/temp_dir.h"
 #include "tv/stream/buf_stream.h"
 #include "tv/stream/memory_stream.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "resources/commands.h"
-#include "resources/setting_record.h"
+#include "roster/model/setting_record.h"
 #include "roster/open_save.h"
 #include "support/failing_file_calls.h"
 #include "support/small_tmpfs.h"

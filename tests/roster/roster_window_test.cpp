@@ -391,6 +391,27 @@ TEST(RosterWindow, TheCloseQuestion) {
   }
 }
 
+// Keys typed ahead of a question that removes something (the rest of a
+// paste that ended early among them) are dropped as it opens: only a key
+// pressed once it shows answers it.
+TEST(RosterWindow, TheDeleteAndCloseQuestionsTakeNoKeysTypedAhead) {
+  Fixture f;
+  f.Open({"Able, Ann", "Baker, Bo"}, false);
+  f.term.PushKey(kbAltD);
+  f.term.PushTypeAhead("y\r");
+  f.term.PushKey(kbEsc);  // pressed once the question shows: No
+  f.term.PushKey(kbAltD);
+  f.term.PushKey(kbEnter);  // Yes: Able goes, the roster is modified
+  f.term.PushKey(kbEsc);    // the close question
+  f.term.PushTypeAhead("y");
+  f.term.PushKey(kbEsc);  // Cancel
+  f.Run();
+  EXPECT_EQ(f.term.Drops(), 3);
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"Baker, Bo"}));
+  EXPECT_EQ(f.app.saves, 0);
+  EXPECT_TRUE(f.WindowOpen());
+}
+
 TEST(RosterWindow, EnterPressesSaveAndAnUnmodifiedWindowClosesAtOnce) {
   Fixture f;
   f.Open({"Able, Ann"}, false);

@@ -1,21 +1,28 @@
 // Every step of writing a file made to fail, with EIO and with ENOSPC, for
 // each of the program's three writers: the roster save, the text export and
-// the rescue file. What a person must find afterwards: the earlier file as it
+// the rescue file; then each of them under the fault loop, every call made
+// to fail in turn. What a person must find afterwards: the earlier file as it
 // was, no stray file, the message, the roster still unsaved; a rescue file in
 // the next place that can take it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/error_code.h"
+#include "roster/model/rescue.h"
+#include "roster/model/roster_file.h"
 #include "roster/open_save.h"
-#include "roster/rescue.h"
-#include "roster/roster_file.h"
 #include "roster/roster_fixture.h"
 #include "roster/text_export.h"
+#include "support/fault_loop.h"
 #include "tv/stream/memory_stream.h"
 
 namespace {
@@ -210,6 +217,246 @@ TEST_F(WriteFailureTest, TheRescueFileIsPrivateAndNeverReplacesAFile) {
   RescueResult result = WriteRescueFile(*list, roster);
   EXPECT_EQ(result.path, roster + ".save.1");
   EXPECT_FALSE(std::filesystem::exists(dir.File("planted")));
+}
+
+// --- The fault loop ---------------------------------------------------------------
+//
+// Each writer run with its first, second, third ... file call failing, until a
+// run meets no fault (see support/fault_loop.h), with a failing device (EIO)
+// and a full disk (ENOSPC, which sends a save to write in place), failing
+// the one call or every call from it on. After every run: the earlier file
+// whole or the new one whole, or else a message saying where the earlier
+// content is; the file's mode, owner, group, ACL and attributes as they
+// were; no file left behind that no message names; the roster still
+// unsaved and a reason shown when the save failed.
+
+const int kLoopErrors[] = {EIO, ENOSPC};
+const FaultSpan kLoopSpans[] = {FaultSpan::OneCall, FaultSpan::FromThenOn};
+
+// Whether the temporary folder takes ACLs and user extended attributes.
+bool AclsWork(const TempDir& dir) {
+  const std::string probe = dir.File(".probe");
+  WriteFile(probe, "");
+  bool works = std::system(("setfacl -m u:nobody:r-- " + probe + " 2>/dev/null").c_str()) == 0 &&
+               ::setxattr(probe.c_str(), "user.probe", "x", 1, 0) == 0;
+  std::filesystem::remove(probe);
+  return works;
+}
+
+class FaultLoopTest : public WriteFailureTest {
+ protected:
+  FaultLoopTest() {
+    // Every message box a run shows is kept and closed with Enter; the
+    // question before replacing a file is answered Yes.
+    terminal.SetOnDry([this] {
+      std::string screen = terminal.Dump();
+      if (Shows(screen, "already exists. Replace it?")) {
+        terminal.PushText("y");
+        return;
+      }
+      shown_ += screen;
+      terminal.PushKey(kbEnter);
+    });
+  }
+
+  // The message boxes shown since the last call, one screen after another.
+  std::string TakeShown() { return std::exchange(shown_, std::string()); }
+
+  // Checks that each file in `folder` but `expected` is named in `told`
+  // (by its name alone or in full), and removes it, so that the next run
+  // starts as this one did. A file `told` says the earlier content is kept
+  // in must hold `earlier`. Gives whether one such file was named.
+  bool StraysNamed(const std::filesystem::path& folder, const std::vector<std::string>& expected,
+                   const std::string& told, bool by_name, const std::string& earlier) {
+    bool earlier_kept = false;
+    for (const std::string& name : FilesIn(folder)) {
+      if (std::find(expected.begin(), expected.end(), name) != expected.end()) continue;
+      const std::string path = (folder / name).string();
+      if (by_name) {
+        EXPECT_TRUE(Shows(told, name + " could not be removed.") || Shows(told, "kept in " + name))
+            << name << " is not named in:\n"
+            << told;
+        if (Shows(told, "Its earlier content is kept in " + name)) {
+          EXPECT_EQ(ReadFile(path), earlier);
+          earlier_kept = true;
+        }
+      } else {
+        EXPECT_NE(told.find(path), std::string::npos) << path << " is not named in:\n" << told;
+      }
+      std::filesystem::remove(path);
+    }
+    return earlier_kept;
+  }
+
+ private:
+  std::string shown_;
+};
+
+TEST_F(FaultLoopTest, TheRosterSave) {
+  enum class Start { Plain, AclAndAttributes, HardLinked, NoFile };
+  struct Fixture {
+    const char* what;
+    Start start;
+  };
+  const Fixture fixtures[] = {
+      {"the save over a roster file", Start::Plain},
+      {"the save over a roster file with an ACL and an attribute", Start::AclAndAttributes},
+      {"the save over a hard-linked roster file (in place)", Start::HardLinked},
+      {"the save of a new roster file", Start::NoFile},
+  };
+  const bool acls = AclsWork(dir);
+  const std::string path = dir.File("CLASS.RST");
+  const std::string link = dir.File("OTHER.RST");
+  // Longer than the new content, so that a write in place cut short shows.
+  const std::string earlier = RosterBytes(*ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+  for (const Fixture& f : fixtures) {
+    if (f.start == Start::AclAndAttributes && !acls) {
+      std::printf("[fault loop] %s: skipped, the temporary folder takes no ACLs\n", f.what);
+      continue;
+    }
+    for (int error : kLoopErrors) {
+      for (FaultSpan span : kLoopSpans) {
+        FaultLoopCount count = RunFaultLoop(f.what, error, span, [&](FailingFileCalls& calls) {
+          if (f.start != Start::NoFile) {
+            WriteFile(path, earlier);
+            ::chmod(path.c_str(), 0640);
+          }
+          if (f.start == Start::AclAndAttributes) {
+            ASSERT_EQ(std::system(("setfacl -m u:nobody:rw- " + path).c_str()), 0);
+            ASSERT_EQ(::setxattr(path.c_str(), "user.note", "x", 1, 0), 0);
+          }
+          if (f.start == Start::HardLinked) std::filesystem::create_hard_link(path, link);
+          const std::string before = WhatAFileIs(path);
+          struct stat st {};
+          ::stat(path.c_str(), &st);
+
+          RosterDocument document(ListOf({"Able, Ann", "Dunn, Dee"}), path);
+          document.Modified = true;
+          const SaveOutcome outcome = SaveRoster(document, app.free_space, calls);
+          const std::string told = TakeShown();
+          const std::string saved = RosterBytes(document.StudentList());
+          const bool exists = std::filesystem::exists(path);
+          const std::string now = exists ? ReadFile(path) : std::string();
+
+          if (calls.Failures() == 0) {
+            EXPECT_EQ(outcome, SaveOutcome::Saved);
+            EXPECT_EQ(told, "");
+          }
+          if (outcome == SaveOutcome::Saved) {
+            EXPECT_EQ(now, saved);
+            EXPECT_FALSE(document.Modified);
+          } else {
+            EXPECT_EQ(outcome, SaveOutcome::Failed);
+            EXPECT_TRUE(document.Modified);
+            EXPECT_TRUE(Shows(told, kSaveFailedMessage)) << told;
+            EXPECT_TRUE(Shows(told, std::strerror(error))) << told;
+          }
+          if (f.start == Start::NoFile) {
+            EXPECT_TRUE(!exists || now == saved);
+          } else {
+            EXPECT_EQ(WhatAFileIs(path), before);
+          }
+          if (f.start == Start::HardLinked) {
+            struct stat after {};
+            ::stat(path.c_str(), &after);
+            EXPECT_EQ(after.st_ino, st.st_ino);
+            EXPECT_EQ(ReadFile(link), now);
+          }
+          const bool earlier_kept = StraysNamed(dir.Path(), {"CLASS.RST", "OTHER.RST"}, told, true, earlier);
+          if (exists && now != earlier && now != saved) {
+            EXPECT_TRUE(earlier_kept || Shows(told, "Its earlier content could not be put back.")) << told;
+          }
+          std::filesystem::remove(path);
+          std::filesystem::remove(link);
+        });
+        EXPECT_TRUE(count.clean);
+      }
+    }
+  }
+}
+
+TEST_F(FaultLoopTest, TheTextExport) {
+  app.OpenWindow(std::make_unique<RosterDocument>(ListOf({"Able, Ann", "Dunn, Dee"}), dir.File("CLASS.RST")));
+  const std::string path = dir.File("CLASS.TXT");
+  const std::string earlier = "Able, Ann\r\nBaker, Bo\r\nCole, Cy\r\n";
+  const std::string exported = NamesAsText(app.Roster()->StudentList());
+  for (bool replacing : {true, false}) {
+    for (int error : kLoopErrors) {
+      for (FaultSpan span : kLoopSpans) {
+        const char* what = replacing ? "the text export over a text file" : "the text export to a new file";
+        FaultLoopCount count = RunFaultLoop(what, error, span, [&](FailingFileCalls& calls) {
+          if (replacing) WriteFile(path, earlier);
+          TypeName("CLASS");
+          SaveRosterAsText(app, calls);
+          EXPECT_EQ(terminal.ScriptLeft(), 0u);
+          const std::string told = TakeShown();
+          const bool exists = std::filesystem::exists(path);
+          const std::string now = exists ? ReadFile(path) : std::string();
+          const bool failed = Shows(told, "Sorry,");
+          if (calls.Failures() == 0) {
+            EXPECT_EQ(told, "");
+          }
+          if (failed) {
+            EXPECT_TRUE(Shows(told, std::strerror(error))) << told;
+          } else {
+            EXPECT_EQ(now, exported);
+          }
+          if (!replacing) {
+            EXPECT_TRUE(!exists || now == exported);
+          }
+          const bool earlier_kept = StraysNamed(dir.Path(), {"CLASS.TXT"}, told, true, earlier);
+          if (replacing && now != earlier && now != exported) {
+            EXPECT_TRUE(earlier_kept || Shows(told, "Its earlier content could not be put back.")) << told;
+          }
+          std::filesystem::remove(path);
+        });
+        EXPECT_TRUE(count.clean);
+      }
+    }
+  }
+}
+
+TEST_F(FaultLoopTest, TheRescueFile) {
+  const std::filesystem::path class_dir = dir.Path() / "class";
+  const std::filesystem::path home_dir = dir.Path() / "home";
+  std::filesystem::create_directory(class_dir);
+  std::filesystem::create_directory(home_dir);
+  // A name of this test's own, so that what reaches /tmp is this test's.
+  const std::string name = dir.Path().filename().string() + ".RST";
+  const std::string roster = (class_dir / name).string();
+  WriteFile(roster, "earlier");
+  EnvironmentGuard home_guard("HOME", home_dir.string());
+  EnvironmentGuard tmpdir_guard("TMPDIR", home_dir.string());
+  const std::string in_tmp = "/tmp/" + name + ".save";
+  auto list = ListOf({"Able, Ann", "Baker, Bo"});
+  for (int error : kLoopErrors) {
+    for (FaultSpan span : kLoopSpans) {
+      FaultLoopCount count = RunFaultLoop("the rescue file", error, span, [&](FailingFileCalls& calls) {
+        RescueResult result = WriteRescueFile(*list, roster, calls);
+        if (calls.Failures() == 0) {
+          EXPECT_EQ(result.path, roster + ".save");
+          EXPECT_EQ(result.error, "");
+        }
+        if (result.path.empty()) {
+          EXPECT_NE(result.error.find("/tmp/"), std::string::npos) << result.error;
+        } else {
+          EXPECT_EQ(ReadFile(result.path), RosterBytes(*list));
+          std::filesystem::remove(result.path);
+        }
+        if (result.path != roster + ".save") {
+          EXPECT_NE(result.error.find(class_dir.string()), std::string::npos) << result.error;
+        }
+        EXPECT_EQ(ReadFile(roster), "earlier");
+        StraysNamed(class_dir, {name}, result.error, false, "");
+        StraysNamed(home_dir, {}, result.error, false, "");
+        if (std::filesystem::exists(in_tmp)) {
+          EXPECT_NE(result.error.find(in_tmp), std::string::npos) << result.error;
+          std::filesystem::remove(in_tmp);
+        }
+      });
+      EXPECT_TRUE(count.clean);
+    }
+  }
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "resources/commands.h"
-#include "resources/setting_record.h"
+#include "roster/model/roster_document.h"
+#include "roster/model/setting_record.h"
 #include "roster/open_save.h"
 #include "roster/roster_commands.h"
-#include "roster/roster_document.h"
 #include "roster/roster_shell.h"
 #include "roster/roster_window.h"
 #include "support/fake_services.h"

@@ -27,6 +27,19 @@ const Case kCases[] = {
      "a",
      0},  // one character may become two
     {"Đorđević", "Dordevic", 0},
+    // A capital that becomes two letters takes the case of its word.
+    {"Þórsdóttir", "Th\xA2rsd\xA2ttir", 0},
+    {"ÞÓRSDÓTTIR, Þ.", "THORSDOTTIR, Th.", 0},
+    {"Œuvre, ŒUVRE", "Oeuvre, OEUVRE", 0},
+    {"STRAẞE", "STRASSE", 0},
+    {"Ĳsselmeer", "IJsselmeer", 0},  // the Dutch letter is capital whole
+    // No-break spaces are spaces; a soft hyphen is nothing.
+    {"Ann\xC2\xA0"
+     "Able\xE2\x80\xAF"
+     "Cole\xE2\x80\x87"
+     "Dunn",
+     "Ann Able Cole Dunn", 0},
+    {"Ma\xC2\xADrie", "Marie", 0},
     {"Li, 漢", "Li, ", 1},  // nothing in the code page looks like it
     {"Why?", "Why?", 0},    // a real "?" is kept
     {"A\xFF"
@@ -61,6 +74,10 @@ TEST(TransliterateTest, OneCharacter) {
   EXPECT_EQ(text::TransliterateToCp437(U'é'), "\x82");
   EXPECT_EQ(text::TransliterateToCp437(U'╔'), "\xC9");
   EXPECT_EQ(text::TransliterateToCp437(U'\t'), "\t") << "ASCII maps to itself";
+  EXPECT_EQ(text::TransliterateToCp437(U'Þ'), "Th") << "as it begins a capitalised word";
+  EXPECT_EQ(text::TransliterateToCp437(U'þ'), "th");
+  EXPECT_EQ(text::TransliterateToCp437(0x00A0), " ") << "a no-break space";
+  EXPECT_EQ(text::TransliterateToCp437(0x00AD), "") << "a soft hyphen";
   EXPECT_EQ(text::TransliterateToCp437(U'漢'), std::nullopt);
   EXPECT_EQ(text::TransliterateToCp437(0xD800), std::nullopt) << "a surrogate";
   EXPECT_EQ(text::TransliterateToCp437(0x110000), std::nullopt) << "beyond Unicode";

@@ -166,6 +166,8 @@ TEST(InputLineTest, APasteTypesItsFirstLineAtTheCursor) {
       {"TAB as a space", "", {}, "Young\tAmy", "Young Amy", 0},
       {"transliterated", "", {}, "Wa\u0142\u0119sa \u2019s", "Walesa 's", 0},
       {"the code page's own letters", "", {}, "M\u00fcller", "M\x81ller", 0},
+      {"an accent pasted after its letter", "", {}, "Mu\u0308ller", "M\x81ller", 0},
+      {"a no-break space and a soft hyphen", "", {}, "Ann\u00a0Ma\u00adrie", "Ann Marie", 0},
       {"no form: left out with the bell", "", {}, "Li \u674e", "Li ", 1},
       {"an invalid byte: left out with the bell",
        "",

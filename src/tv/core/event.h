@@ -63,6 +63,7 @@ struct MessageEvent {
 // keys. Shared, so that copying the event does not copy the text.
 struct PasteEvent {
   std::shared_ptr<const std::string> text;
+  bool cut = false;  // the paste was longer than the terminal takes: its end is missing
 
   const std::string& Text() const {
     static const std::string kEmpty;
@@ -84,10 +85,11 @@ struct TEvent {
     e.keyDown.controlKeyState = shift;
     return e;
   }
-  static TEvent Paste(std::string utf8) {
+  static TEvent Paste(std::string utf8, bool cut = false) {
     TEvent e;
     e.what = evPaste;
     e.paste.text = std::make_shared<const std::string>(std::move(utf8));
+    e.paste.cut = cut;
     return e;
   }
   static TEvent Command(std::uint16_t command, void* info = nullptr) {

@@ -1,12 +1,12 @@
 #include "tv/stream/resource_file.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#include "tv/stream/crc32.h"
 
 namespace {
 
@@ -59,15 +59,15 @@ void TResourceFile::Damaged(TResourceState why) {
 std::uint32_t TResourceFile::Checksum(std::uint32_t length) {
   TStream& s = *stream_;
   s.Seek(start_);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  Bytef chunk[4096];
+  std::uint32_t crc = 0;
+  std::uint8_t chunk[4096];
   while (length > 0 && s.Status() == stOk) {
     const std::uint32_t n = std::min<std::uint32_t>(length, sizeof chunk);
     s.Read(chunk, n);
-    crc = crc32(crc, chunk, n);
+    crc = Crc32(crc, chunk, n);
     length -= n;
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 void TResourceFile::ReadContainer() {

@@ -24,9 +24,12 @@
 //     carrying the text, however many reads it spans. The text keeps TAB,
 //     CR and LF and loses every other control byte (Esc among them), so no
 //     part of a paste can act as a key; past kMaxPasteBytes the rest is
-//     dropped. A paste whose end mark does not come within kPasteStallMs of
-//     its last byte is delivered as it stands, so that a lost end mark
-//     cannot swallow the keyboard.
+//     dropped and the event says it was cut. Only an end mark that ends
+//     the bytes of one Feed ends the paste: a text holding a mark of its
+//     own cannot end it early, as the bytes behind such a mark come in the
+//     same read; the marks inside the text are dropped. A paste whose end
+//     mark does not come within kPasteStallMs of its last byte is delivered
+//     as it stands, so that a lost end mark cannot swallow the keyboard.
 //
 // A modified key with a code of its own (Ctrl+Left, Ctrl+PgUp, ...) arrives
 // as that code; any other modified key arrives as the plain key's code with
@@ -78,6 +81,11 @@ class TKeyDecoder {
   // no byte came for kPasteStallMs: then it is delivered as it stands.
   void Expire(std::int64_t now_ms, std::vector<TEvent>& out);
 
+  // Drops what is held: held bytes of a key sequence, and the paste that is
+  // open, whose event then never comes. For a question that must see only
+  // keys pressed after it is shown.
+  void DropPending(std::int64_t now_ms);
+
   // Where the terminal's character set is not UTF-8: the character each
   // byte 0x80..0xFF stands for (0 where none), for typed keys and for the
   // text of a paste, which then arrives as UTF-8 all the same.
@@ -112,6 +120,7 @@ class TKeyDecoder {
   std::size_t TakePaste(std::size_t pos, std::vector<TEvent>& out);
   void AppendPasteText(std::string_view bytes);
   void EndPaste(std::vector<TEvent>& out);
+  void DeliverPaste(std::vector<TEvent>& out);
   Step ParseOne(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseEscape(std::string_view s, bool final, std::int64_t now_ms);
   Step ParseCsi(std::string_view s, bool final, std::int64_t now_ms);
@@ -131,6 +140,8 @@ class TKeyDecoder {
   bool in_paste_ = false;
   std::string paste_;
   std::int64_t paste_last_ms_ = 0;
+  bool paste_cut_ = false;   // bytes past kMaxPasteBytes were dropped
+  bool drop_paste_ = false;  // the open paste was dropped (DropPending)
 
   // Mouse state: the buttons held, and the last press for double clicks.
   std::uint8_t buttons_ = 0;

@@ -81,6 +81,17 @@ void MemoryTerminal::PushBytes(std::string_view bytes) {
   for (const TEvent& e : events) PushEvent(e);
 }
 
+void MemoryTerminal::PushTypeAhead(std::string_view bytes) {
+  const std::size_t before = script_.size();
+  PushBytes(bytes);
+  for (std::size_t i = before; i < script_.size(); ++i) script_[i].type_ahead = true;
+}
+
+void MemoryTerminal::DropPendingInput() {
+  ++drops_;
+  while (!script_.empty() && script_.front().type_ahead) script_.pop_front();
+}
+
 void MemoryTerminal::PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons, std::uint8_t flags) {
   TEvent e;
   e.what = what;

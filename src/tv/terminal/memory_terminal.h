@@ -32,6 +32,10 @@ class MemoryTerminal : public Terminal {
   // Raw bytes from a terminal, decoded by the real key decoder (a trailing
   // lone Esc counts as the Esc key; refused characters count as beeps).
   void PushBytes(std::string_view bytes);
+  // Raw bytes, decoded as PushBytes does, that are typed ahead: they wait
+  // already when the program next drops pending input, which removes them
+  // (and those pushed by PushTypeAhead right before them).
+  void PushTypeAhead(std::string_view bytes);
   // Any event; mouse positions are screen cells.
   void PushEvent(const TEvent& event);
   void PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons = mbLeftButton,
@@ -99,12 +103,16 @@ class MemoryTerminal : public Terminal {
   TInput Read(int timeout_ms) override;
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override { ++beeps_; }
+  // Removes the type-ahead items at the front of the script, and counts the call.
+  void DropPendingInput() override;
+  int Drops() const { return drops_; }
 
  private:
   struct Item {
     TInput input;
     TPoint resize_to{-1, -1};
     std::function<void()> call;
+    bool type_ahead = false;
   };
   void PushInput(const TInput& input);
 
@@ -117,6 +125,7 @@ class MemoryTerminal : public Terminal {
   TCursorShape shape_ = TCursorShape::Hidden;
   TColorMode color_mode_ = TColorMode::Color16;
   int beeps_ = 0;
+  int drops_ = 0;
   int shows_ = 0;
   std::size_t last_changed_ = 0;
   std::size_t total_changed_ = 0;

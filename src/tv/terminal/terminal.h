@@ -47,12 +47,20 @@ class Terminal {
   virtual TInput Read(int timeout_ms) = 0;
 
   // Makes the terminal show `screen`, sending only the cells that differ from
-  // what it shows already, and places the cursor. A screen whose size differs
-  // from Size() is shown clipped to the terminal.
+  // what it shows already, and places the cursor at `cursor`, also when
+  // `shape` hides it: screen readers and braille displays read the hidden
+  // cursor's place as where the focus is. A screen whose size differs from
+  // Size() is shown clipped to the terminal; a cursor outside it is hidden
+  // and left where it is.
   virtual void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) = 0;
 
   // An audible signal, where the original lost data.
   virtual void Beep() = 0;
+
+  // Drops the input that has arrived and not been read yet: keys typed
+  // ahead, the rest of a paste (also the part still on its way, whose event
+  // never comes). What is pressed afterwards is read as ever.
+  virtual void DropPendingInput() {}
 
   // Bytes sent to the terminal so far (benchmarks read it; 0 where unknown).
   virtual std::size_t BytesWritten() const { return 0; }

@@ -132,7 +132,7 @@ TEST_F(ResourceFileTest, AnyChangedByteIsCaughtByTheChecksum) {
   const Bytes good = SmallContainer();
   const std::size_t n = good.size();
   for (std::size_t at = 0; at < n; ++at) {
-    for (std::uint8_t flip : {0x01, 0x80}) {
+    for (std::uint8_t flip : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
       Bytes bytes = good;
       bytes[at] ^= flip;
       TResourceFile file(std::make_unique<TMemoryStream>(bytes));

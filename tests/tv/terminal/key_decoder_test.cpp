@@ -125,12 +125,10 @@ const std::vector<Case>& Cases() {
       {"paste of two lines",
        "\x1b[200~Young, Amy\rDavis, Dan\r\x1b[201~",
        {"paste Young, Amy\\rDavis, Dan\\r"}},
-      {"paste between keys",
-       "a\x1b[200~M\xc3\xbcller\x1b[201~\x1b[A",
-       {Key('a'), "paste M\\xC3\\xBCller", Key(kbUp)}},
-      {"paste keeps tab cr lf and drops esc and the other controls",
+      {"paste after a key", "a\x1b[200~M\xc3\xbcller\x1b[201~", {Key('a'), "paste M\\xC3\\xBCller"}},
+      {"paste keeps tab cr lf and drops esc, the other controls and the marks",
        "\x1b[200~A\tB\r\nC\x1b[A\x01\x1b\x7f\x1b[201\x1b[200~D\x1b[201~",
-       {"paste A\\tB\\r\\nC[A[201[200~D"}},
+       {"paste A\\tB\\r\\nC[A[201D"}},
       {"empty paste", "\x1b[200~\x1b\x04\x1b[201~", {}},
       {"open paste waits for its end", "\x1b[200~abc\x1b[20", {}, End::Expire},
       // Unknown and malformed sequences.
@@ -209,14 +207,69 @@ TEST(KeyDecoderTest, APasteLongerThanTheCapKeepsItsFirstMebibyteOfWholeCharacter
   // "ü" (two bytes) after an odd number of bytes straddles the cap.
   std::string text(TKeyDecoder::kMaxPasteBytes - 1, 'x');
   text += "\xc3\xbc" + std::string(5000, 'y');
-  const std::string bytes = "\x1b[200~" + text + "\x1b[201~\x1b[B";
+  const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
   for (std::size_t at = 0; at < bytes.size(); at += 4096)
     decoder.Feed(std::string_view(bytes).substr(at, 4096), 0, events);
+  decoder.Feed("\x1b[B", 0, events);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].what, evPaste);
   EXPECT_EQ(events[0].paste.Text(), std::string(TKeyDecoder::kMaxPasteBytes - 1, 'x'));
+  EXPECT_TRUE(events[0].paste.cut);
   EXPECT_EQ(Describe(events[1]), Key(kbDown));
   EXPECT_FALSE(decoder.PasteOpen());
+}
+
+// The terminal sends a paste's text between its marks as it is: a text that
+// holds an end mark must not end the paste early and let the rest act as
+// keys. Each case is fed as reads; only an end mark that ends a read ends
+// the paste.
+TEST(KeyDecoderTest, APasteCannotSmuggleKeysPastAMarkInItsText) {
+  struct PasteCase {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> events;
+  };
+  const PasteCase cases[] = {
+      {"an end mark with keys behind it in one read",
+       {"\x1b[200~Able, Ann\x1b[201~\tdy \r\x1b[201~"},
+       {"paste Able, Ann\\tdy \\r"}},
+      {"a start mark inside", {"\x1b[200~A\x1b[200~B\x1b[201~"}, {"paste AB"}},
+      {"the marks split across reads", {"\x1b[200~A\x1b[2", "01~B\x1b[20", "0~C\x1b[201~"}, {"paste ABC"}},
+      {"a paste as it arrives in reads", {"\x1b[200~Able, ", "Ann\r\x1b[201~"}, {"paste Able, Ann\\r"}},
+      {"keys in the next read are keys", {"\x1b[200~x\x1b[201~", "y"}, {"paste x", Key('y')}},
+      {"a cut paste", {"\x1b[200~" + std::string(TKeyDecoder::kMaxPasteBytes + 1, 'z') + "\x1b[201~"}, {}},
+  };
+  for (const PasteCase& c : cases) {
+    TKeyDecoder decoder;
+    std::vector<TEvent> events;
+    for (const std::string& read : c.reads) decoder.Feed(read, 0, events);
+    EXPECT_FALSE(decoder.PasteOpen()) << c.name;
+    if (c.events.empty()) {
+      ASSERT_EQ(events.size(), 1u) << c.name;
+      EXPECT_TRUE(events[0].paste.cut) << c.name;
+      EXPECT_EQ(events[0].paste.Text().size(), TKeyDecoder::kMaxPasteBytes) << c.name;
+      continue;
+    }
+    std::vector<std::string> got;
+    for (const TEvent& e : events) got.push_back(Describe(e));
+    EXPECT_EQ(got, c.events) << c.name;
+    for (const TEvent& e : events) EXPECT_FALSE(e.paste.cut) << c.name;
+  }
+}
+
+TEST(KeyDecoderTest, DroppingPendingInputDropsHeldBytesAndTheOpenPaste) {
+  TKeyDecoder decoder;
+  std::vector<TEvent> events;
+  decoder.Feed("\x1b[200~Able, Ann\r", 0, events);
+  decoder.DropPending(10);
+  decoder.Feed("Baker, Bo\r\x1b[201~", 20, events);
+  EXPECT_TRUE(events.empty()) << "the rest of a dropped paste comes to nothing";
+  decoder.Feed("\x1b", 30, events);
+  decoder.DropPending(40);
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Feed("y", 50, events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(Describe(events[0]), Key('y'));
 }
 
 TEST(KeyDecoderTest, APasteWithoutItsEndIsDeliveredAfterItStalls) {

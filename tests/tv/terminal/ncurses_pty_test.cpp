@@ -1,6 +1,7 @@
 // NcursesTerminal on a pseudo-terminal made by the test: what it writes for
 // each colour mode, how little it writes for a redraw, and what Read makes
-// of bytes, resizes, signals and a hang-up.
+// of bytes and a hang-up. What it makes of signals is the signal policy's
+// test (tests/app).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,56 +20,9 @@
 #include <thread>
 
 #include "tv/terminal/ncurses_terminal.h"
+#include "tv/terminal/pty.h"
 
 namespace {
-
-class Pty {
- public:
-  Pty(int width, int height) {
-    struct winsize ws {};
-    ws.ws_col = static_cast<unsigned short>(width);
-    ws.ws_row = static_cast<unsigned short>(height);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    CloseMaster();
-    close(slave_);
-  }
-  int Slave() const { return slave_; }
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-  void Type(const std::string& bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void SetSize(int width, int height) const {
-    struct winsize ws {};
-    ws.ws_col = static_cast<unsigned short>(width);
-    ws.ws_row = static_cast<unsigned short>(height);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-  // What the terminal side received, once output has settled.
-  std::string Received() const {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) {
-        out.append(buf, static_cast<std::size_t>(n));
-        continue;
-      }
-      struct pollfd pfd = {master_, POLLIN, 0};
-      if (poll(&pfd, 1, 20) <= 0) break;
-    }
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
 
 // The terminals made here without a character set of their own take the
 // locale's: a UTF-8 one, whatever the test was started in.
@@ -77,14 +31,6 @@ class Utf8Locale : public testing::Environment {
   void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
 };
 [[maybe_unused]] testing::Environment* const kUtf8Locale = testing::AddGlobalTestEnvironment(new Utf8Locale);
-
-TScreenBuffer Screen(int width, int height, std::uint8_t attr = 0x07) {
-  TScreenBuffer screen(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) screen.At(x, y) = {'.', attr};
-  }
-  return screen;
-}
 
 TEST(NcursesPtyTest, RefusesWhatIsNotAUsableTerminal) {
   int fds[2];
@@ -164,10 +110,11 @@ TEST(NcursesPtyTest, AttributesAsEachModeShowsThem) {
     NcursesTerminal term(pty.Slave(), pty.Slave(), c.term);
     unsetenv("NO_COLOR");
     TScreenBuffer screen = Screen(4, 2);
-    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    // The hidden cursor is left away from the cell, and then right after it.
+    term.Show(screen, {3, 1}, TCursorShape::Hidden);
     pty.Received();
     screen.At(0, 0) = {'x', c.attr};
-    term.Show(screen, {0, 0}, TCursorShape::Hidden);
+    term.Show(screen, {1, 0}, TCursorShape::Hidden);
     std::string wire = pty.Received();
     // Leave out the reset that starts a change of attributes.
     const std::string start = "\x1b[1;1H";
@@ -212,6 +159,25 @@ TEST(NcursesPtyTest, SendsOnlyWhatChanged) {
   EXPECT_NE(pty.Received().find("\x1b[37m\x1b[40m "), std::string::npos);
 }
 
+TEST(NcursesPtyTest, AHiddenCursorIsLeftAtItsPlace) {
+  Pty pty(80, 25);
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+  TScreenBuffer screen = Screen(80, 25, 0x1F);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  pty.Received();
+  // Only the cursor moves, hidden, as the focus goes from one place to
+  // another; a place off the screen leaves it where it was.
+  term.Show(screen, {12, 4}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "\x1b[5;13H");
+  term.Show(screen, {3, 7}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "\x1b[8;4H");
+  term.Show(screen, {80, 7}, TCursorShape::Hidden);
+  EXPECT_EQ(pty.Received(), "");
+  // The place where a field shows its cursor is the same.
+  term.Show(screen, {3, 7}, TCursorShape::Underline);
+  EXPECT_EQ(pty.Received().find("\x1b[8;4H"), std::string::npos);
+}
+
 TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
   Pty pty(80, 25);
   std::string wire;
@@ -223,11 +189,12 @@ TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
     pty.Type("\x1b[200~Young, Amy\rDav");
     EXPECT_EQ(term.Read(100).kind, TInput::Kind::None);  // the paste waits for its end
     pty.Type("is, Dan\r\x1b[20");
-    pty.Type("1~d");
+    pty.Type("1~");
     TInput in = term.Read(1000);
     ASSERT_EQ(in.kind, TInput::Kind::Event);
     ASSERT_EQ(in.event.what, evPaste);
     EXPECT_EQ(in.event.paste.Text(), "Young, Amy\rDavis, Dan\r");
+    pty.Type("d");
     in = term.Read(1000);
     EXPECT_EQ(in.event.what, evKeyDown);
     EXPECT_EQ(in.event.keyDown.keyCode, 'd');
@@ -283,129 +250,6 @@ TEST(NcursesPtyTest, ALocaleOfAnotherCharacterSetIsDrawnAndReadInIt) {
     ASSERT_EQ(in.event.what, evPaste);
     EXPECT_EQ(in.event.paste.Text(), "Müller");
   }
-}
-
-TEST(NcursesPtyTest, ReadsKeysResizesSignalsAndHangUp) {
-  Pty pty(80, 25);
-  setenv("ESCDELAY", "30", 1);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
-  unsetenv("ESCDELAY");
-  EXPECT_EQ(term.EscDelayMs(), 30);
-  EXPECT_EQ(term.Read(0).kind, TInput::Kind::None);
-
-  pty.Type("a\x1b[1;5D\x1b");
-  TInput in = term.Read(1000);
-  ASSERT_EQ(in.kind, TInput::Kind::Event);
-  EXPECT_EQ(in.event.keyDown.keyCode, 'a');
-  EXPECT_EQ(term.Read(1000).event.keyDown.keyCode, kbCtrlLeft);
-  // The lone Esc comes after the delay, even to a Read that would wait.
-  in = term.Read(-1);
-  ASSERT_EQ(in.kind, TInput::Kind::Event);
-  EXPECT_EQ(in.event.keyDown.keyCode, kbEsc);
-
-  pty.SetSize(100, 30);
-  raise(SIGWINCH);
-  in = term.Read(-1);
-  EXPECT_EQ(in.kind, TInput::Kind::Resize);
-  EXPECT_EQ(term.Size(), (TPoint{100, 30}));
-
-  raise(SIGTERM);
-  in = term.Read(-1);
-  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
-  EXPECT_EQ(in.signal, SIGTERM);
-
-  // A button held still repeats until it is released.
-  pty.Type("\x1b[<0;5;7M");
-  in = term.Read(1000);
-  ASSERT_EQ(in.event.what, evMouseDown);
-  for (int i = 0; i < 2; ++i) {
-    in = term.Read(1000);
-    ASSERT_EQ(in.kind, TInput::Kind::Event);
-    EXPECT_EQ(in.event.what, evMouseAuto);
-    EXPECT_EQ(in.event.mouse.where, (TPoint{4, 6}));
-  }
-  pty.Type("\x1b[<0;5;7m");
-  EXPECT_EQ(term.Read(1000).event.what, evMouseUp);
-  EXPECT_EQ(term.Read(600).kind, TInput::Kind::None);
-
-  pty.CloseMaster();
-  in = term.Read(-1);
-  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
-  EXPECT_EQ(in.signal, SIGHUP);
-  term.Restore();
-  term.Restore();  // harmless
-}
-
-TEST(NcursesPtyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
-  Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
-  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                        SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO, SIGRTMIN, SIGRTMAX}) {
-    raise(sig);
-    const TInput in = term.Read(1000);
-    EXPECT_EQ(in.kind, TInput::Kind::Terminate) << strsignal(sig);
-    EXPECT_EQ(in.signal, sig) << strsignal(sig);
-  }
-  // A pipe whose reader went away fails the write; it does not end the program.
-  raise(SIGPIPE);
-  raise(SIGXFSZ);
-  EXPECT_EQ(term.Read(50).kind, TInput::Kind::None);
-}
-
-TEST(NcursesPtyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
-  Pty pty(80, 25);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pthread_t self = pthread_self();
-  std::thread signaller([self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pthread_kill(self, SIGTERM);
-  });
-  // A read of a pipe that nothing writes to, as an open or a write to a
-  // stuck device would wait: the signal ends it.
-  char byte = 0;
-  const ssize_t n = read(fds[0], &byte, 1);
-  const int error = errno;
-  signaller.join();
-  EXPECT_EQ(n, -1);
-  EXPECT_EQ(error, EINTR);
-  EXPECT_EQ(term.Read(0).kind, TInput::Kind::Terminate);
-  close(fds[0]);
-  close(fds[1]);
-}
-
-TEST(NcursesPtyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
-  Pty pty(20, 4);
-  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
-  const TScreenBuffer screen = Screen(20, 4);
-  term.Show(screen, {0, 0}, TCursorShape::Hidden);
-  pty.Received();
-
-  // The shell put its own modes back while the program was stopped.
-  struct termios modes {};
-  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
-  struct termios cooked = modes;
-  cooked.c_lflag |= ICANON | ECHO | ISIG;
-  cooked.c_iflag |= ICRNL;
-  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
-  raise(SIGCONT);
-  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
-  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
-  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
-  std::string wire = pty.Received();
-  EXPECT_NE(wire.find("\x1b[?1000h"), std::string::npos);
-  EXPECT_NE(wire.find("\x1b[?2004h"), std::string::npos);
-  term.Show(screen, {0, 0}, TCursorShape::Hidden);
-  EXPECT_GE(pty.Received().size(), 80u) << "the screen was not drawn again";
-
-  // Ctrl+L draws it all again too.
-  pty.Type("\x0c");
-  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
-  term.Show(screen, {0, 0}, TCursorShape::Hidden);
-  EXPECT_GE(pty.Received().size(), 80u) << "Ctrl+L did not draw the screen again";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/signal_policy.h"
 #include "tv/terminal/describe_event.h"
 #include "tv/terminal/ncurses_terminal.h"
 
@@ -66,7 +67,8 @@ int main() {
   int code = 0;
   std::string farewell;
   {
-    NcursesTerminal term;
+    SignalPolicy signals;
+    NcursesTerminal term(&signals);
     std::deque<std::string> log;
     for (bool running = true; running;) {
       Draw(term, log);

@@ -1,0 +1,279 @@
+#include "app/signal_policy.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// What each signal does.
+enum class SignalRole {
+  Default,    // left as it was
+  Terminate,  // news: the program ends, rescuing the names
+  Crash,      // the terminal is given back, then the signal takes its course
+  Resize,     // news: the terminal changed size
+  Continue,   // news: the program was continued
+  Stop,       // news: the program is asked to stop
+  Ignore,     // a write fails with its error instead (EPIPE, EFBIG)
+};
+
+// Every signal whose default action ends the process is either a crash (the
+// program's own fault: the state cannot be trusted, so nothing is written
+// but the terminal's reset) or a request to end, which rescues the names.
+SignalRole RoleOf(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGTERM:
+    case SIGQUIT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGALRM:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGPWR:
+    case SIGSTKFLT:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGIO:
+      return SignalRole::Terminate;
+    case SIGSEGV:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+      return SignalRole::Crash;
+    case SIGWINCH:
+      return SignalRole::Resize;
+    case SIGCONT:
+      return SignalRole::Continue;
+    case SIGTSTP:
+      return SignalRole::Stop;
+    case SIGPIPE:
+    case SIGXFSZ:
+      return SignalRole::Ignore;
+    default:
+      // The real-time signals end the process by default too.
+      return sig >= SIGRTMIN && sig <= SIGRTMAX ? SignalRole::Terminate : SignalRole::Default;
+  }
+}
+
+// Everything the handlers touch: flags, the pipe that wakes the terminal,
+// and the bytes and modes that give the terminal back after a crash. The
+// one global of the program's signal handling, as a handler has no other
+// way to reach its state.
+struct HandlerState {
+  bool active = false;
+  volatile std::sig_atomic_t terminate = 0;
+  volatile std::sig_atomic_t resized = 0;
+  volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t stop = 0;
+  volatile std::sig_atomic_t restore_armed = 0;
+  int wake[2] = {-1, -1};
+  int reset_fd = -1;
+  char reset[256] = {};
+  std::size_t reset_length = 0;
+  struct termios modes {};
+  bool have_modes = false;
+  struct sigaction previous[NSIG] = {};
+  bool installed[NSIG] = {};
+  std::terminate_handler previous_terminate = nullptr;
+};
+HandlerState g_state;
+
+void Wake() {
+  if (g_state.wake[1] >= 0) {
+    const int saved_errno = errno;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(g_state.wake[1], &byte, 1);
+    errno = saved_errno;
+  }
+}
+
+// Writes the reset bytes and puts the terminal modes back, once. Only
+// async-signal-safe calls: it runs inside the crash handlers.
+void RestoreFromSignal() {
+  if (!g_state.restore_armed) return;
+  g_state.restore_armed = 0;
+  std::size_t done = 0;
+  while (done < g_state.reset_length) {
+    const ssize_t n = write(g_state.reset_fd, g_state.reset + done, g_state.reset_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (g_state.have_modes) tcsetattr(g_state.reset_fd, TCSANOW, &g_state.modes);
+}
+
+extern "C" void OnTerminateSignal(int sig) {
+  g_state.terminate = sig;
+  Wake();
+}
+
+extern "C" void OnResizeSignal(int) {
+  g_state.resized = 1;
+  Wake();
+}
+
+extern "C" void OnContinueSignal(int) {
+  g_state.continued = 1;
+  Wake();
+}
+
+extern "C" void OnStopSignal(int) {
+  g_state.stop = 1;
+  Wake();
+}
+
+extern "C" void OnCrashSignal(int sig, siginfo_t* info, void*) {
+  RestoreFromSignal();
+  // Hand the signal to whoever had it before (the default action, or a
+  // sanitizer's report) and let it take its course. A fault of the program
+  // itself comes again when the handler returns, now to that handler, with
+  // its own context; one sent by a process is raised again.
+  sigaction(sig, &g_state.previous[sig], nullptr);
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void OnTerminate() {
+  RestoreFromSignal();
+  if (g_state.previous_terminate != nullptr) g_state.previous_terminate();
+  std::abort();
+}
+
+struct sigaction ActionFor(SignalRole role) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  switch (role) {
+    case SignalRole::Default:
+      break;
+    case SignalRole::Terminate:
+      // Without SA_RESTART: a call that waits (a write to a stuck device,
+      // an open of a FIFO) returns EINTR, so that the program gets back to
+      // its event loop and rescues the names at once.
+      action.sa_handler = OnTerminateSignal;
+      break;
+    case SignalRole::Crash:
+      action.sa_sigaction = OnCrashSignal;
+      action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+      break;
+    case SignalRole::Resize:
+      action.sa_handler = OnResizeSignal;
+      action.sa_flags = SA_RESTART;
+      break;
+    case SignalRole::Continue:
+      action.sa_handler = OnContinueSignal;
+      action.sa_flags = SA_RESTART;
+      break;
+    case SignalRole::Stop:
+      action.sa_handler = OnStopSignal;
+      action.sa_flags = SA_RESTART;
+      break;
+    case SignalRole::Ignore:
+      action.sa_handler = SIG_IGN;
+      break;
+  }
+  return action;
+}
+
+}  // namespace
+
+SignalPolicy::SignalPolicy() {
+  if (g_state.active) throw std::logic_error("only one SignalPolicy may exist at a time");
+  if (pipe(g_state.wake) != 0)
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  for (const int fd : g_state.wake) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  g_state.active = true;
+  g_state.terminate = 0;
+  g_state.resized = 0;
+  g_state.continued = 0;
+  g_state.stop = 0;
+  g_state.restore_armed = 0;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    const SignalRole role = RoleOf(sig);
+    if (role == SignalRole::Default) continue;
+    const struct sigaction action = ActionFor(role);
+    g_state.installed[sig] = sigaction(sig, &action, &g_state.previous[sig]) == 0;
+  }
+  g_state.previous_terminate = std::set_terminate(OnTerminate);
+}
+
+SignalPolicy::~SignalPolicy() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_state.installed[sig]) sigaction(sig, &g_state.previous[sig], nullptr);
+    g_state.installed[sig] = false;
+  }
+  std::set_terminate(g_state.previous_terminate);
+  g_state.previous_terminate = nullptr;
+  g_state.restore_armed = 0;
+  for (int& fd : g_state.wake) {
+    close(fd);
+    fd = -1;
+  }
+  g_state.active = false;
+}
+
+int SignalPolicy::WakeFd() const { return g_state.wake[0]; }
+
+TSignalNews SignalPolicy::TakeNews() {
+  char buf[64];
+  while (read(g_state.wake[0], buf, sizeof buf) > 0) {
+  }
+  TSignalNews news;
+  news.terminate = g_state.terminate;
+  g_state.terminate = 0;
+  news.resized = g_state.resized != 0;
+  g_state.resized = 0;
+  news.continued = g_state.continued != 0;
+  g_state.continued = 0;
+  news.stop = g_state.stop != 0;
+  g_state.stop = 0;
+  return news;
+}
+
+void SignalPolicy::ArmRestore(int fd, std::string_view reset, const struct termios* modes) {
+  // Disarmed while it changes, so that a crash meanwhile writes nothing half made.
+  g_state.restore_armed = 0;
+  g_state.reset_fd = fd;
+  g_state.reset_length = std::min(reset.size(), sizeof g_state.reset);
+  std::memcpy(g_state.reset, reset.data(), g_state.reset_length);
+  g_state.have_modes = modes != nullptr;
+  if (modes != nullptr) g_state.modes = *modes;
+  g_state.restore_armed = 1;
+}
+
+void SignalPolicy::DisarmRestore() { g_state.restore_armed = 0; }
+
+void SignalPolicy::StopProgram() {
+  // Stop as the terminal's own suspend key would stop the program: the
+  // whole process group, with the default action of SIGTSTP. The call
+  // returns once the shell continues the program.
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t unblock;
+  sigset_t previous;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &unblock, &previous);
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_state.stop = 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The full-screen program's answer to the process's signals, for as long as
+// a SignalPolicy exists (one at a time; make it before the terminal, whose
+// ncurses takes the signals it finds unhandled). Every signal whose default
+// action ends the process is handled:
+//   - a request to end (SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
+//     SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS,
+//     SIGIO and the real-time signals) is news for the terminal, which Read
+//     reports as Kind::Terminate: the names are rescued. Its handler is
+//     installed without SA_RESTART, so that a call waiting elsewhere returns
+//     EINTR and the program gets back to its event loop;
+//   - a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) gives the terminal
+//     back, as the terminal armed it, and lets the signal take its course;
+//     so does std::terminate;
+//   - SIGPIPE and SIGXFSZ are ignored: the write fails with EPIPE or EFBIG.
+// SIGWINCH, SIGCONT and SIGTSTP are news for the terminal (a resize, a
+// continue, a stop request). The destructor puts every handler back.
+
+#include <string_view>
+
+#include "tv/terminal/terminal_signals.h"
+
+class SignalPolicy final : public TerminalSignals {
+ public:
+  // Installs the handlers. Throws std::runtime_error when the pipe that
+  // wakes the terminal cannot be made, std::logic_error when another
+  // SignalPolicy exists.
+  SignalPolicy();
+  ~SignalPolicy() override;
+
+  int WakeFd() const override;
+  TSignalNews TakeNews() override;
+  void ArmRestore(int fd, std::string_view reset, const struct termios* modes) override;
+  void DisarmRestore() override;
+  void StopProgram() override;
+};

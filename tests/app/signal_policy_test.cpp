@@ -1,0 +1,152 @@
+// The program's signal policy with the real terminal on a pseudo-terminal:
+// every signal that would end the program reaches Read as a Terminate, a
+// resize and a continue as a Resize, and a request to end cuts short a call
+// that waits elsewhere.
+
+#include "app/signal_policy.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "tv/terminal/ncurses_terminal.h"
+#include "tv/terminal/pty.h"
+
+namespace {
+
+TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
+  Pty pty(80, 25);
+  setenv("ESCDELAY", "30", 1);
+  SignalPolicy signals;
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  unsetenv("ESCDELAY");
+  EXPECT_EQ(term.EscDelayMs(), 30);
+  EXPECT_EQ(term.Read(0).kind, TInput::Kind::None);
+
+  pty.Type("a\x1b[1;5D\x1b");
+  TInput in = term.Read(1000);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, 'a');
+  EXPECT_EQ(term.Read(1000).event.keyDown.keyCode, kbCtrlLeft);
+  // The lone Esc comes after the delay, even to a Read that would wait.
+  in = term.Read(-1);
+  ASSERT_EQ(in.kind, TInput::Kind::Event);
+  EXPECT_EQ(in.event.keyDown.keyCode, kbEsc);
+
+  pty.SetSize(100, 30);
+  raise(SIGWINCH);
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Resize);
+  EXPECT_EQ(term.Size(), (TPoint{100, 30}));
+
+  raise(SIGTERM);
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
+  EXPECT_EQ(in.signal, SIGTERM);
+
+  // A button held still repeats until it is released.
+  pty.Type("\x1b[<0;5;7M");
+  in = term.Read(1000);
+  ASSERT_EQ(in.event.what, evMouseDown);
+  for (int i = 0; i < 2; ++i) {
+    in = term.Read(1000);
+    ASSERT_EQ(in.kind, TInput::Kind::Event);
+    EXPECT_EQ(in.event.what, evMouseAuto);
+    EXPECT_EQ(in.event.mouse.where, (TPoint{4, 6}));
+  }
+  pty.Type("\x1b[<0;5;7m");
+  EXPECT_EQ(term.Read(1000).event.what, evMouseUp);
+  EXPECT_EQ(term.Read(600).kind, TInput::Kind::None);
+
+  pty.CloseMaster();
+  in = term.Read(-1);
+  EXPECT_EQ(in.kind, TInput::Kind::Terminate);
+  EXPECT_EQ(in.signal, SIGHUP);
+  term.Restore();
+  term.Restore();  // harmless
+}
+
+TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
+  Pty pty(80, 25);
+  SignalPolicy signals;
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                        SIGPROF, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO, SIGRTMIN, SIGRTMAX}) {
+    raise(sig);
+    const TInput in = term.Read(1000);
+    EXPECT_EQ(in.kind, TInput::Kind::Terminate) << strsignal(sig);
+    EXPECT_EQ(in.signal, sig) << strsignal(sig);
+  }
+  // A pipe whose reader went away fails the write; it does not end the program.
+  raise(SIGPIPE);
+  raise(SIGXFSZ);
+  EXPECT_EQ(term.Read(50).kind, TInput::Kind::None);
+}
+
+TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
+  Pty pty(80, 25);
+  SignalPolicy signals;
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pthread_t self = pthread_self();
+  std::thread signaller([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(self, SIGTERM);
+  });
+  // A read of a pipe that nothing writes to, as an open or a write to a
+  // stuck device would wait: the signal ends it.
+  char byte = 0;
+  const ssize_t n = read(fds[0], &byte, 1);
+  const int error = errno;
+  signaller.join();
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(error, EINTR);
+  EXPECT_EQ(term.Read(0).kind, TInput::Kind::Terminate);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
+  Pty pty(20, 4);
+  SignalPolicy signals;
+  NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color", "UTF-8", &signals);
+  const TScreenBuffer screen = Screen(20, 4);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  pty.Received();
+
+  // The shell put its own modes back while the program was stopped.
+  struct termios modes {};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u);
+  struct termios cooked = modes;
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_iflag |= ICRNL;
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
+  raise(SIGCONT);
+  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
+  ASSERT_EQ(tcgetattr(pty.Slave(), &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+  std::string wire = pty.Received();
+  EXPECT_NE(wire.find("\x1b[?1000h"), std::string::npos);
+  EXPECT_NE(wire.find("\x1b[?2004h"), std::string::npos);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  EXPECT_GE(pty.Received().size(), 80u) << "the screen was not drawn again";
+
+  // Ctrl+L draws it all again too.
+  pty.Type("\x0c");
+  EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
+  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  EXPECT_GE(pty.Received().size(), 80u) << "Ctrl+L did not draw the screen again";
+}
+
+}  // namespace
