@@ -287,6 +287,128 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   EXPECT_EQ(o.err, std::string("rollkit: ROSTER is missing\n") + kUsage);
 }
 
+// The import names its reading before its summary, lists on standard
+// error each name it stored otherwise than the file has it or skipped, and
+// a dry run lists the names it would add.
+TEST_F(CommandsTest, ImportTellsItsReadingAndEveryNameItChangedOrSkipped) {
+  WriteBytes(dir_ / "p3.csv",
+             "Biology P3,,\r\n"
+             "Student Name,Email,Role\r\n"
+             "Ann Able,ann@school.example,Student\r\n"
+             "\xC5\x81ucja Wa\xC5\x82\xC4\x99sa,lw@school.example,Student\r\n"
+             "\"Cole, Cy\",cy@school.example,Student\r\n"
+             "Mary Smith,ms@school.example,Teacher\r\n"
+             "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E,wxm@school.example,Student\r\n"
+             "Test Student,,Student\r\n"
+             "\"Bartholomew-Featherstonehaugh, Maximilian\",bf@school.example,Student\r\n"
+             "Ann Able,ann@school.example,Student\r\n");
+  Outcome o = Rollkit("import --dry-run p3.csv period3");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(
+      o.out,
+      "p3.csv: UTF-8, comma-separated, header on row 2, column 'Student Name' (1), names without a comma "
+      "read as First Last (surname first when in capitals), rows 3-10, left out: role 'Teacher', a test "
+      "student\n"
+      "Able, Ann\n"
+      "Walesa, Lucja\n"
+      "Cole, Cy\n"
+      "Bartholomew-Featherstonehaugh,\n"
+      "period3.RST: 4 names added, 2 skipped (1 already on the roster, 1 with characters a roster cannot "
+      "hold), 1 cut to 30 characters; 2 names read as First Last: check them (a dry run: nothing was "
+      "written)\n");
+  EXPECT_EQ(
+      o.err,
+      "p3.csv: row 3: Ann Able -> Able, Ann (read as First Last)\n"
+      "p3.csv: row 4: \xC5\x81ucja Wa\xC5\x82\xC4\x99sa -> Walesa, Lucja (read as First Last, "
+      "transliterated)\n"
+      "p3.csv: row 6: left out: role 'Teacher'\n"
+      "p3.csv: row 7: \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E: skipped, no Latin letters: type the name in by "
+      "hand\n"
+      "p3.csv: row 8: left out: a test student\n"
+      "p3.csv: row 9: Bartholomew-Featherstonehaugh, Maximilian -> Bartholomew-Featherstonehaugh, (cut to 30 "
+      "characters)\n"
+      "p3.csv: row 10: Ann Able: skipped, already on the roster\n");
+  EXPECT_FALSE(fs::exists(dir_ / "period3.RST"));
+  // The import itself stores what the dry run listed.
+  ASSERT_EQ(Rollkit("import p3.csv period3").code, 0);
+  EXPECT_EQ(Rollkit("export period3").out,
+            "Able, Ann\nBartholomew-Featherstonehaugh,\nCole, Cy\nWalesa, Lucja\n");
+
+  // Past the limit, the rows are counted on one line.
+  std::string big = "Last Name,First Name\n";
+  for (int i = 0; i < 10000; ++i) big += "Pupil" + std::to_string(10000 + i) + ",Ann\n";
+  WriteBytes(dir_ / "big.csv", big);
+  o = Rollkit("import --dry-run big.csv big");
+  EXPECT_EQ(o.err, "big.csv: rows 102-10001: 9,900 names past the 100-name limit\n");
+  EXPECT_EQ(LastLine(o.out),
+            "big.RST: 100 names added, 9900 skipped (9900 past the 100-name limit) (a dry run: nothing was "
+            "written)");
+}
+
+TEST_F(CommandsTest, TheTeacherSteersTheReadingAndAFileWithoutNamesMakesNoRoster) {
+  WriteBytes(dir_ / "de.csv",
+             "Klasse 5b;;\r\nID;Familienname;Rufname\r\n1;Wa\xB3\xEA"
+             "sa;\xA3ucja\r\n2;Ott;Lia\r\n");  // Windows-1250
+  struct Case {
+    std::string args;
+    int code;
+    std::string out;  // the first line of standard output
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--encoding windows-1250 de.csv p", 0,
+       "de.csv: windows-1250, semicolon-separated, header on row 2, columns 'Familienname' + 'Rufname' (2, "
+       "3), "
+       "rows 3-4",
+       "de.csv: row 3: Wa\xC5\x82\xC4\x99sa, \xC5\x81ucja -> Walesa, Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --header-row 0 --last 2 --first=3 de.csv p", 0,
+       "de.csv: windows-1250, semicolon-separated, no header: column 2 as the last name, column 3 as the "
+       "first "
+       "name, rows 1-4",
+       "de.csv: row 3: Wa\xC5\x82\xC4\x99sa, \xC5\x81ucja -> Walesa, Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --separator , de.csv p", 0,
+       "de.csv: windows-1250, one name a line, no header, rows 1-4",
+       "de.csv: row 3: 1;Wa\xC5\x82\xC4\x99sa;\xC5\x81ucja -> 1;Walesa;Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --last Nachname --first Rufname de.csv p", 1, "",
+       "rollkit: de.csv: no column 'Nachname' (columns: 1 'ID', 2 'Familienname', 3 'Rufname')\n"},
+      {"--encoding no-such-code de.csv p", 1, "", ""},
+      {"--name-order sideways de.csv p", 2, "",
+       "rollkit: unknown name order sideways (last-first or first-last)\n"},
+      {"--separator x de.csv p", 2, "", "rollkit: unknown separator x (',', ';', tab or '|')\n"},
+      {"--header-row -1 de.csv p", 2, "", "rollkit: --header-row takes a row number, or 0 for none: -1\n"},
+      {"--name 2 --last 1 de.csv p", 2, "", "rollkit: --name takes no --last or --first\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "p.RST");
+    Outcome o = Rollkit("import --dry-run " + c.args);
+    EXPECT_EQ(o.code, c.code) << c.args;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), c.out) << c.args;
+    if (c.code == 2) {
+      EXPECT_EQ(o.err, c.err + kUsage) << c.args;
+    } else if (!c.err.empty()) {
+      EXPECT_EQ(o.err, c.err) << c.args;
+    } else {
+      EXPECT_EQ(o.err.rfind("rollkit: de.csv: ", 0), 0u) << o.err;
+    }
+  }
+
+  // A file that gives no name, or whose quote is never closed, makes no
+  // roster and leaves an existing one as it was.
+  WriteBytes(dir_ / "logins.csv", "Username,Email\naable,aable@school.example\n");
+  WriteBytes(dir_ / "open.csv", "Last Name,First Name\nAble,Ann\n\"Baker,Bo\nCole,Cy\n");
+  WriteBytes(dir_ / "empty.csv", "");
+  Outcome o = Rollkit("import logins.csv p");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "rollkit: logins.csv: no names found (columns: 1 'Username', 2 'Email')\n");
+  EXPECT_EQ(o.out, "");
+  o = Rollkit("import open.csv p");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "rollkit: open.csv: line 3: a quote is not closed\n");
+  o = Rollkit("import empty.csv p");
+  EXPECT_EQ(o.err, "rollkit: empty.csv: no names found (columns: none)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "p.RST"));
+}
+
 TEST_F(CommandsTest, ReplacingAndPipes) {
   WriteBytes(dir_ / "p1.csv", kClass);
   ASSERT_EQ(LastLine(Rollkit("import --dry-run p1.csv period1").out),

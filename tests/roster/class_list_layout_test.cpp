@@ -138,6 +138,25 @@ TEST(ClassListLayouts, EachKindOfExportGivesItsNamesAndTellsItsReading) {
        "(4, 5), "
        "rows 2-3, of 2 pairs of name columns the one whose names a roster can hold",
        {"Yamada, Taro", "Sato, Hanako"}},
+      {"polish_semicolon_1250.csv",
+       "Windows-1250, semicolon-separated, header on row 1, columns 'Nazwisko' + 'Imi\u0119' (2, 3), rows "
+       "2-5",
+       {"Wa\u0142\u0119sa, \u0141ucja", "\u017b\u00f3\u0142kiewski, Stanis\u0142aw",
+        "Szcz\u0119sna, Ma\u0142gorzata", "Kowalczyk, Jakub"}},
+      {"turkish_semicolon_1254.csv",
+       "Windows-1254, semicolon-separated, header on row 1, columns 'Soyad\u0131' + 'Ad\u0131' (4, 3), rows "
+       "2-5",
+       {"Y\u0131lmaz, Ay\u015fe", "\u00d6zt\u00fcrk, \u00c7a\u011fr\u0131", "\u015eahin, \u0130brahim",
+        "Do\u011fan, G\u00fcl\u015fen"}},
+      {"mac_roman_cr.csv",
+       "Mac Roman, comma-separated, header on row 1, columns 'Last Name' + 'First Name' (1, 2), rows 2-4",
+       {"M\u00fcller, J\u00fcrgen", "Fran\u00e7oise, Zo\u00eb", "\u00c5ngstr\u00f6m, \u00c5sa"}},
+      {"shift_jis_romanised.csv",
+       "Shift_JIS, comma-separated, header on row 1, columns 'Family Name (Latin)' + 'Given Name "
+       "(romanized)' (4, "
+       "5), rows 2-4, of 2 pairs of name columns the one whose names a roster can hold",
+       {"Yamada, Taro", "Sato, Hanako", "Suzuki, Ichiro"}},
+      {"mixed_utf8_1252.csv", "line 3: not UTF-8 text: byte 0xE4 is not part of a character", {}},
       {"unclosed_quote.csv", "line 3: a quote is not closed", {}},
   };
   for (const Case& c : cases) {
@@ -381,7 +400,7 @@ TEST(ClassListImport, EveryNameStoredOtherwiseOrSkippedIsTold) {
   EXPECT_EQ(
       DescribeImport(imported),
       "3 names added, 3 skipped (1 already on the roster, 2 with characters a roster cannot hold), 1 cut to "
-      "30 characters; 2 names read as First Last: check them");
+      "30 characters; 1 name read as First Last: check it");
 }
 
 TEST(ClassListImport, RowsPastTheLimitAreCountedAndThoseOnTheRosterToldAsSuch) {

@@ -823,7 +823,6 @@ ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& ta
     std::string stored;
     told.outcome = AddStudentName(document, name.name, &stored);
     result.tally.Count(told.outcome);
-    if (name.reading != NameReading::AsWritten) ++result.read_first_last;
     if (told.outcome == AddNameOutcome::RosterFull) {
       if (result.past_limit_first_row == 0) result.past_limit_first_row = number;
       result.past_limit_last_row = number;
@@ -833,6 +832,7 @@ ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& ta
     const bool added =
         told.outcome == AddNameOutcome::Added || told.outcome == AddNameOutcome::AddedShortened;
     if (added) {
+      if (name.reading != NameReading::AsWritten) ++result.read_first_last;
       told.stored = text::Cp437ToUtf8(stored);
       result.added.push_back(told.stored);
       std::string_view source = name.name;

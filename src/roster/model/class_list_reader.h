@@ -169,7 +169,7 @@ struct ClassListImport {
   // but those past the 100-name limit, which are only counted below.
   std::vector<ImportedName> told;
   std::vector<std::string> added;  // the names added, in the roster's form, UTF-8, in row order
-  int read_first_last = 0;         // names read as "First Last" (or surname first)
+  int read_first_last = 0;         // names added that were read as "First Last" (or surname first)
   int past_limit_first_row = 0;    // the row numbers of the first and the last
   int past_limit_last_row = 0;     // name past the limit; 0 for none
 };
