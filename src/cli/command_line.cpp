@@ -15,9 +15,11 @@
 #include "print/roster_sheet.h"
 #include "roster/model/add_name.h"
 #include "roster/model/class_list.h"
+#include "roster/model/class_list_reader.h"
 #include "roster/model/file_names.h"
 #include "roster/model/names_text.h"
 #include "roster/model/roster_document.h"
+#include "sheet/workbook.h"
 #include "text/cp437.h"
 
 const char* const kUsage =
@@ -155,9 +157,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   std::size_t start = 1;
   if (first == "import") {
     command.action = Action::Import;
-    options = {{"--dry-run", false},  {"--dos", false},       {"--encoding", true},
-               {"--separator", true}, {"--header-row", true}, {"--last", true},
-               {"--first", true},     {"--name", true},       {"--name-order", true}};
+    options = {{"--dry-run", false},   {"--dos", false}, {"--encoding", true}, {"--separator", true},
+               {"--header-row", true}, {"--last", true}, {"--first", true},    {"--name", true},
+               {"--name-order", true}, {"--sheet", true}};
   } else if (first == "export") {
     command.action = Action::Export;
     options = {{"--dos", false}, {"--force", false}};
@@ -237,7 +239,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
         return UsageError("unknown name order " + std::string(*value) + " (last-first or first-last)");
       }
     }
-    if (name == "--sheet") {
+    if (name == "--sheet" && command.action == Action::Import) {
+      if (value->empty()) return UsageError("option --sheet needs a value");
+      command.workbook_sheet = std::string(*value);
+    } else if (name == "--sheet") {
       command.sheet = SheetNamed(*value);
       if (!command.sheet)
         return UsageError("unknown sheet " + std::string(*value) + " (list, entry or attendance)");
@@ -481,13 +486,40 @@ class Command {
   }
 
   // A class list read as far as its names: decoded, split into rows and
-  // columns, its header and columns found.
+  // columns (or a workbook's sheet read into them), its header and columns
+  // found.
   struct ClassListSource {
     std::string name;  // as messages name it
     DecodedClassList decoded;
     SplitClassList split;
+    std::string sheet_name;  // the sheet read, for a workbook
     ClassListReading reading;
   };
+
+  // A workbook's sheet as the reader's table: the text of its text cells;
+  // numbers, dates and the like are no part of a name and stay empty, so
+  // that a column of them never counts as one of names.
+  static ClassTable TableOfSheet(const sheet::SheetRows& sheet) {
+    ClassTable table;
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      table.StartRow(static_cast<int>(r + 1));
+      for (const sheet::Cell& cell : sheet.rows[r])
+        table.AddCell(cell.kind == sheet::CellKind::Text ? std::string_view(cell.text) : std::string_view());
+    }
+    return table;
+  }
+
+  // Reads a workbook's sheet into `source`; on failure says why.
+  bool ReadWorkbookSource(ClassListSource& source, std::string_view bytes) {
+    if (line_.dos || !line_.encoding.empty() || line_.separator) {
+      return Fail(source.name, "a workbook: --dos, --encoding and --separator are for text files") == 0;
+    }
+    const sheet::SheetRows sheet = sheet::ReadWorkbook(bytes, line_.workbook_sheet);
+    if (!sheet.Ok()) return Fail(source.name, sheet.error) == 0;
+    source.sheet_name = sheet.sheet_name;
+    source.split.table = TableOfSheet(sheet);
+    return true;
+  }
 
   // Reads the class list `line_.source` into `source`; on failure says why
   // and gives false.
@@ -496,11 +528,17 @@ class Command {
     std::string bytes;
     std::string reason;
     if (!ReadSource(line_.source, bytes, reason)) return Fail(source.name, reason) == 0;
-    source.decoded =
-        line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
-    if (!source.decoded.Ok()) return Fail(source.name, source.decoded.error) == 0;
-    source.split = SplitClassListText(source.decoded.utf8, line_.separator);
-    if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+    if (!line_.dos && sheet::LooksLikeWorkbook(bytes)) {
+      if (!ReadWorkbookSource(source, bytes)) return false;
+    } else {
+      if (!line_.workbook_sheet.empty())
+        return Fail(source.name, "--sheet is for workbooks: not a workbook") == 0;
+      source.decoded =
+          line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
+      if (!source.decoded.Ok()) return Fail(source.name, source.decoded.error) == 0;
+      source.split = SplitClassListText(source.decoded.utf8, line_.separator);
+      if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+    }
     source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);
     if (!source.reading.Ok()) return Fail(source.name, source.reading.error) == 0;
     // A list that gives no name at all is no class list: nothing is made.
@@ -598,9 +636,11 @@ class Command {
       Warn(line_.roster, saved);
     }
     // The reading line, the names a dry run would add, the summary last.
-    std::string out = EscapeControlBytes(source.name + ": " + source.decoded.encoding + ", " +
-                                         DescribeLayout(&source.split, source.reading)) +
-                      "\n";
+    const std::string read_as =
+        source.sheet_name.empty()
+            ? source.decoded.encoding + ", " + DescribeLayout(&source.split, source.reading)
+            : "sheet '" + source.sheet_name + "', " + DescribeLayout(nullptr, source.reading);
+    std::string out = EscapeControlBytes(source.name + ": " + read_as) + "\n";
     if (line_.dry_run) {
       for (const std::string& name : imported.added) out += EscapeControlBytes(name) + "\n";
     }

@@ -45,6 +45,7 @@ struct CommandLine {
   ClassListOptions reading;
   std::optional<char> separator;  // --separator
   std::string encoding;           // --encoding: an iconv name; empty to detect it
+  std::string workbook_sheet;     // --sheet of an import: the workbook's sheet; empty for the first
   std::string error;
 };
 

@@ -409,6 +409,50 @@ TEST_F(CommandsTest, TheTeacherSteersTheReadingAndAFileWithoutNamesMakesNoRoster
   EXPECT_FALSE(fs::exists(dir_ / "p.RST"));
 }
 
+// A workbook's first sheet (or the one named) goes through the same reader;
+// a workbook that cannot be read is one line.
+TEST_F(CommandsTest, WorkbooksSavedByASpreadsheetProgramAreReadLikeTextFiles) {
+  const std::string fixtures = std::string(ROLLKIT_FIXTURES) + "/class_lists/";
+  const std::string names =
+      "Able, Ann\nM\xC3\xBCller, J\xC3\xBCrgen\nN\xC3\xAD Bhriain, Siobh\xC3\xA1n\nvan  der "
+      "Berg\nOverg\xC3\xA5rd, "
+      "\xC3\x85se\n";
+  for (const char* file : {"class_list.xlsx", "class_list.ods"}) {
+    Outcome o = Rollkit("import --dry-run " + fixtures + file + " p");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out,
+              fixtures + file +
+                  ": sheet 'Roster', header on row 2, columns 'Last Name' + 'First Name' (1, 2), rows 3-7\n" +
+                  names + "p.RST: 5 names added (a dry run: nothing was written)\n");
+    EXPECT_EQ(o.err, fixtures + file +
+                         ": row 7: \xC3\x98verg\xC3\xA5rd, \xC3\x85se -> Overg\xC3\xA5rd, \xC3\x85se "
+                         "(transliterated)\n");
+  }
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"damaged.xlsx",
+       "damaged.xlsx: the workbook is damaged: it is not a whole zip archive (cut short, or not a zip "
+       "at all)"},
+      {"encrypted.xlsx", "encrypted.xlsx: the workbook is encrypted (save it without a password)"},
+      {"encrypted.ods", "encrypted.ods: the workbook is encrypted (save it without a password)"},
+      {"--sheet Marks class_list.ods",
+       "class_list.ods: no sheet named \"Marks\"; the sheets are: \"Roster\", \"Notes\""},
+      {"--encoding latin1 class_list.xlsx",
+       "class_list.xlsx: a workbook: --dos, --encoding and --separator are for text files"},
+      {"--sheet Roster unclosed_quote.csv", "unclosed_quote.csv: --sheet is for workbooks: not a workbook"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Rollkit("import " + c.args.substr(0, c.args.rfind(' ') + 1) + fixtures +
+                        c.args.substr(c.args.rfind(' ') + 1) + " p");
+    EXPECT_EQ(o.code, 1) << c.args;
+    EXPECT_EQ(o.err, "rollkit: " + fixtures + c.err + "\n") << c.args;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "p.RST"));
+}
+
 TEST_F(CommandsTest, ReplacingAndPipes) {
   WriteBytes(dir_ / "p1.csv", kClass);
   ASSERT_EQ(LastLine(Rollkit("import --dry-run p1.csv period1").out),

@@ -1,0 +1,42 @@
+#pragma once
+
+// The two workbook formats behind ReadWorkbook, and what they share: the
+// parse of one XML part of the archive, and the choice of the sheet.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/workbook.h"
+#include "sheet/xml_parser.h"
+#include "sheet/zip_archive.h"
+
+namespace sheet {
+
+// The phrase for a damaged workbook, to which the reason is added.
+inline constexpr std::string_view kDamaged = "the workbook is damaged: ";
+inline constexpr std::string_view kEncrypted = "the workbook is encrypted (save it without a password)";
+
+// Parses the archive's entry `index`, named `name`, through `handler` as it
+// unpacks. Returns the failure as the whole phrase (the handler's own, the
+// archive's, or XML that is not well-formed), empty on success.
+std::string ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
+                      XmlHandler& handler);
+
+// The sheet `wanted` names among `names` (as ReadWorkbook tells), or the
+// first when `wanted` is empty; nothing when there is none.
+std::optional<std::size_t> ChooseSheet(const std::vector<std::string>& names, std::string_view wanted);
+
+// `no sheet named "X"; the sheets are: "A", "B"`, with control characters
+// in the names shown as '?', since the message goes to a terminal.
+std::string NoSuchSheet(std::string_view wanted, const std::vector<std::string>& names);
+
+// An Office Open XML workbook: its package holds _rels/.rels.
+SheetRows ReadXlsx(const ZipArchive& archive, std::string_view wanted);
+
+// An OpenDocument spreadsheet: its package holds content.xml.
+SheetRows ReadOds(const ZipArchive& archive, std::string_view wanted);
+
+}  // namespace sheet

@@ -1,0 +1,126 @@
+#include "sheet/workbook.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "sheet/formats.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr std::string_view kZipMagic = "PK\x03\x04";
+constexpr std::string_view kOle2Magic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// The name of the stream an encrypted Office Open XML workbook keeps its
+// package in, as the compound file's directory spells it (UTF-16LE).
+const std::string kEncryptedPackage = [] {
+  std::string name;
+  for (char c : std::string_view("EncryptedPackage")) {
+    name += c;
+    name += '\0';
+  }
+  return name;
+}();
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// A name as the message shows it: the C0 and C1 control characters and DEL
+// as '?', so that a name out of a file cannot drive the terminal.
+std::string Shown(std::string_view name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '?';
+    } else if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      shown += '?';
+      ++i;
+    } else {
+      shown += name[i];
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
+                      XmlHandler& handler) {
+  std::string error;
+  const std::unique_ptr<XmlParser> parser = XmlParser::Create(handler, error);
+  if (parser == nullptr) return error;
+  bool parsed = true;
+  error = archive.Read(index, [&](std::string_view piece) {
+    parsed = parser->Feed(piece, false);
+    return parsed;
+  });
+  if (!error.empty()) return error;
+  if (parsed) parsed = parser->Feed({}, true);
+  if (parsed) return {};
+  if (parser->HandlerFailed()) return handler.Failure();
+  if (parser->DeclaredDocumentType()) return std::string(kDamaged) + name + " declares a document type";
+  return std::string(kDamaged) + name + " is not well-formed XML (" + parser->XmlError() + ")";
+}
+
+std::optional<std::size_t> ChooseSheet(const std::vector<std::string>& names, std::string_view wanted) {
+  if (names.empty()) return std::nullopt;
+  if (wanted.empty()) return 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) return i;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (EqualIgnoringAsciiCase(names[i], wanted)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string NoSuchSheet(std::string_view wanted, const std::vector<std::string>& names) {
+  std::string message = "no sheet named \"" + Shown(wanted) + "\"; the sheets are: ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += '"';
+    message += Shown(names[i]);
+    message += '"';
+  }
+  return message;
+}
+
+bool LooksLikeWorkbook(std::string_view bytes) {
+  return bytes.substr(0, kZipMagic.size()) == kZipMagic || bytes.substr(0, kOle2Magic.size()) == kOle2Magic;
+}
+
+SheetRows ReadWorkbook(std::string_view bytes, std::string_view sheet_name) {
+  SheetRows result;
+  if (bytes.substr(0, kOle2Magic.size()) == kOle2Magic) {
+    // A compound file: an encrypted workbook keeps its package in a stream
+    // of that name; without one it is a workbook of the older binary format.
+    if (bytes.find(kEncryptedPackage) != std::string_view::npos) {
+      result.error = kEncrypted;
+    } else {
+      result.error =
+          "the workbook is in the binary format of older spreadsheet programs (.xls): save it as .xlsx or "
+          ".ods";
+    }
+    return result;
+  }
+  std::string error;
+  const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(bytes, error);
+  if (archive == nullptr) {
+    result.error = std::move(error);
+    return result;
+  }
+  if (archive->Locate("content.xml")) return ReadOds(*archive, sheet_name);
+  if (archive->Locate("_rels/.rels")) return ReadXlsx(*archive, sheet_name);
+  result.error = std::string(kDamaged) + "it is a zip archive without a spreadsheet in it";
+  return result;
+}
+
+}  // namespace sheet
