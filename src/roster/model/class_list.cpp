@@ -1,7 +1,5 @@
 #include "roster/model/class_list.h"
 
-#include <csv.h>
-
 #include <cstdint>
 #include <cstring>
 #include <new>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "roster/model/name_vocabulary.h"
 #include "roster/model/person_name.h"
@@ -80,6 +81,8 @@ bool HasLatinLetter(std::string_view text) {
 }
 
 bool Holdable(std::string_view text) { return !text.empty() && text::ToCp437(text).refused == 0; }
+
+bool IsDigit(std::string_view cell) { return !cell.empty() && cell[0] >= '0' && cell[0] <= '9'; }
 
 // A section title of a report: "2. Participants", "3) Activities".
 bool IsSectionTitle(std::string_view cell) {
@@ -446,29 +449,41 @@ class LayoutReader {
   // The folded text of the row's name cells, for the rows that are no
   // student; long names are skipped unread.
   bool IsNonStudentRow(int row, std::string& why) const {
-    std::string joined;
-    for (int c : {parts_.prefix, parts_.last, parts_.whole, parts_.first}) {
-      if (c < 0) continue;
-      joined.append(table_.Cell(row, c));
-      if (joined.size() > 32) return false;
-    }
-    if (reading_.plain_list) joined = table_.Cell(row, 0);
-    if (joined.size() > 32) return false;
-    std::string key = FoldedKey(joined);
-    if (!IsNonStudentKey(key)) {
+    // The name cells one after the other, as a key folds them: "Student"
+    // and "Test" in two columns are "studenttest".
+    auto cell = [&](int c) { return c >= 0 ? table_.Cell(row, c) : std::string_view(); };
+    std::string_view found;
+    if (reading_.plain_list) {
+      found = table_.Cell(row, 0);
+      if (!IsNonStudentText({found})) return false;
+    } else if (IsNonStudentText(
+                   {cell(parts_.prefix), cell(parts_.last), cell(parts_.whole), cell(parts_.first)})) {
+      std::string joined;
+      for (int c : {parts_.prefix, parts_.last, parts_.whole, parts_.first}) {
+        if (cell(c).empty()) continue;
+        if (!joined.empty()) joined += ", ";
+        joined.append(cell(c));
+      }
+      return Describe(joined, why);
+    } else {
       // A gradebook's rows of totals keep the name cells empty and put their
       // title in the first cell.
-      const std::string_view first = table_.Cell(row, 0);
-      if (first.size() > 32 || !IsNonStudentKey(FoldedKey(first))) return false;
-      key = FoldedKey(first);
+      if (parts_.prefix == 0 || parts_.last == 0 || parts_.whole == 0 || parts_.first == 0) return false;
+      found = table_.Cell(row, 0);
+      if (!IsNonStudentText({found})) return false;
     }
+    return Describe(found, why);
+  }
+
+  // Why a row that is no student is left out.
+  static bool Describe(std::string_view text, std::string& why) {
+    const std::string key = FoldedKey(text);
     if (key.find("test") != std::string::npos) {
       why = "a test student";
     } else if (key.find("anonymous") != std::string::npos) {
       why = "an anonymous entry";
     } else {
-      std::string shown(joined.empty() ? table_.Cell(row, 0) : joined);
-      why = Quoted(shown);
+      why = Quoted(text);
     }
     return true;
   }
@@ -489,7 +504,7 @@ class LayoutReader {
         leave_out("a repeated header");
         continue;
       }
-      if (header_ >= 0 && width_ >= 2) {
+      if (header_ >= 0 && width_ >= 2 && IsDigit(table_.Cell(r, 0))) {
         int filled = 0, at = -1;
         for (int c = 0; c < table_.CellCount(r); ++c) {
           if (!table_.Cell(r, c).empty()) {
@@ -615,7 +630,11 @@ ClassListName BuildClassListName(const ClassTable& table, const ClassListReading
   return out;
 }
 
-std::string_view NameLead(const ClassTable& table, const ClassListReading& reading, int row) {
+namespace {
+
+// The cell a row's name begins with, as far as it can be told without
+// building the name; empty when it cannot (a name to be turned round).
+std::string_view LeadCell(const ClassTable& table, const ClassListReading& reading, int row) {
   std::string_view cell;
   if (reading.plain_list) {
     for (int c = 0; c < table.CellCount(row) && cell.empty(); ++c) cell = table.Cell(row, c);
@@ -630,12 +649,27 @@ std::string_view NameLead(const ClassTable& table, const ClassListReading& readi
       if (c >= 0 && !(cell = table.Cell(row, c)).empty()) break;
     }
   }
+  return cell;
+}
+
+// Up to the first blank and at most a name's length: what every form of a
+// name that begins with `text` begins with too.
+std::string_view FirstWordOf(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && end < static_cast<std::size_t>(kMaxNameLength)) ++end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string_view NameLead(const ClassTable& table, const ClassListReading& reading, int row) {
+  const std::string_view cell = LeadCell(table, reading, row);
   // Printable ASCII stays what it is in the roster's form, up to a blank
-  // (blanks may be joined) and but for a letter that a mark after it may
-  // still change.
+  // (blanks may be joined). A word that goes on beyond ASCII gives none:
+  // its letters are to be brought into the code page first.
   std::size_t end = 0;
   while (end < cell.size() && cell[end] > ' ' && cell[end] < 0x7F) ++end;
-  if (end < cell.size() && static_cast<unsigned char>(cell[end]) >= 0x80 && end > 0) --end;
+  if (end < cell.size() && cell[end] != ' ' && end < static_cast<std::size_t>(kMaxNameLength)) return {};
   return cell.substr(0, std::min<std::size_t>(end, kMaxNameLength));
 }
 
@@ -791,23 +825,37 @@ std::vector<std::string> ReadClassListNames(std::string_view utf8, const ClassLi
 ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& table,
                                   const ClassListReading& reading) {
   ClassListImport result;
-  // The names of a full roster, sorted, for the rows past the limit.
+  // Every start of every name of a full roster, for the rows past the
+  // limit; the views are into `held`.
   std::vector<std::string> held;
+  std::unordered_set<std::string_view> starts;
   for (int row : reading.rows) {
     const int number = table.RowNumber(row);
     if (document.Count() >= kMaxStudents) {
       if (held.empty()) {
         const TStringCollection& list = document.StudentList();
         held.assign(list.begin(), list.end());
-        std::sort(held.begin(), held.end());
+        for (const std::string& name : held) {
+          for (std::size_t length = 1; length <= name.size(); ++length)
+            starts.insert(std::string_view(name).substr(0, length));
+        }
       }
       // A name whose start no name on the roster has cannot be on it: it is
-      // counted past the limit without being built.
-      const std::string_view lead = NameLead(table, reading, row);
+      // counted past the limit without being built. A start beyond ASCII
+      // is brought into the code page first, as the Add rules bring the
+      // whole name; one without a form there is built, to be told.
+      std::string_view lead = NameLead(table, reading, row);
+      std::string converted;
+      if (lead.empty()) {
+        const std::string_view cell = LeadCell(table, reading, row);
+        if (!cell.empty()) {
+          text::Cp437Conversion form = text::ToCp437(FirstWordOf(cell));
+          if (form.refused == 0) converted = std::move(form.text);
+          lead = FirstWordOf(converted);
+        }
+      }
       if (!lead.empty()) {
-        auto at = std::lower_bound(held.begin(), held.end(), lead,
-                                   [](const std::string& name, std::string_view key) { return name < key; });
-        if (at == held.end() || at->compare(0, lead.size(), lead) != 0) {
+        if (starts.count(lead) == 0) {
           ++result.tally.roster_full;
           if (result.past_limit_first_row == 0) result.past_limit_first_row = number;
           result.past_limit_last_row = number;

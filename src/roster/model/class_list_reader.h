@@ -129,9 +129,9 @@ struct ClassListName {
 ClassListName BuildClassListName(const ClassTable& table, const ClassListReading& reading, int row);
 
 // The start that every name of the row begins with in the roster's form,
-// as far as it can be told without building the name: the leading
-// printable ASCII of its first cell up to a blank or a letter that may yet
-// change; empty when nothing can be told.
+// as far as it can be told without building the name: the first word of
+// its first cell when that word is printable ASCII; empty when nothing can
+// be told so.
 std::string_view NameLead(const ClassTable& table, const ClassListReading& reading, int row);
 
 // The names of the table's rows, for a caller that wants all of them.

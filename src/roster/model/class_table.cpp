@@ -1,11 +1,9 @@
 #include "roster/model/class_table.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
-#include <new>
 #include <stdexcept>
 
 void ClassTable::StartRow(int number) {
@@ -13,126 +11,147 @@ void ClassTable::StartRow(int number) {
   row_numbers_.push_back(number);
 }
 
+namespace {
+
+// Whether any of the eight bytes of `word` is a control byte (below 0x20,
+// or 0x7F): the bytes below 0x20 borrow when 0x20 is taken from each, and
+// 0x7F becomes 0x80 when 1 is added.
+bool HasControlByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  const std::uint64_t del = ((word ^ (kOnes * 0x7F)) - kOnes) & ~(word ^ (kOnes * 0x7F)) & kHighs;
+  return (below_space | del) != 0;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
+
+}  // namespace
+
 void ClassTable::AddCell(std::string_view text) {
   if (bytes_.size() + text.size() > UINT32_MAX) throw std::length_error("class list too large");
   // A control character has no place in a name (a line break inside a
   // quoted field, a TAB): it becomes a space, and blanks at either end go.
-  std::size_t first = 0;
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
-  while (first < text.size() && blank(text[first])) ++first;
-  std::size_t last = text.size();
-  while (last > first && blank(text[last - 1])) --last;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first < last && IsBlank(*first)) ++first;
+  while (last > first && IsBlank(last[-1])) --last;
   const std::size_t start = bytes_.size();
-  bytes_.append(text.substr(first, last - first));
-  for (std::size_t i = start; i < bytes_.size(); ++i) {
-    if (blank(bytes_[i])) bytes_[i] = ' ';
+  const auto size = static_cast<std::size_t>(last - first);
+  bytes_.append(first, size);
+  // Cells of control bytes are rare: they are looked for eight at a time.
+  char* out = bytes_.data() + start;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out + at, 8);
+    if (HasControlByte(word)) break;
   }
-  cell_ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-}
-
-int ClassTable::CellCount(int row) const {
-  const auto r = static_cast<std::size_t>(row);
-  const std::uint32_t end =
-      r + 1 < row_starts_.size() ? row_starts_[r + 1] : static_cast<std::uint32_t>(cell_ends_.size());
-  return static_cast<int>(end - row_starts_[r]);
-}
-
-std::string_view ClassTable::Cell(int row, int column) const {
-  if (column < 0 || column >= CellCount(row)) return {};
-  const std::size_t index = row_starts_[static_cast<std::size_t>(row)] + static_cast<std::size_t>(column);
-  const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
-  return std::string_view(bytes_).substr(begin, cell_ends_[index] - begin);
+  for (; at < size; ++at)
+    if (IsBlank(out[at])) out[at] = ' ';
+  cell_ends_.push_back(static_cast<std::uint32_t>(start + size));
 }
 
 bool ClassTable::RowIsEmpty(int row) const {
-  for (int c = 0; c < CellCount(row); ++c)
-    if (!Cell(row, c).empty()) return false;
-  return true;
+  // The row's cells are one run of the buffer: empty when it is.
+  const std::size_t first = row_starts_[static_cast<std::size_t>(row)];
+  const std::size_t end = first + static_cast<std::size_t>(CellCount(row));
+  if (first == end) return true;
+  const std::uint32_t begin = first == 0 ? 0 : cell_ends_[first - 1];
+  return cell_ends_[end - 1] == begin;
 }
 
 namespace {
-
-// The parser's states (libcsv keeps them in its own source): a row not yet
-// begun, and a field begun, which inside quotes means the quote is open.
-constexpr int kRowNotBegun = 0;
-constexpr int kFieldBegun = 2;
-
-// Where the parser's fields and row ends go: into the table, each row
-// numbered by the line it begins on.
-struct Sink {
-  ClassTable* table;
-  int line = 0;  // the line being fed
-  int row_line = 0;
-  bool row_open = false;
-  int rows = 0;
-};
-
-void OnField(void* data, std::size_t size, void* sink_pointer) {
-  auto* sink = static_cast<Sink*>(sink_pointer);
-  if (!sink->row_open) {
-    sink->table->StartRow(sink->row_line);
-    sink->row_open = true;
-  }
-  sink->table->AddCell(std::string_view(static_cast<const char*>(data), size));
-}
-
-void OnRowEnd(int, void* sink_pointer) {
-  auto* sink = static_cast<Sink*>(sink_pointer);
-  if (!sink->row_open) sink->table->StartRow(sink->row_line);
-  sink->row_open = false;
-  ++sink->rows;
-}
 
 struct Parsed {
   ClassTable table;
   int unclosed_quote_line = 0;  // the line a quote left open opens on; 0 for none
 };
 
-// Parses `text`, whose first line is line `first_line` of the file, with
-// `separator` (0: none, every line one field), up to `max_rows` rows.
-Parsed Parse(std::string_view text, int first_line, char separator, int max_rows) {
+// Parses `text`, whose first line is line `first_line` of the file, into
+// rows of fields at `separator` (0: none, every line one field), up to
+// `max_lines` lines. RFC 4180 quoting: a field that begins with a quote
+// (after blanks) runs to the quote that closes it, with "" for a quote and
+// line breaks kept; what follows the closing quote before the separator
+// joins the field. A quote anywhere else is a character. The rows are
+// numbered by the line they begin on; an empty line is a row without cells.
+Parsed Parse(std::string_view text, int first_line, char separator, int max_lines) {
   Parsed parsed;
-  Sink sink{&parsed.table};
-  csv_parser parser;
-  // Not strict: a stray quote inside an unquoted field (O"Neil) is kept as a
-  // character instead of failing the file, as spreadsheets read such rows.
-  if (csv_init(&parser, 0) != 0) throw std::bad_alloc();
-  csv_set_delim(&parser, static_cast<unsigned char>(separator));
-  // The lines are fed one at a time, so that each row knows the line it
-  // begins on and an open quote the line it opens on.
-  sink.line = first_line - 1;
-  bool in_quote = false;
-  int quote_line = 0;
-  while (!text.empty() && sink.rows < max_rows) {
-    std::size_t end = text.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      end = text.size();
-    } else {
-      end += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+  ClassTable& table = parsed.table;
+  // The cells hold no more bytes than the text.
+  if (max_lines == INT32_MAX) table.Reserve(text.size(), text.size() / 8);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  int line = first_line;
+  const int last_line = max_lines == INT32_MAX ? INT32_MAX : first_line + max_lines - 1;
+  std::string quoted;  // a quoted field's text, its "" made one quote
+  auto line_end = [](char c) { return c == '\n' || c == '\r'; };
+  // The bytes that end an unquoted field: the separator and the line ends.
+  std::array<bool, 256> ends_field{};
+  ends_field['\n'] = ends_field['\r'] = true;
+  if (separator != 0) ends_field[static_cast<unsigned char>(separator)] = true;
+  auto ends = [&ends_field](char c) { return ends_field[static_cast<unsigned char>(c)]; };
+  // Steps over the line end at `at`, counting the line.
+  auto past_line_end = [&] {
+    if (*at == '\r' && at + 1 < end && at[1] == '\n') ++at;
+    ++at;
+    ++line;
+  };
+  while (at < end && line <= last_line) {
+    table.StartRow(line);
+    if (line_end(*at)) {
+      past_line_end();
+      continue;
     }
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end);
-    ++sink.line;
-    if (parser.pstate == kRowNotBegun) {
-      sink.row_line = sink.line;
-      // An empty line is no row to the parser; it is one to the table.
-      if (line.find_first_not_of("\r\n") == std::string_view::npos) {
-        parsed.table.StartRow(sink.line);
+    // The fields of one row.
+    for (;;) {
+      const char* start = at;
+      while (at < end && (*at == ' ' || *at == '\t') && *at != separator) ++at;
+      if (at < end && *at == '"') {
+        const int opened = line;
+        ++at;
+        quoted.clear();
+        bool closed = false;
+        while (at < end) {
+          const char* run = at;
+          while (at < end && *at != '"' && !line_end(*at)) ++at;
+          quoted.append(run, static_cast<std::size_t>(at - run));
+          if (at == end) break;
+          if (line_end(*at)) {
+            quoted += ' ';
+            past_line_end();
+            continue;
+          }
+          if (at + 1 < end && at[1] == '"') {
+            quoted += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          closed = true;
+          break;
+        }
+        if (!closed) {
+          parsed.unclosed_quote_line = opened;
+          return parsed;
+        }
+        // What stands between the closing quote and the separator.
+        const char* rest = at;
+        while (at < end && !ends(*at)) ++at;
+        quoted.append(rest, static_cast<std::size_t>(at - rest));
+        table.AddCell(quoted);
+      } else {
+        while (at < end && !ends(*at)) ++at;
+        table.AddCell(std::string_view(start, static_cast<std::size_t>(at - start)));
+      }
+      if (at < end && *at == separator && separator != 0) {
+        ++at;
         continue;
       }
+      break;
     }
-    if (csv_parse(&parser, line.data(), line.size(), OnField, OnRowEnd, &sink) != line.size()) {
-      csv_free(&parser);
-      // Without strict mode the parser fails only when it runs out of memory.
-      throw std::bad_alloc();
-    }
-    const bool open = parser.quoted != 0 && parser.pstate == kFieldBegun;
-    if (open && !in_quote) quote_line = sink.line;
-    in_quote = open;
+    if (at < end) past_line_end();
   }
-  if (in_quote && text.empty()) parsed.unclosed_quote_line = quote_line;
-  csv_fini(&parser, OnField, OnRowEnd, &sink);
-  csv_free(&parser);
   return parsed;
 }
 
@@ -147,7 +166,9 @@ bool IsPlainList(std::string_view text) {
 constexpr int kSampleRows = 20;
 
 // How many of the first rows `separator` splits into the same number of
-// fields (the most common number, at least two), and that number.
+// fields (the most common number, at least two), and that number. Only the
+// first lines are read: with the wrong separator a quoted field may seem
+// never to end.
 std::pair<int, int> Consistency(std::string_view text, int first_line, char separator) {
   Parsed sample = Parse(text, first_line, separator, kSampleRows);
   std::map<int, int> rows_with;

@@ -15,6 +15,11 @@
 
 class ClassTable {
  public:
+  // Makes room for cells of `bytes` bytes in all, `cells` of them.
+  void Reserve(std::size_t bytes, std::size_t cells) {
+    bytes_.reserve(bytes);
+    cell_ends_.reserve(cells);
+  }
   // Starts a new row, numbered `number` in its source.
   void StartRow(int number);
   // Adds a cell to the current row (StartRow must have been called): its
@@ -22,9 +27,18 @@ class ClassTable {
   void AddCell(std::string_view text);
 
   int RowCount() const { return static_cast<int>(row_numbers_.size()); }
-  int CellCount(int row) const;
+  int CellCount(int row) const {
+    const auto r = static_cast<std::size_t>(row);
+    const std::size_t end = r + 1 < row_starts_.size() ? row_starts_[r + 1] : cell_ends_.size();
+    return static_cast<int>(end - row_starts_[r]);
+  }
   // The cell, or empty text past the end of the row.
-  std::string_view Cell(int row, int column) const;
+  std::string_view Cell(int row, int column) const {
+    if (column < 0 || column >= CellCount(row)) return {};
+    const std::size_t index = row_starts_[static_cast<std::size_t>(row)] + static_cast<std::size_t>(column);
+    const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
+    return std::string_view(bytes_).substr(begin, cell_ends_[index] - begin);
+  }
   int RowNumber(int row) const { return row_numbers_[static_cast<std::size_t>(row)]; }
   // Whether every cell of the row is empty.
   bool RowIsEmpty(int row) const;

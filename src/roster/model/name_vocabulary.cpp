@@ -375,9 +375,50 @@ HeaderMeaning MeaningOfHeader(std::string_view cell) {
   return meaning;
 }
 
+namespace {
+
+// The longest of kNonStudentKeys.
+constexpr std::size_t kLongestNonStudentKey = 16;
+
+// Folds `text` onto `folded` (of `size` bytes so far) as FoldedKey would,
+// for the ASCII words of kNonStudentKeys: false as soon as it can be no
+// such key (a letter beyond ASCII, more letters than the longest key).
+bool FoldOnto(std::string_view text, char (&folded)[kLongestNonStudentKey], std::size_t& size) {
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (size == kLongestNonStudentKey) return false;
+      folded[size++] = c;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsNonStudentText(std::initializer_list<std::string_view> texts) {
+  // Most names begin with a letter no such key begins with.
+  for (std::string_view text : texts) {
+    if (text.empty()) continue;
+    char c = text[0];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z' && std::string_view("acmopst").find(c) == std::string_view::npos) return false;
+    break;
+  }
+  char folded[kLongestNonStudentKey];
+  std::size_t size = 0;
+  for (std::string_view text : texts)
+    if (!FoldOnto(text, folded, size)) return false;
+  return size >= 4 && IsNonStudentKey(std::string_view(folded, size));
+}
+
 bool IsNonStudentKey(std::string_view key) {
-  for (std::string_view word : kNonStudentKeys)
-    if (key == word) return true;
+  if (key.empty()) return false;
+  for (std::string_view word : kNonStudentKeys) {
+    if (word.size() == key.size() && word[0] == key[0] && word == key) return true;
+  }
   return false;
 }
 

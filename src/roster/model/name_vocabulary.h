@@ -5,6 +5,7 @@
 // Possible", "Test Student"), which values of a role column name a student.
 // The words themselves are one table of data in name_vocabulary.cpp.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ std::string FoldedKey(std::string_view text);
 // a gradebook's "Points Possible", a "Class average" or "Total" row, a
 // platform's test student, an anonymous entry.
 bool IsNonStudentKey(std::string_view key);
+// The same for texts one after the other ("Student", "Test"), folded as
+// FoldedKey folds them, without building the key: for every row of a class
+// list.
+bool IsNonStudentText(std::initializer_list<std::string_view> texts);
 
 // Whether a role or type column's value names a student or a learner (the
 // attendees of a class meeting included); an empty value counts as one.
