@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 void ClassTable::StartRow(int number) {
-  row_starts_.push_back(static_cast<std::uint32_t>(cell_ends_.size()));
+  row_starts_.push_back(static_cast<std::uint32_t>(cells_.size()));
   row_numbers_.push_back(number);
 }
 
@@ -30,35 +30,35 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F
 
 void ClassTable::AddCell(std::string_view text) {
   if (bytes_.size() + text.size() > UINT32_MAX) throw std::length_error("class list too large");
+  const std::size_t start = bytes_.size();
+  bytes_.append(text);
+  AddCellOfText(start, bytes_.size());
+}
+
+void ClassTable::AddCellOfText(std::size_t begin, std::size_t end) {
   // A control character has no place in a name (a line break inside a
   // quoted field, a TAB): it becomes a space, and blanks at either end go.
-  const char* first = text.data();
-  const char* last = first + text.size();
-  while (first < last && IsBlank(*first)) ++first;
-  while (last > first && IsBlank(last[-1])) --last;
-  const std::size_t start = bytes_.size();
-  const auto size = static_cast<std::size_t>(last - first);
-  bytes_.append(first, size);
+  char* const bytes = bytes_.data();
+  while (begin < end && IsBlank(bytes[begin])) ++begin;
+  while (end > begin && IsBlank(bytes[end - 1])) --end;
   // Cells of control bytes are rare: they are looked for eight at a time.
-  char* out = bytes_.data() + start;
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
+  std::size_t at = begin;
+  for (; at + 8 <= end; at += 8) {
     std::uint64_t word;
-    std::memcpy(&word, out + at, 8);
+    std::memcpy(&word, bytes + at, 8);
     if (HasControlByte(word)) break;
   }
-  for (; at < size; ++at)
-    if (IsBlank(out[at])) out[at] = ' ';
-  cell_ends_.push_back(static_cast<std::uint32_t>(start + size));
+  for (; at < end; ++at)
+    if (IsBlank(bytes[at])) bytes[at] = ' ';
+  cells_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
 }
 
 bool ClassTable::RowIsEmpty(int row) const {
-  // The row's cells are one run of the buffer: empty when it is.
   const std::size_t first = row_starts_[static_cast<std::size_t>(row)];
   const std::size_t end = first + static_cast<std::size_t>(CellCount(row));
-  if (first == end) return true;
-  const std::uint32_t begin = first == 0 ? 0 : cell_ends_[first - 1];
-  return cell_ends_[end - 1] == begin;
+  for (std::size_t i = first; i < end; ++i)
+    if (cells_[i].end != cells_[i].begin) return false;
+  return true;
 }
 
 namespace {
@@ -78,13 +78,26 @@ struct Parsed {
 Parsed Parse(std::string_view text, int first_line, char separator, int max_lines) {
   Parsed parsed;
   ClassTable& table = parsed.table;
-  // The cells hold no more bytes than the text.
-  if (max_lines == INT32_MAX) table.Reserve(text.size(), text.size() / 8);
-  const char* at = text.data();
-  const char* const end = at + text.size();
+  // The table keeps the text, and its cells are parts of it: a quoted
+  // field is rewritten in place, its "" made one quote.
+  if (max_lines != INT32_MAX) {
+    std::size_t cut = 0;
+    for (int line = 0; line < max_lines && cut < text.size(); ++line) {
+      const std::size_t next = text.find('\n', cut);
+      cut = next == std::string_view::npos ? text.size() : next + 1;
+    }
+    text = text.substr(0, cut);
+  } else {
+    table.Reserve(text.size() / 8);
+  }
+  if (text.size() > UINT32_MAX) throw std::length_error("class list too large");
+  std::string& bytes = table.Text();
+  bytes.assign(text);
+  char* const base = bytes.data();
+  char* at = base;
+  char* const end = at + bytes.size();
   int line = first_line;
   const int last_line = max_lines == INT32_MAX ? INT32_MAX : first_line + max_lines - 1;
-  std::string quoted;  // a quoted field's text, its "" made one quote
   auto line_end = [](char c) { return c == '\n' || c == '\r'; };
   // The bytes that end an unquoted field: the separator and the line ends.
   std::array<bool, 256> ends_field{};
@@ -97,6 +110,7 @@ Parsed Parse(std::string_view text, int first_line, char separator, int max_line
     ++at;
     ++line;
   };
+  auto offset = [base](const char* p) { return static_cast<std::size_t>(p - base); };
   while (at < end && line <= last_line) {
     table.StartRow(line);
     if (line_end(*at)) {
@@ -105,44 +119,43 @@ Parsed Parse(std::string_view text, int first_line, char separator, int max_line
     }
     // The fields of one row.
     for (;;) {
-      const char* start = at;
+      char* start = at;
       while (at < end && (*at == ' ' || *at == '\t') && *at != separator) ++at;
       if (at < end && *at == '"') {
         const int opened = line;
         ++at;
-        quoted.clear();
+        char* out = start;  // the field's text, written over its source
         bool closed = false;
         while (at < end) {
-          const char* run = at;
-          while (at < end && *at != '"' && !line_end(*at)) ++at;
-          quoted.append(run, static_cast<std::size_t>(at - run));
-          if (at == end) break;
-          if (line_end(*at)) {
-            quoted += ' ';
+          const char c = *at;
+          if (c == '"') {
+            if (at + 1 < end && at[1] == '"') {
+              *out++ = '"';
+              at += 2;
+              continue;
+            }
+            ++at;
+            closed = true;
+            break;
+          }
+          if (line_end(c)) {
+            *out++ = ' ';
             past_line_end();
             continue;
           }
-          if (at + 1 < end && at[1] == '"') {
-            quoted += '"';
-            at += 2;
-            continue;
-          }
+          *out++ = c;
           ++at;
-          closed = true;
-          break;
         }
         if (!closed) {
           parsed.unclosed_quote_line = opened;
           return parsed;
         }
         // What stands between the closing quote and the separator.
-        const char* rest = at;
-        while (at < end && !ends(*at)) ++at;
-        quoted.append(rest, static_cast<std::size_t>(at - rest));
-        table.AddCell(quoted);
+        while (at < end && !ends(*at)) *out++ = *at++;
+        table.AddCellOfText(offset(start), offset(out));
       } else {
         while (at < end && !ends(*at)) ++at;
-        table.AddCell(std::string_view(start, static_cast<std::size_t>(at - start)));
+        table.AddCellOfText(offset(start), offset(at));
       }
       if (at < end && *at == separator && separator != 0) {
         ++at;

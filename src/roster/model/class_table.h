@@ -15,40 +15,46 @@
 
 class ClassTable {
  public:
-  // Makes room for cells of `bytes` bytes in all, `cells` of them.
-  void Reserve(std::size_t bytes, std::size_t cells) {
-    bytes_.reserve(bytes);
-    cell_ends_.reserve(cells);
-  }
   // Starts a new row, numbered `number` in its source.
   void StartRow(int number);
   // Adds a cell to the current row (StartRow must have been called): its
   // control characters become spaces and its outer blanks are trimmed.
   void AddCell(std::string_view text);
 
+  // For a splitter that keeps its text in the table: the text, which it may
+  // rewrite in place, and a cell that is the bytes from `begin` to `end` of
+  // it, trimmed and made free of control characters as AddCell makes them.
+  std::string& Text() { return bytes_; }
+  void AddCellOfText(std::size_t begin, std::size_t end);
+  // Makes room for `cells` cells.
+  void Reserve(std::size_t cells) { cells_.reserve(cells); }
+
   int RowCount() const { return static_cast<int>(row_numbers_.size()); }
   int CellCount(int row) const {
     const auto r = static_cast<std::size_t>(row);
-    const std::size_t end = r + 1 < row_starts_.size() ? row_starts_[r + 1] : cell_ends_.size();
+    const std::size_t end = r + 1 < row_starts_.size() ? row_starts_[r + 1] : cells_.size();
     return static_cast<int>(end - row_starts_[r]);
   }
   // The cell, or empty text past the end of the row.
   std::string_view Cell(int row, int column) const {
     if (column < 0 || column >= CellCount(row)) return {};
-    const std::size_t index = row_starts_[static_cast<std::size_t>(row)] + static_cast<std::size_t>(column);
-    const std::size_t begin = index == 0 ? 0 : cell_ends_[index - 1];
-    return std::string_view(bytes_).substr(begin, cell_ends_[index] - begin);
+    const Span span = cells_[row_starts_[static_cast<std::size_t>(row)] + static_cast<std::size_t>(column)];
+    return std::string_view(bytes_).substr(span.begin, span.end - span.begin);
   }
   int RowNumber(int row) const { return row_numbers_[static_cast<std::size_t>(row)]; }
   // Whether every cell of the row is empty.
   bool RowIsEmpty(int row) const;
 
  private:
-  // All cells' bytes one after the other; a cell ends where the next one
-  // begins. One buffer keeps a table of ten thousand rows to three
-  // allocations.
+  struct Span {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+  // The cells' bytes: the text they were split from, or the cells added
+  // one after the other. One buffer keeps a table of ten thousand rows to
+  // a few allocations.
   std::string bytes_;
-  std::vector<std::uint32_t> cell_ends_;
+  std::vector<Span> cells_;
   std::vector<std::uint32_t> row_starts_;  // the index of each row's first cell
   std::vector<int> row_numbers_;
 };
