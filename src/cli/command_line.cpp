@@ -21,6 +21,7 @@
 #include "roster/model/roster_document.h"
 #include "sheet/workbook.h"
 #include "text/cp437.h"
+#include "text/normalize.h"
 
 const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
@@ -45,20 +46,32 @@ const char* const kHelpText =
     "Commands (no terminal needed):\n"
     "  import SOURCE ROSTER   add the names of a class list to ROSTER, which is\n"
     "                         made when missing. SOURCE is a text file, one name\n"
-    "                         a line, or a CSV, TAB- or semicolon-separated file\n"
-    "                         (\"-\" reads standard input; only regular files are\n"
-    "                         opened, never a named pipe or a device);\n"
-    "                         a header row naming both \"Last name\" (or\n"
-    "                         \"Surname\", \"Family name\") and \"First name\" (or\n"
-    "                         \"Given name\"), or a single \"Name\" column, tells\n"
-    "                         which columns to use; without one the first two\n"
-    "                         columns are the last and the first name. UTF-8,\n"
-    "                         UTF-16 with a byte-order mark or Windows-1252.\n"
+    "                         a line, a comma-, semicolon-, TAB- or |-separated\n"
+    "                         table, or an .xlsx or .ods workbook (\"-\" reads\n"
+    "                         standard input; only regular files are opened,\n"
+    "                         never a named pipe or a device). The header is\n"
+    "                         looked for in the first 10 rows; its words (in\n"
+    "                         many languages) tell the last- and first-name\n"
+    "                         columns or a whole-name column, the legal names\n"
+    "                         winning over the preferred ones; \"First Last\"\n"
+    "                         names are read as \"Last, First\"; rows that are no\n"
+    "                         student (totals, test students, other roles) are\n"
+    "                         left out. The encoding is told by the bytes.\n"
     "                         Each name is trimmed and cut to 30 characters; a\n"
     "                         name already on the roster and names past 100 are\n"
-    "                         skipped.\n"
-    "                         Prints how many names were added and skipped.\n"
-    "    --dry-run            tell what would be added, write nothing\n"
+    "                         skipped. Prints how the file was read, then how\n"
+    "                         many names were added and skipped; standard error\n"
+    "                         lists each name stored otherwise or skipped.\n"
+    "    --dry-run            tell what would be added and list the names,\n"
+    "                         write nothing\n"
+    "    --last COL --first COL  the name columns, by header text or number\n"
+    "    --name COL           the column of whole names\n"
+    "    --name-order last-first|first-last\n"
+    "                         how a whole name without a comma is read\n"
+    "    --header-row N       the header's line (0: no header)\n"
+    "    --separator CHAR     , ; | or tab\n"
+    "    --encoding NAME      SOURCE's encoding, as iconv names it\n"
+    "    --sheet NAME         the workbook's sheet (else the first)\n"
     "    --dos                SOURCE is code page 437 text, such as the program's\n"
     "                         own text export (export --dos)\n"
     "  export ROSTER [OUTPUT] the names, one a line, in UTF-8 with LF line ends,\n"
@@ -92,6 +105,8 @@ const char* const kHelpText =
     "Examples:\n"
     "  rollkit period1                       open period1.RST on the screen\n"
     "  rollkit import period1.csv period1    names of a CSV file into period1.RST\n"
+    "  rollkit import --dry-run --header-row 3 --name 'Student' p1.xlsx p1\n"
+    "                                        what a workbook would give, steered\n"
     "  for f in classes/*.csv; do rollkit import \"$f\" \"${f%.csv}\" || break; done\n"
     "                                        one roster for each CSV file\n"
     "  rollkit export period1 | sort -t, -k2 names sorted by first name\n"
@@ -503,8 +518,10 @@ class Command {
     ClassTable table;
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
       table.StartRow(static_cast<int>(r + 1));
+      // Text read from a file is in normalisation form C before it is read,
+      // as a text file's is.
       for (const sheet::Cell& cell : sheet.rows[r])
-        table.AddCell(cell.kind == sheet::CellKind::Text ? std::string_view(cell.text) : std::string_view());
+        table.AddCell(cell.kind == sheet::CellKind::Text ? text::ToNfc(cell.text) : std::string());
     }
     return table;
   }

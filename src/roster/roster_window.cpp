@@ -7,6 +7,7 @@
 #include "roster/model/class_list_reader.h"
 #include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
+#include "text/normalize.h"
 #include "tv/button.h"
 #include "tv/message_box.h"
 #include "tv/program.h"
@@ -157,7 +158,7 @@ void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
   // that added nothing leaves it as it was.
   // The paste is read as the import reads a file: its header, its columns
   // and the rows that are no student are found the same way.
-  SplitClassList split = SplitClassListText(utf8);
+  SplitClassList split = SplitClassListText(text::ToNfc(utf8));
   if (!split.Ok()) {
     MessageBox("No name was added: " + split.error + ".", mfError | mfOKButton);
     return;

@@ -660,10 +660,8 @@ std::string_view FirstWordOf(std::string_view text) {
   return text.substr(0, end);
 }
 
-}  // namespace
-
-std::string_view NameLead(const ClassTable& table, const ClassListReading& reading, int row) {
-  const std::string_view cell = LeadCell(table, reading, row);
+// The first word of `cell` when it is printable ASCII, else nothing.
+std::string_view AsciiLead(std::string_view cell) {
   // Printable ASCII stays what it is in the roster's form, up to a blank
   // (blanks may be joined). A word that goes on beyond ASCII gives none:
   // its letters are to be brought into the code page first.
@@ -671,6 +669,12 @@ std::string_view NameLead(const ClassTable& table, const ClassListReading& readi
   while (end < cell.size() && cell[end] > ' ' && cell[end] < 0x7F) ++end;
   if (end < cell.size() && cell[end] != ' ' && end < static_cast<std::size_t>(kMaxNameLength)) return {};
   return cell.substr(0, std::min<std::size_t>(end, kMaxNameLength));
+}
+
+}  // namespace
+
+std::string_view NameLead(const ClassTable& table, const ClassListReading& reading, int row) {
+  return AsciiLead(LeadCell(table, reading, row));
 }
 
 std::vector<std::string> ClassListNames(const ClassTable& table, const ClassListReading& reading) {
@@ -844,10 +848,10 @@ ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& ta
       // counted past the limit without being built. A start beyond ASCII
       // is brought into the code page first, as the Add rules bring the
       // whole name; one without a form there is built, to be told.
-      std::string_view lead = NameLead(table, reading, row);
+      const std::string_view cell = LeadCell(table, reading, row);
+      std::string_view lead = AsciiLead(cell);
       std::string converted;
       if (lead.empty()) {
-        const std::string_view cell = LeadCell(table, reading, row);
         if (!cell.empty()) {
           text::Cp437Conversion form = text::ToCp437(FirstWordOf(cell));
           if (form.refused == 0) converted = std::move(form.text);
