@@ -15,8 +15,14 @@ class PasteImportTest : public RollkitE2eTest {};
 
 TEST_F(PasteImportTest, APastedClassListGivesTheNamesOfItsImport) {
   const char* const fixtures[] = {
-      "gradebook.csv",      "sis_lastfirst.csv", "title_block.csv",       "uk_legal_preferred.csv",
-      "rostering_users.csv", "dutch_prefix.csv", "student_name_first_last.csv", "two_row_header.csv",
+      "gradebook.csv",
+      "sis_lastfirst.csv",
+      "title_block.csv",
+      "uk_legal_preferred.csv",
+      "rostering_users.csv",
+      "dutch_prefix.csv",
+      "student_name_first_last.csv",
+      "two_row_header.csv",
   };
   for (const char* fixture : fixtures) {
     SCOPED_TRACE(fixture);

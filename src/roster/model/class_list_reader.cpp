@@ -652,12 +652,22 @@ std::string_view LeadCell(const ClassTable& table, const ClassListReading& readi
   return cell;
 }
 
-// Up to the first blank and at most a name's length: what every form of a
-// name that begins with `text` begins with too.
+// Up to the first blank (a no-break space included, which the Add rules make
+// a blank) and at most a name's length: what every form of a name that
+// begins with `text` begins with too.
 std::string_view FirstWordOf(std::string_view text) {
   std::size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && end < static_cast<std::size_t>(kMaxNameLength)) ++end;
-  return text.substr(0, end);
+  while (end < text.size() && end < static_cast<std::size_t>(kMaxNameLength)) {
+    if (text[end] == ' ') break;
+    if (static_cast<unsigned char>(text[end]) >= 0x80) {
+      const text::Utf8Step step = text::DecodeUtf8(text.substr(end));
+      if (step.status == text::Utf8Step::Status::Ok && text::IsNoBreakSpace(step.ch)) break;
+      end += step.status == text::Utf8Step::Status::Ok ? step.length : 1;
+      continue;
+    }
+    ++end;
+  }
+  return text.substr(0, std::min(end, text.size()));
 }
 
 // The first word of `cell` when it is printable ASCII, else nothing.
