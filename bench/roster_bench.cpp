@@ -125,6 +125,9 @@ void BM_SaveLargestRoster(benchmark::State& state) {
   host::FileCalls& calls = sync ? host::SystemFileCalls() : no_sync;
   const std::string target = dir.File("SAVED.RST");
   window->Document().FileName = target;
+  // The file read is not the one saved to: nothing is known of the target
+  // yet, so the first save has nothing to check it against.
+  window->Document().Identity = host::FileIdentity{};
   for (auto _ : state) {
     if (SaveRoster(window->Document(), m.app->FreeSpace(), calls) != SaveOutcome::Saved)
       return state.SkipWithError("save failed");

@@ -17,6 +17,9 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "roster/open_save.h"
+#include "roster/roster_window.h"
+#include "tv/desktop.h"
 #include "tv/terminal/ncurses_terminal.h"
 
 namespace {
@@ -189,5 +192,52 @@ void BM_PasteToScreen(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PasteToScreen)->Arg(1500)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Keys that arrive together: the program on the pty with the largest roster
+// (16,380 names, 288 pages of the list) open, and 288 Page Down written on
+// the terminal's side in one write, so that they come in one read. "bytes"
+// is what the terminal's side received for them until the output settled,
+// "frames" how often the program showed its screen meanwhile. The program's
+// own event loop runs; a second thread types and counts.
+void BM_ManyKeysInOneRead(benchmark::State& state) {
+  constexpr int kKeys = 288;
+  TempDir dir;
+  const std::string path = dir.File("LARGEST.RST");
+  bench::WriteRoster(path, *bench::NameList(bench::Names(kMaxCollectionSize, 255)));
+  std::size_t bytes = 0;
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    PtyTerminal pty;
+    host::FakeFreeSpace free_space{std::uint64_t{1} << 34};
+    host::FixedClock clock{{2026, 12, 18, 5}};
+    host::FakePrinter printer;
+    // Enter closes the greeting, which the application shows as it is made.
+    if (write(pty.Master(), "\r", 1) != 1) return state.SkipWithError("cannot type");
+    RosterApp app(pty.Term(), bench::ProgramResourceData(), {free_space, clock, printer});
+    RosterLoadResult loaded = LoadRosterFile(path);
+    if (loaded.outcome != RosterLoadOutcome::Opened) return state.SkipWithError("cannot open the roster");
+    TRect bounds = app.GetExtent();
+    bounds.Grow(-1, -1);
+    Desktop->Insert(std::make_unique<RosterWindow>(bounds, "LARGEST.RST", std::move(loaded.document), app));
+    app.UpdateCommands();
+    std::size_t shown_before = 0;
+    std::thread typist([&] {
+      pty.Drain(kSettleMs * 5);
+      std::string keys;
+      for (int i = 0; i < kKeys; ++i) keys += "\x1b[6~";
+      shown_before = app.FramesShown();
+      if (write(pty.Master(), keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()))
+        bytes = pty.Drain(kSettleMs * 5);
+      frames = app.FramesShown() - shown_before;
+      // Alt+X: the roster is unchanged, so the program ends at once.
+      [[maybe_unused]] const ssize_t quit = write(pty.Master(), "\x1bx", 2);
+    });
+    app.Run();
+    typist.join();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_ManyKeysInOneRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The program's entry point: reads the program's own resources, takes the
 // terminal, runs the application and gives the terminal back.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "resources/resource_keys.h"
 #include "roster/model/setting_record.h"
 #include "tv/stream/buf_stream.h"
+#include "tv/terminal/input_trace.h"
 #include "tv/terminal/ncurses_terminal.h"
 
 #ifndef ROLLKIT_VERSION
@@ -79,6 +84,25 @@ int RunWithoutScreen(const CommandLine& command) {
   return RunCommand(command, context);
 }
 
+// Ends the process by `signal_number` as the signal's default action would,
+// once the program's own cleanup is done, so that whoever started it sees
+// the signal (a shell: 128 + N) and not an exit status of the program's own.
+// A signal whose default also dumps core (SIGQUIT) dumps none: the program
+// ended as asked, and its state has nothing to tell.
+[[noreturn]] void EndBySignal(int signal_number) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const struct rlimit no_core {};
+  setrlimit(RLIMIT_CORE, &no_core);
+  std::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +136,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // ROLLKIT_TRACE=FILE records the terminal's input for tools/replay;
+  // nothing is recorded without it.
+  std::unique_ptr<TInputTrace> trace;
+  if (const char* trace_path = std::getenv("ROLLKIT_TRACE"); trace_path != nullptr && *trace_path != '\0') {
+    std::string trace_error;
+    trace = TInputTrace::Open(trace_path, trace_error);
+    if (!trace) {
+      std::fprintf(stderr, "rollkit: %s: cannot record the trace: %s\n",
+                   EscapeControlBytes(trace_path).c_str(), EscapeControlBytes(trace_error).c_str());
+      return 1;
+    }
+    if (!command.roster.empty()) trace->Argument(command.roster);
+  }
+
   host::StatvfsFreeSpace free_space;
   host::SystemClock clock;
   std::unique_ptr<host::Printer> printer = host::MakePrinterFromEnvironment();
@@ -123,8 +161,13 @@ int main(int argc, char** argv) {
     // The signal policy goes in first, so that ncurses leaves the signals to it.
     SignalPolicy signals;
     NcursesTerminal terminal(&signals);
+    terminal.SetTrace(trace.get());
     RosterApp app(terminal, std::move(resources), {free_space, clock, *printer});
-    if (!command.roster.empty()) app.OpenRosterAtStart(command.roster);
+    if (!command.roster.empty()) {
+      app.OpenRosterAtStart(command.roster);
+    } else {
+      app.OfferKeptNamesAtStart();
+    }
     try {
       app.Run();
     } catch (const TTerminateRequest& request) {
@@ -148,7 +191,7 @@ int main(int argc, char** argv) {
     else if (!rescue_error.empty())
       std::fprintf(stderr, "rollkit: the unsaved names could not be rescued: %s\n",
                    EscapeControlBytes(rescue_error).c_str());
-    return 2;
+    EndBySignal(signal_number);
   }
   return 0;
 }

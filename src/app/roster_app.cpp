@@ -104,6 +104,14 @@ void RosterApp::ShowGreeting() { RunStoredDialog(kGreetScreenKey); }
 
 void RosterApp::OpenRosterAtStart(const std::string& path) { OpenRosterPath(*this, path); }
 
+void RosterApp::OfferKeptNamesAtStart() { OfferUntitledKeptNames(*this); }
+
+std::string RosterApp::TimeText(std::time_t when) const {
+  const host::LocalTime local = host::LocalTimeOf(when);
+  const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return DateText(local.date) + " " + two(local.hour) + ":" + two(local.minute);
+}
+
 void RosterApp::ShowHelp() { RunStoredDialog(kHelpScreenKey); }
 
 void RosterApp::HandleEvent(TEvent& event) {

@@ -70,6 +70,13 @@ class RosterApp : public TApplication, public RosterShell {
   void UpdateCommands() override;
   void PostCommand(TCommand command) override;
   const host::FreeSpaceSource& FreeSpace() const override { return services_.free_space; }
+  // The printout's date ("Mon, Dec 21 2026") and the time ("14:05").
+  std::string TimeText(std::time_t when) const override;
+
+  // After the greeting, when no roster was named to open: the names kept
+  // from an untitled roster at a hang-up are offered back
+  // (OfferUntitledKeptNames).
+  void OfferKeptNamesAtStart();
 
   // The kind of sheet chosen last for printing: 0 plain roster, 1 data
   // entry sheet, 2 attendance sheet. Read from the resources at start.

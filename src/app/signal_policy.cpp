@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -75,13 +76,17 @@ SignalRole RoleOf(int sig) {
 // way to reach its state.
 struct HandlerState {
   bool active = false;
-  volatile std::sig_atomic_t terminate = 0;
-  volatile std::sig_atomic_t resized = 0;
-  volatile std::sig_atomic_t continued = 0;
-  volatile std::sig_atomic_t stop = 0;
-  volatile std::sig_atomic_t restore_armed = 0;
-  int wake[2] = {-1, -1};
-  int reset_fd = -1;
+  // Lock-free atomics, safe in a handler: taking a flag and clearing it is
+  // one step, so that a signal in between is not lost.
+  std::atomic<int> terminate{0};
+  std::atomic<bool> resized{false};
+  std::atomic<bool> continued{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> restore_armed{false};
+  // Zero until a policy exists: the whole state lies in zeroed memory,
+  // which takes no room in the program's file or memory until used.
+  int wake[2] = {0, 0};
+  int reset_fd = 0;
   char reset[256] = {};
   std::size_t reset_length = 0;
   struct termios modes {};
@@ -93,7 +98,7 @@ struct HandlerState {
 HandlerState g_state;
 
 void Wake() {
-  if (g_state.wake[1] >= 0) {
+  if (g_state.active) {
     const int saved_errno = errno;
     const char byte = 0;
     [[maybe_unused]] ssize_t ignored = write(g_state.wake[1], &byte, 1);
@@ -104,8 +109,7 @@ void Wake() {
 // Writes the reset bytes and puts the terminal modes back, once. Only
 // async-signal-safe calls: it runs inside the crash handlers.
 void RestoreFromSignal() {
-  if (!g_state.restore_armed) return;
-  g_state.restore_armed = 0;
+  if (!g_state.restore_armed.exchange(false)) return;
   std::size_t done = 0;
   while (done < g_state.reset_length) {
     const ssize_t n = write(g_state.reset_fd, g_state.reset + done, g_state.reset_length - done);
@@ -116,23 +120,26 @@ void RestoreFromSignal() {
   if (g_state.have_modes) tcsetattr(g_state.reset_fd, TCSANOW, &g_state.modes);
 }
 
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handlers' flags must be lock-free to be used in a handler");
+
 extern "C" void OnTerminateSignal(int sig) {
   g_state.terminate = sig;
   Wake();
 }
 
 extern "C" void OnResizeSignal(int) {
-  g_state.resized = 1;
+  g_state.resized = true;
   Wake();
 }
 
 extern "C" void OnContinueSignal(int) {
-  g_state.continued = 1;
+  g_state.continued = true;
   Wake();
 }
 
 extern "C" void OnStopSignal(int) {
-  g_state.stop = 1;
+  g_state.stop = true;
   Wake();
 }
 
@@ -199,10 +206,10 @@ SignalPolicy::SignalPolicy() {
   }
   g_state.active = true;
   g_state.terminate = 0;
-  g_state.resized = 0;
-  g_state.continued = 0;
-  g_state.stop = 0;
-  g_state.restore_armed = 0;
+  g_state.resized = false;
+  g_state.continued = false;
+  g_state.stop = false;
+  g_state.restore_armed = false;
   for (int sig = 1; sig < NSIG; ++sig) {
     const SignalRole role = RoleOf(sig);
     if (role == SignalRole::Default) continue;
@@ -219,12 +226,12 @@ SignalPolicy::~SignalPolicy() {
   }
   std::set_terminate(g_state.previous_terminate);
   g_state.previous_terminate = nullptr;
-  g_state.restore_armed = 0;
+  g_state.restore_armed = false;
+  g_state.active = false;
   for (int& fd : g_state.wake) {
     close(fd);
-    fd = -1;
+    fd = 0;
   }
-  g_state.active = false;
 }
 
 int SignalPolicy::WakeFd() const { return g_state.wake[0]; }
@@ -234,29 +241,25 @@ TSignalNews SignalPolicy::TakeNews() {
   while (read(g_state.wake[0], buf, sizeof buf) > 0) {
   }
   TSignalNews news;
-  news.terminate = g_state.terminate;
-  g_state.terminate = 0;
-  news.resized = g_state.resized != 0;
-  g_state.resized = 0;
-  news.continued = g_state.continued != 0;
-  g_state.continued = 0;
-  news.stop = g_state.stop != 0;
-  g_state.stop = 0;
+  news.terminate = g_state.terminate.exchange(0);
+  news.resized = g_state.resized.exchange(false);
+  news.continued = g_state.continued.exchange(false);
+  news.stop = g_state.stop.exchange(false);
   return news;
 }
 
 void SignalPolicy::ArmRestore(int fd, std::string_view reset, const struct termios* modes) {
   // Disarmed while it changes, so that a crash meanwhile writes nothing half made.
-  g_state.restore_armed = 0;
+  g_state.restore_armed = false;
   g_state.reset_fd = fd;
   g_state.reset_length = std::min(reset.size(), sizeof g_state.reset);
   std::memcpy(g_state.reset, reset.data(), g_state.reset_length);
   g_state.have_modes = modes != nullptr;
   if (modes != nullptr) g_state.modes = *modes;
-  g_state.restore_armed = 1;
+  g_state.restore_armed = true;
 }
 
-void SignalPolicy::DisarmRestore() { g_state.restore_armed = 0; }
+void SignalPolicy::DisarmRestore() { g_state.restore_armed = false; }
 
 void SignalPolicy::StopProgram() {
   // Stop as the terminal's own suspend key would stop the program: the
@@ -275,5 +278,5 @@ void SignalPolicy::StopProgram() {
   kill(0, SIGTSTP);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  g_state.stop = 0;
+  g_state.stop = false;
 }

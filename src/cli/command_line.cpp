@@ -96,9 +96,10 @@ const char* const kHelpText =
     "\n"
     "Exit status: 0 on success; 1 when a command fails (with one line on\n"
     "standard error), when the program's resources cannot be read or no\n"
-    "terminal can be used; 2 for a usage error, and after a hang-up or\n"
-    "termination signal (unsaved names are then written to a rescue file\n"
-    "NAME.RST.save). An export whose reader stops early (| head) ends quietly.\n"
+    "terminal can be used; 2 for a usage error. A hang-up or termination\n"
+    "signal ends the program or a command by that signal (the shell shows\n"
+    "128+N); the full-screen program first writes unsaved names to a rescue\n"
+    "file NAME.RST.save. An export whose reader stops early (| head) ends quietly.\n"
     "In messages, control bytes and bytes that are not UTF-8 in a file name are\n"
     "shown as \\xNN.\n"
     "\n"
@@ -478,8 +479,9 @@ class Command {
   }
 
   // Reads the roster file `path` whole; on failure says why and gives null.
-  std::unique_ptr<RosterDocument> Load(const std::string& path) {
-    RosterLoadResult read = LoadRosterFile(path);
+  // For Edit the document holds the roster's lock until it goes.
+  std::unique_ptr<RosterDocument> Load(const std::string& path, RosterAccess access = RosterAccess::Read) {
+    RosterLoadResult read = LoadRosterFile(path, access);
     switch (read.outcome) {
       case RosterLoadOutcome::Opened:
         return std::move(read.document);
@@ -495,6 +497,9 @@ class Command {
       case RosterLoadOutcome::Damaged:
         Fail(path, "the roster file is damaged: " + std::to_string(read.read_count) + " of its " +
                        std::to_string(read.stored_count) + " names can be read");
+        break;
+      case RosterLoadOutcome::HeldElsewhere:
+        Fail(path, "it is open in another rollkit; close it there first");
         break;
     }
     return nullptr;
@@ -631,7 +636,8 @@ class Command {
     if (!ReadClassList(source)) return 1;
 
     // A roster that is not there yet is made; any other that cannot be read
-    // whole is left alone, so that no name of it can be lost by the save.
+    // whole, or that a roster window holds, is left alone, so that no name
+    // of it can be lost by the save.
     std::unique_ptr<RosterDocument> document;
     struct stat st {};
     const int look = context_.file_calls->Lstat(line_.roster, st);
@@ -639,7 +645,7 @@ class Command {
       document = std::make_unique<RosterDocument>();
     } else if (look != 0) {
       return Fail(line_.roster, Clause(std::strerror(look)));
-    } else if (!(document = Load(line_.roster))) {
+    } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
 
@@ -673,7 +679,7 @@ class Command {
     const TStringCollection& names = document->StudentList();
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
-      int error = WriteAll(context_.out_fd, bytes);
+      int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
       if (error != 0) return Fail("standard output", std::strerror(error));

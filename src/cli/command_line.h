@@ -7,7 +7,10 @@
 //
 // Every failure is one line "rollkit: WHAT: reason" on standard error and
 // exit status 1 (2 for arguments that make no command, with the usage after
-// it); nothing is left half-written.
+// it); nothing is left half-written. A failed save that could not put the
+// earlier content back names the file that keeps it. A save that succeeded
+// but could not remove a file it made (its backup) names that file in a
+// line "rollkit: FILE: saved, but ..." and still exits with status 0.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 namespace host {
 
 // A day of the calendar as the program prints it.
@@ -11,6 +13,17 @@ struct CalendarDate {
 
   friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
+
+// A moment on the local clock, to the minute.
+struct LocalTime {
+  CalendarDate date;
+  int hour = 0;    // 0 to 23
+  int minute = 0;  // 0 to 59
+};
+
+// The local date and time of `when`, in the time zone of the process; the
+// first day of 1970 at midnight when the system cannot tell.
+LocalTime LocalTimeOf(std::time_t when);
 
 // Today's date.
 class Clock {

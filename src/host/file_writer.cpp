@@ -1,6 +1,8 @@
 #include "host/file_writer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -46,6 +48,39 @@ constexpr int kTemporaryNameTries = 100;
 
 int ErrnoOf(int returned) { return returned == 0 ? 0 : errno; }
 
+// libacl, loaded at the first save that looks at an ACL rather than linked:
+// a library linked into the program is mapped at every start, while most
+// runs save nothing. Without it, ACLs count as unsupported (ENOTSUP), so a
+// save keeps what it can and the mode check below still holds.
+struct AclLibrary {
+  decltype(&::acl_get_file) GetFile = nullptr;
+  decltype(&::acl_size) Size = nullptr;
+  decltype(&::acl_copy_ext) CopyExt = nullptr;
+  decltype(&::acl_copy_int) CopyInt = nullptr;
+  decltype(&::acl_set_fd) SetFd = nullptr;
+  decltype(&::acl_free) Free = nullptr;
+  bool loaded = false;
+};
+
+template <class F>
+bool Bind(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+const AclLibrary& Acl() {
+  static const AclLibrary library = [] {
+    AclLibrary l;
+    void* handle = ::dlopen("libacl.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return l;
+    l.loaded = Bind(handle, "acl_get_file", l.GetFile) && Bind(handle, "acl_size", l.Size) &&
+               Bind(handle, "acl_copy_ext", l.CopyExt) && Bind(handle, "acl_copy_int", l.CopyInt) &&
+               Bind(handle, "acl_set_fd", l.SetFd) && Bind(handle, "acl_free", l.Free);
+    return l;
+  }();
+  return library;
+}
+
 // An ACL of libacl's, freed with the holder.
 struct AclHolder {
   acl_t acl;
@@ -53,7 +88,7 @@ struct AclHolder {
   AclHolder(const AclHolder&) = delete;
   AclHolder& operator=(const AclHolder&) = delete;
   ~AclHolder() {
-    if (acl != nullptr) ::acl_free(acl);
+    if (acl != nullptr) Acl().Free(acl);
   }
 };
 
@@ -175,21 +210,25 @@ int FileCalls::ChangeMode(int fd, mode_t mode) { return ErrnoOf(::fchmod(fd, mod
 int FileCalls::ChangeOwner(int fd, uid_t uid, gid_t gid) { return ErrnoOf(::fchown(fd, uid, gid)); }
 
 int FileCalls::GetAcl(const std::string& path, AclBytes& acl) {
-  AclHolder held(::acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
+  const AclLibrary& library = Acl();
+  if (!library.loaded) return ENOTSUP;
+  AclHolder held(library.GetFile(path.c_str(), ACL_TYPE_ACCESS));
   if (held.acl == nullptr) return errno;
-  ssize_t size = ::acl_size(held.acl);
+  ssize_t size = library.Size(held.acl);
   if (size <= 0) return errno != 0 ? errno : EINVAL;
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (::acl_copy_ext(bytes.data(), held.acl, size) < 0) return errno;
+  if (library.CopyExt(bytes.data(), held.acl, size) < 0) return errno;
   acl = std::move(bytes);
   return 0;
 }
 
 int FileCalls::SetAcl(int fd, const AclBytes& acl) {
   // acl_copy_int reads the form it is given without changing it.
-  AclHolder held(::acl_copy_int(acl.data()));
+  const AclLibrary& library = Acl();
+  if (!library.loaded) return ENOTSUP;
+  AclHolder held(library.CopyInt(acl.data()));
   if (held.acl == nullptr) return errno;
-  return ErrnoOf(::acl_set_fd(fd, held.acl));
+  return ErrnoOf(library.SetFd(fd, held.acl));
 }
 
 int FileCalls::ListAttributes(const std::string& path, std::vector<std::string>& names) {
@@ -270,6 +309,23 @@ int FileCalls::WriteBack(int fd, std::string_view old_bytes) {
 }
 
 int FileCalls::Remove(const std::string& path) { return ErrnoOf(::unlink(path.c_str())); }
+
+int FileCalls::Lock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+int FileCalls::TestLock(int fd, short type, bool& conflict) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  conflict = false;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return errno;
+  conflict = lock.l_type != F_UNLCK;
+  return 0;
+}
 
 FileCalls& SystemFileCalls() {
   static FileCalls calls;
@@ -427,11 +483,37 @@ bool CopyWhatTheFileIs(FileCalls& calls, const std::string& path, const struct s
   return (made.st_mode & 07777 & ~(st.st_mode & 07777)) == 0 && made.st_gid == st.st_gid;
 }
 
+// Holds back the signals that ask a process to end (a hang-up, Ctrl+C, a
+// termination request, Ctrl+\) for the life of the object: a command that
+// runs with their default action would otherwise end between the steps of a
+// write, leaving a temporary file beside the file or a file half rewritten
+// in place. One that arrives meanwhile is delivered when the write is done.
+// The full-screen program handles them itself and loses nothing by the wait.
+class EndRequestsHeld {
+ public:
+  EndRequestsHeld() {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&ends, signal_number);
+    held_ = pthread_sigmask(SIG_BLOCK, &ends, &previous_) == 0;
+  }
+  ~EndRequestsHeld() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  EndRequestsHeld(const EndRequestsHeld&) = delete;
+  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 // --- Replacing a file whole -------------------------------------------------------
 
 WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
+  const EndRequestsHeld held;
   const std::string target = Resolve(calls, path);
   struct stat st {};
   const int stat_error = calls.Stat(target, st);
@@ -441,9 +523,9 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCal
     if (WriteResult refused = CheckWritable(calls, target, st); !refused.Ok()) return refused;
     // A new file in the old one's place would leave the other names of the
     // file with the old content, and would belong to the user who saves,
-    // not to the file's owner (the superuser could give it back, but the
-    // file would still be another inode, with another's name on it only by
-    // that copy).
+    // not to the file's owner. The superuser could hand it over, but it
+    // would still be another file than the one its owner has: another
+    // inode, which the owner's open descriptors and locks do not follow.
     if (st.st_nlink > 1 || st.st_uid != ::geteuid()) return WriteInPlace(target, bytes, calls);
   }
 
@@ -484,6 +566,7 @@ WriteResult ReplaceFile(const std::string& path, std::string_view bytes, FileCal
 // --- Creating a file exclusively --------------------------------------------------
 
 WriteResult CreateNewFile(const std::string& path, std::string_view bytes, mode_t mode, FileCalls& calls) {
+  const EndRequestsHeld held;
   int fd = -1;
   if (int error = calls.Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode, fd))
     return Failure(WriteStep::Create, error);
@@ -519,6 +602,7 @@ std::string MakeBackup(FileCalls& calls, const PathParts& parts, std::string_vie
 }  // namespace
 
 WriteResult WriteInPlace(const std::string& path, std::string_view bytes, FileCalls& calls) {
+  const EndRequestsHeld held;
   // Opened without waiting: a named pipe with no reader or a device must
   // not hold the program up; only a regular file goes on.
   int fd = -1;

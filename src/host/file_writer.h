@@ -173,6 +173,15 @@ class FileCalls {
   // failure never fails the write: the file is named in
   // WriteResult::left_behind.
   virtual int Remove(const std::string& path);
+
+  // --- Locks ---
+  // An open-file-description lock of `type` (F_RDLCK, F_WRLCK or F_UNLCK) on
+  // the whole file, without waiting (fcntl(2) F_OFD_SETLK). EAGAIN or EACCES
+  // when another open file description holds a lock in its way.
+  virtual int Lock(int fd, short type);
+  // Sets `conflict` when a lock of `type` on the whole file would meet a lock
+  // held through another open file description (F_OFD_GETLK).
+  virtual int TestLock(int fd, short type, bool& conflict);
 };
 
 // The real system calls.

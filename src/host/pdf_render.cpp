@@ -72,7 +72,8 @@ struct DrawingLibrary {
   decltype(&pango_cairo_font_map_get_default) CairoFontMapGetDefault = nullptr;
   decltype(&pango_cairo_create_layout) CairoCreateLayout = nullptr;
   decltype(&pango_cairo_show_layout_line) CairoShowLayoutLine = nullptr;
-  std::string error;  // why it could not be loaded; empty once loaded
+  bool loaded = false;  // every call above but the optional ones is bound
+  std::string error;    // why it could not be loaded
 };
 
 const DrawingLibrary& Drawing() {
@@ -115,6 +116,7 @@ const DrawingLibrary& Drawing() {
         Bind(pangocairo, "pango_cairo_show_layout_line", l.CairoShowLayoutLine);
     if (!cairo_bound) return DrawingLibrary{.error = std::string(kCannotWrite) + "libcairo2 is too old"};
     if (!pango_bound) return DrawingLibrary{.error = std::string(kCannotWrite) + "libpango-1.0-0 is too old"};
+    l.loaded = true;
     return l;
   }();
   return library;
@@ -128,7 +130,8 @@ struct PaperLibrary {
   decltype(&papername) PaperName = nullptr;
   decltype(&paperpswidth) PaperPsWidth = nullptr;
   decltype(&paperpsheight) PaperPsHeight = nullptr;
-  std::string error;
+  bool loaded = false;  // every call above is bound
+  std::string error;    // why it could not be loaded
 };
 
 const PaperLibrary& Paper() {
@@ -150,6 +153,7 @@ const PaperLibrary& Paper() {
         Bind(handle, "paperpsheight", l.PaperPsHeight);
     if (!bound) return PaperLibrary{.error = std::string(kCannotWrite) + "libpaper1 lacks the paper calls"};
     init();
+    l.loaded = true;
     return l;
   }();
   return library;
@@ -203,7 +207,7 @@ bool BlankLine(const std::string& line) { return line.find_first_not_of(' ') == 
 
 bool PdfDrawingAvailable(std::string& error) {
   const DrawingLibrary& d = Drawing();
-  if (!d.error.empty()) {
+  if (!d.loaded) {
     error = d.error;
     return false;
   }
@@ -225,7 +229,7 @@ bool PdfDrawingAvailable(std::string& error) {
 
 bool SystemPaperSize(PaperSize& paper, std::string& error) {
   const PaperLibrary& p = Paper();
-  if (!p.error.empty()) {
+  if (!p.loaded) {
     error = p.error;
     return false;
   }
@@ -247,7 +251,7 @@ bool RenderPdf(const std::vector<PrintedPage>& pages, const PaperSize& paper, st
                std::string& pdf, std::string& error) {
   pdf.clear();
   const DrawingLibrary& d = Drawing();
-  if (!d.error.empty()) {
+  if (!d.loaded) {
     error = d.error;
     return false;
   }

@@ -18,4 +18,8 @@ inline constexpr TCommand cmRosterSaved = 105;
 inline constexpr TCommand cmHelpScreen = 106;
 inline constexpr TCommand cmSaveAsText = 107;
 inline constexpr TCommand cmDeleteFile = 120;
+// The answers of the questions before a save over a file that another
+// program changed.
+inline constexpr TCommand cmMerge = 121;
+inline constexpr TCommand cmReplace = 122;
 inline constexpr TCommand cmOrderForm = 200;

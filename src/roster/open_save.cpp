@@ -13,8 +13,10 @@
 #include <span>
 #include <vector>
 
+#include "host/file_lock.h"
 #include "resources/commands.h"
 #include "roster/model/file_names.h"
+#include "roster/model/rescue.h"
 #include "roster/model/roster_file.h"
 #include "roster/roster_commands.h"
 #include "roster/roster_window.h"
@@ -61,7 +63,7 @@ bool MayReplace(const std::string& path, const std::string& own_file, host::File
 
 namespace {
 
-// A file beside the roster, as a message shows it: its name alone.
+// A file as a message shows it: its name and extension alone.
 std::string ShownName(const std::string& path) {
   SplitName split = SplitFileName(path);
   return HostNameToDisplay(split.name + split.extension);
@@ -135,10 +137,18 @@ std::string AskForTextFileName() {
 
 namespace {
 
-// Reads the roster file `path`, with the message for a file that cannot be
-// read or is damaged; null when nothing can be opened.
+// Reads the roster file `path` to edit it, with the message for a file that
+// cannot be read or is damaged; null when nothing can be opened. A roster
+// another rollkit holds is opened read-only after the question, or not at
+// all.
 std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
-  RosterLoadResult result = LoadRosterFile(path);
+  RosterLoadResult result = LoadRosterFile(path, RosterAccess::Edit);
+  if (result.outcome == RosterLoadOutcome::HeldElsewhere) {
+    if (MessageBox(ShownName(path) + " is open in another rollkit. Open it read-only?",
+                   mfConfirmation | mfYesButton | mfNoButton) != cmYes)
+      return nullptr;
+    result = LoadRosterFile(path, RosterAccess::ReadOnly);
+  }
   switch (result.outcome) {
     case RosterLoadOutcome::Unreadable:
     case RosterLoadOutcome::WrongType:
@@ -148,6 +158,7 @@ std::unique_ptr<RosterDocument> LoadWithMessages(const std::string& path) {
       MessageBox(result.Message(PathForMessage(path)), mfWarning | mfOKButton);
       break;
     case RosterLoadOutcome::NoList:
+    case RosterLoadOutcome::HeldElsewhere:
       // A header and no list: there is nothing to show and nothing to say.
       return nullptr;
     case RosterLoadOutcome::Opened:
@@ -167,6 +178,8 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
   TRect bounds(TPoint{0, 0}, full);
   bounds.Grow(-1, -1);
   const bool is_new = document->IsNew;
+  // A roster on screen holds its file's lock from every save on.
+  document->KeepsLock = true;
   // The commands are set for the roster before its window is built: a
   // button made while its command is greyed out cannot be the current
   // control, and Save, the last one, would leave that place to Cancel, so
@@ -176,15 +189,84 @@ void ShowRoster(RosterShell& shell, std::unique_ptr<RosterDocument> document, co
       Desktop->Insert(std::make_unique<RosterWindow>(bounds, title, std::move(document), shell));
   window->PlaceFor(bounds, Desktop->size + (full - screen));
   shell.UpdateCommands();
-  if (is_new) shell.PostCommand(cmAddStudent);
+  // A new roster asks for its first name at once; one that took kept names
+  // has its names already.
+  if (is_new && window->Document().Count() == 0) shell.PostCommand(cmAddStudent);
 }
 
-std::string TitleOf(const std::string& path) {
-  const SplitName split = SplitFileName(path);
-  return HostNameToDisplay(split.name + split.extension);
+// The window's title for `document`, whose file is `path`.
+std::string TitleOf(const RosterDocument& document, const std::string& path) {
+  return RosterWindowTitle(document, ShownName(path));
+}
+
+// "3 names not in the file, 1 missing from it", either half alone when the
+// other is none.
+std::string DifferenceText(const NameDifference& difference) {
+  std::string text;
+  const auto names = [](int n) { return std::to_string(n) + (n == 1 ? " name" : " names"); };
+  if (difference.not_in_file > 0) text = names(difference.not_in_file) + " not in the file";
+  if (difference.missing > 0) {
+    if (!text.empty()) text += ", ";
+    text +=
+        (text.empty() ? names(difference.missing) : std::to_string(difference.missing)) + " missing from it";
+  }
+  return text;
+}
+
+// Names each rescue file that is no whole roster file; they are left alone.
+void TellDamagedRescueFiles(const RescueSearch& search) {
+  for (const std::string& path : search.damaged)
+    MessageBox(PathForMessage(path) +
+                   " holds names kept when the program was stopped, but it is not a whole roster file. "
+                   "It is left as it is.",
+               mfWarning | mfOKButton);
+}
+
+// Asks the question about the kept names of `search`; true for Yes.
+bool AskToOpenKeptNames(RosterShell& shell, const RescueSearch& search, const std::string& shown,
+                        const std::string& difference) {
+  const std::string text = "Names of " + shown + " were kept when the program was stopped on " +
+                           shell.TimeText(search.written.tv_sec) + ": " + difference +
+                           ". Open the kept names?";
+  return MessageBox(text, mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+}
+
+// Offers the names kept in a rescue file for `document`, a roster just read
+// from its file (or started for a file that does not exist yet), before its
+// window opens. Yes puts them in the document in place of the file's,
+// modified, and remembers the rescue file so that the save that writes
+// them removes it.
+void OfferKeptNames(RosterShell& shell, RosterDocument& document) {
+  std::optional<struct timespec> roster_modified;
+  if (document.Identity.exists) roster_modified = document.Identity.modification_time;
+  RescueSearch search = FindRescueFiles(document.FileName, roster_modified);
+  TellDamagedRescueFiles(search);
+  if (search.found.path.empty()) return;
+  const NameDifference difference = CompareNames(*search.names, document.StudentList());
+  // Kept names that are the file's own have nothing to give back.
+  if (difference.not_in_file == 0 && difference.missing == 0) return;
+  if (!AskToOpenKeptNames(shell, search, ShownName(document.FileName), DifferenceText(difference))) return;
+  document.ReplaceNames(std::move(search.names));
+  document.Modified = true;
+  document.RescueFile = search.found;
 }
 
 }  // namespace
+
+void OfferUntitledKeptNames(RosterShell& shell) {
+  if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
+  RescueSearch search = FindRescueFiles(std::string(), std::nullopt);
+  TellDamagedRescueFiles(search);
+  if (search.found.path.empty() || search.names->Count() == 0) return;
+  const int count = search.names->Count();
+  const std::string names = std::to_string(count) + (count == 1 ? " name" : " names");
+  if (!AskToOpenKeptNames(shell, search, "Untitled.RST", names)) return;
+  auto document = std::make_unique<RosterDocument>();
+  document->ReplaceNames(std::move(search.names));
+  document->Modified = true;
+  document->RescueFile = search.found;
+  ShowRoster(shell, std::move(document), "Untitled.RST");
+}
 
 std::unique_ptr<RosterDocument> OpenRosterFile() {
   const std::string path = AskForRosterFileName(RosterFileDialog::Open);
@@ -202,7 +284,8 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
   } else {
     document = OpenRosterFile();
     if (!document) return;
-    title = TitleOf(document->FileName);
+    OfferKeptNames(shell, *document);
+    title = TitleOf(*document, document->FileName);
   }
   ShowRoster(shell, std::move(document), title);
 }
@@ -224,10 +307,81 @@ void OpenRosterPath(RosterShell& shell, const std::string& path) {
     document = LoadWithMessages(full);
     if (!document) return;
   }
-  ShowRoster(shell, std::move(document), TitleOf(full));
+  OfferKeptNames(shell, *document);
+  const std::string title = TitleOf(*document, full);
+  ShowRoster(shell, std::move(document), title);
 }
 
 // --- Saving ---------------------------------------------------------------------
+
+std::string MergeMessage(const NameMerge& merge) {
+  const int added = merge.added_elsewhere;
+  const int removed = merge.removed_elsewhere;
+  if (added == 0 && removed == 0) return "No names were added or removed elsewhere.";
+  std::string text;
+  if (added > 0)
+    text = std::to_string(added) +
+           (added == 1 ? " name added elsewhere was kept" : " names added elsewhere were kept");
+  if (removed > 0) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(removed);
+    if (added == 0) text += removed == 1 ? " name" : " names";
+    text += removed == 1 ? " removed elsewhere stays removed" : " removed elsewhere stay removed";
+  }
+  return text + ".";
+}
+
+TCommand AskAboutChangedFile(const std::string& path) {
+  static constexpr MessageBoxButton kButtons[] = {
+      {"~M~erge", cmMerge}, {"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
+  return MessageBoxWithButtons(ShownName(path) + " was changed by another program since it was opened.",
+                               mfWarning | mfFreshInput, kButtons);
+}
+
+namespace {
+
+// The roster window that shows `document`, when there is one.
+RosterWindow* WindowOf(const RosterDocument& document) {
+  if (Desktop == nullptr) return nullptr;
+  RosterWindow* window = FindRosterWindow(*Desktop);
+  return window != nullptr && &window->Document() == &document ? window : nullptr;
+}
+
+void ShowSaveFailure(const host::WriteResult& result) {
+  std::string text = kSaveFailedMessage;
+  text += WriteFailureDetail(result);
+  MessageBox(text, mfWarning | mfOKButton);
+}
+
+// Merge: the names of both sides in the window, a word on what came from
+// the other side, and the merged roster saved.
+SaveOutcome MergeWithFile(RosterDocument& document, host::FileCalls& calls) {
+  const RosterMergeResult merged = MergeRosterFile(document, calls);
+  switch (merged.outcome) {
+    case MergeOutcome::TooMany:
+      MessageBox("Merged, the roster would hold " + std::to_string(merged.count) + " names, more than " +
+                     std::to_string(kMaxStudents) + ". Nothing was saved.",
+                 mfError | mfOKButton);
+      return SaveOutcome::Failed;
+    case MergeOutcome::Unreadable:
+      MessageBox(
+          ShownName(document.FileName) + " cannot be merged: " + merged.reason + "\rNothing was saved.",
+          mfError | mfOKButton);
+      return SaveOutcome::Failed;
+    case MergeOutcome::Saved:
+    case MergeOutcome::SaveFailed:
+      break;
+  }
+  if (RosterWindow* window = WindowOf(document)) window->ShowNames();
+  MessageBox(MergeMessage(merged.merge), mfInformation | mfOKButton);
+  if (merged.outcome == MergeOutcome::SaveFailed) {
+    ShowSaveFailure(merged.save);
+    return SaveOutcome::Failed;
+  }
+  return SaveOutcome::Saved;
+}
+
+}  // namespace
 
 SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
                        host::FileCalls& calls) {
@@ -235,14 +389,39 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
   std::string name = document.FileName;
   // A new roster asks for its name, unless it was started for a file that
   // did not exist yet; should that file have appeared since, the question
-  // before replacing it comes first, and No leads to the dialog.
-  bool ask = document.IsNew && !(document.FileChosen && MayReplace(name, std::string(), calls));
+  // before replacing it comes first, and No leads to the dialog. A roster
+  // another rollkit holds asks for a new name too.
+  // A file chosen at the start that another rollkit has made and holds
+  // since is that program's: a name is asked for.
+  const bool chosen_free =
+      document.FileChosen && !host::LockedElsewhere(name, calls) && MayReplace(name, std::string(), calls);
+  const bool ask = document.ReadOnly || (document.IsNew && !chosen_free);
   if (ask) {
-    do {
+    for (;;) {
       name = AskForRosterFileName(RosterFileDialog::Save);
-    } while (!name.empty() && !MayReplace(name, document.FileName, calls));
+      if (name.empty()) break;
+      // A file open in another rollkit is that program's to save.
+      if (host::LockedElsewhere(name, calls)) {
+        MessageBox(ShownName(name) + " is open in another rollkit.", mfError | mfOKButton);
+        continue;
+      }
+      if (MayReplace(name, document.ReadOnly ? std::string() : document.FileName, calls)) break;
+    }
   }
   if (name.empty()) return SaveOutcome::Cancelled;
+
+  // The roster's own file, changed by another program since it was read or
+  // last saved: the user chooses between both sides and the screen's.
+  if (!document.IsNew && name == document.FileName && RosterFileChanged(document, calls)) {
+    switch (AskAboutChangedFile(name)) {
+      case cmMerge:
+        return MergeWithFile(document, calls);
+      case cmReplace:
+        break;
+      default:
+        return SaveOutcome::Cancelled;
+    }
+  }
 
   const host::WriteResult result = SaveRosterFile(document, name, calls);
   if (!result.Ok()) {
@@ -250,9 +429,7 @@ SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& fr
     // directory that does not exist, one the user may not write): the next
     // save asks for a name, so that the names can still be saved somewhere.
     document.FileChosen = false;
-    std::string text = kSaveFailedMessage;
-    text += WriteFailureDetail(result);
-    MessageBox(text, mfWarning | mfOKButton);
+    ShowSaveFailure(result);
     return SaveOutcome::Failed;
   }
   if (!result.left_behind.empty())

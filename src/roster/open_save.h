@@ -65,6 +65,19 @@ enum class RosterSource { New, File };
 // roster is open, or when no file was opened.
 void NewOrOpenRoster(RosterShell& shell, RosterSource source);
 
+// Opening a roster (New aside) takes its file's lock (RosterAccess::Edit);
+// a roster another rollkit holds asks "NAME is open in another rollkit.
+// Open it read-only?" (Yes, the default, and No): Yes opens it read-only,
+// its title ending in " (read-only)"; No opens nothing. Then, when the
+// user's own rescue file of the roster is found that was written after the
+// roster file (FindRescueFiles) and whose names differ from the file's, it
+// is offered: "Names of NAME were kept when the program was stopped on DATE
+// TIME: 3 names not in the file, 1 missing from it. Open the kept names?"
+// (Yes, the default, and No). Yes opens the kept names under the roster's
+// own name, modified, and the save that writes them removes the rescue
+// file; No opens the file as it is and leaves the rescue file. A rescue file
+// that is no whole roster file is named in a message and left alone.
+//
 // Opens the roster file `path` in a new roster window, as Open does with a
 // file chosen in its dialog (made absolute; a damaged file's message, a file
 // that cannot be read or is no roster file named in a message and not
@@ -72,6 +85,16 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source);
 // the name entry opens at once, as for New, and the first Save writes that
 // file without asking for a name. Does nothing while a roster is open.
 void OpenRosterPath(RosterShell& shell, const std::string& path);
+
+// At the program's start, with no roster named to open: the newest rescue
+// file of a roster that had no file yet (Untitled.RST.save, see
+// FindRescueFiles) is offered back: "Names of Untitled.RST were kept when
+// the program was stopped on DATE TIME: 3 names. Open the kept names?" (Yes,
+// the default, and No). Yes opens them as a new roster, modified; the save
+// that writes them removes the rescue file. A rescue file that is no whole
+// roster file is named in a message and left alone. Does nothing while a
+// roster is open.
+void OfferUntitledKeptNames(RosterShell& shell);
 
 // Saves `document`: to its FileName, or, while it is new, to the name asked
 // for in the save dialog (a new roster started for a file of its own, by
@@ -87,8 +110,30 @@ void OpenRosterPath(RosterShell& shell, const std::string& path);
 // and names it. A name from the dialog that names
 // another existing file is saved to only after MayReplace; No goes back to
 // the dialog.
+//
+// A roster another rollkit holds (ReadOnly) asks for a name as a new one
+// does. A name from the dialog whose file another rollkit holds is refused
+// with "NAME is open in another rollkit." and the dialog comes again. Before
+// the roster's own file is written, it is checked to be the file read or
+// last saved (RosterFileChanged); if another program changed it, the user
+// is asked (AskAboutChangedFile): Merge merges both sides' names into the
+// window and saves them (MergeRosterFile) and tells what came from the other
+// side (MergeMessage), or says why nothing was saved (Failed); Replace
+// writes the screen's roster over the file; Cancel writes nothing
+// (Cancelled).
 SaveOutcome SaveRoster(RosterDocument& document, const host::FreeSpaceSource& free_space,
                        host::FileCalls& calls = host::SystemFileCalls());
+
+// The question before a save over the roster file `path` that another
+// program changed: "NAME was changed by another program since it was
+// opened." with Merge (Alt+M, the default), Replace (Alt+R) and Cancel
+// (Esc). Gives cmMerge, cmReplace or cmCancel.
+TCommand AskAboutChangedFile(const std::string& path);
+
+// What a merge tells: "2 names added elsewhere were kept, 1 removed
+// elsewhere stays removed.", either half alone when the other is none, or
+// "No names were added or removed elsewhere.".
+std::string MergeMessage(const NameMerge& merge);
 
 // The roster file dialogs: Open ("Open a Roster File ( .RST)", "Select a
 // .RST file", Open and Cancel; any ending but Cancel accepted; the extension

@@ -6,6 +6,9 @@
 // builds; tests hand in a stand-in. The roster itself is no part of the
 // shell: the roster window owns its document.
 
+#include <ctime>
+#include <string>
+
 #include "host/free_space.h"
 #include "tv/commands.h"
 
@@ -37,4 +40,7 @@ class RosterShell {
   virtual void PostCommand(TCommand command) = 0;
   // The free space of the disk that saving and exporting check first.
   virtual const host::FreeSpaceSource& FreeSpace() const = 0;
+  // `when` as the program writes a moment in its messages: its usual date
+  // and the time of day.
+  virtual std::string TimeText(std::time_t when) const = 0;
 };

@@ -5,10 +5,13 @@
 #include "resources/commands.h"
 #include "roster/model/add_name.h"
 #include "roster/model/class_list_reader.h"
+#include "roster/model/file_names.h"
 #include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
 #include "text/normalize.h"
 #include "tv/button.h"
+#include "tv/file_list_model.h"
+#include "tv/frame.h"
 #include "tv/message_box.h"
 #include "tv/program.h"
 #include "tv/scroll_bar.h"
@@ -52,7 +55,7 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   // The list box is the one control with data; the window's own SetData,
   // being virtual, is not called from its constructor.
   ListBox->SetData(&list_data_);
-  document_->Modified = false;
+  shown_read_only_ = document_->ReadOnly;
   if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
 }
 
@@ -62,6 +65,17 @@ RosterDocumentHolder::RosterDocumentHolder(std::unique_ptr<RosterDocument> docum
 // TDialog destroys the controls first, the list box among them; the
 // document, held by the base class listed before it, goes after them.
 RosterWindow::~RosterWindow() = default;
+
+std::string RosterWindowTitle(const RosterDocument& document, std::string_view shown_name) {
+  std::string text(shown_name);
+  if (document.ReadOnly) text += " (read-only)";
+  return text;
+}
+
+void RosterWindow::ShowNames() {
+  ListBox->SetRange(document_->Count());
+  DrawView();
+}
 
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
   for (const auto& v : desktop.Subviews())
@@ -107,6 +121,12 @@ void RosterWindow::HandleEvent(TEvent& event) {
         break;
       case cmRosterSaved:
         document_->Modified = false;
+        if (shown_read_only_ != document_->ReadOnly) {
+          const SplitName split = SplitFileName(document_->FileName);
+          title = RosterWindowTitle(*document_, HostNameToDisplay(split.name + split.extension));
+          shown_read_only_ = document_->ReadOnly;
+          if (frame != nullptr) frame->DrawView();
+        }
         break;
       case cmCancel:
         PostCommand(cmClose);

@@ -57,6 +57,10 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
   // `cut`: the paste was longer than the terminal takes, which the message says.
   void AddPastedNames(std::string_view utf8, bool cut = false);
 
+  // Shows the document's names again after they changed under the list
+  // (a merge with the file): the list's range and the window redrawn.
+  void ShowNames();
+
   RosterDocument& Document() { return *document_; }
   const RosterDocument& Document() const { return *document_; }
 
@@ -64,10 +68,18 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
 
  private:
   RosterShell& shell_;
+  // Whether the title says the roster is read-only; a save under a new name
+  // that takes the new file's lock changes the title.
+  bool shown_read_only_ = false;
   // The list box's data record: the names shown and the focused index, read
   // back from the controls at the start of every command.
   TListBoxRec list_data_;
 };
+
+// The title of a roster window for `document`, whose file is shown as
+// `shown_name`: the name, and " (read-only)" after it while another rollkit
+// holds the file.
+std::string RosterWindowTitle(const RosterDocument& document, std::string_view shown_name);
 
 // The roster window on `desktop`, or null when no roster is open.
 RosterWindow* FindRosterWindow(const TGroup& desktop);

@@ -1,6 +1,10 @@
 #include "roster/text_export.h"
 
 #include "host/error_code.h"
+#include "host/file_identity.h"
+#include "resources/commands.h"
+#include "roster/model/file_names.h"
+#include "tv/file_list_model.h"
 #include "tv/message_box.h"
 
 std::string_view ExportFailureMessage(int code) {
@@ -21,10 +25,25 @@ void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   if (roster == nullptr) return;
   if (!CheckDiskSpace(shell.FreeSpace(), kSaveWarnKb, kSaveFailKb)) return;
   std::string name;
-  do {
+  host::FileNow asked;
+  for (;;) {
     name = AskForTextFileName();
-  } while (!name.empty() && !MayReplace(name, std::string(), calls));
-  if (name.empty()) return;
+    if (name.empty()) return;
+    asked = host::ReadFileNow(name, calls);
+    if (MayReplace(name, std::string(), calls)) break;
+  }
+  // The file as it was when the user chose to replace it (or found none):
+  // what another program wrote there meanwhile is not overwritten without
+  // a word. A file that could not be read either time cannot be judged; the
+  // writing tells of its own failure.
+  const host::FileNow now = host::ReadFileNow(name, calls);
+  if (asked.error == 0 && now.error == 0 && !now.identity.Same(asked.identity)) {
+    static constexpr MessageBoxButton kButtons[] = {{"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
+    const SplitName split = SplitFileName(name);
+    const std::string text = HostNameToDisplay(split.name + split.extension) +
+                             " was changed by another program meanwhile. Replace it all the same?";
+    if (MessageBoxWithButtons(text, mfWarning | mfFreshInput, kButtons, 1) != cmReplace) return;
+  }
   host::WriteResult result = WriteNamesAsText(name, roster->StudentList(), calls);
   if (!result.Ok()) {
     MessageBox(std::string(ExportFailureMessage(result.Code())) + WriteFailureDetail(result),

@@ -33,7 +33,8 @@ std::optional<std::size_t> ChooseSheet(const std::vector<std::string>& names, st
 // in the names shown as '?', since the message goes to a terminal.
 std::string NoSuchSheet(std::string_view wanted, const std::vector<std::string>& names);
 
-// An Office Open XML workbook: its package holds _rels/.rels.
+// An Office Open XML workbook: its package holds _rels/.rels (or, without
+// it, xl/workbook.xml).
 SheetRows ReadXlsx(const ZipArchive& archive, std::string_view wanted);
 
 // An OpenDocument spreadsheet: its package holds content.xml.

@@ -122,8 +122,8 @@ class ContentHandler final : public XmlHandler {
  private:
   // A repetition count: at least 1, and clamped far past every limit.
   static std::uint64_t Count(const char* text) {
-    const std::optional<std::uint64_t> count = text != nullptr ? ParseCount(text) : std::nullopt;
-    return count && *count > 0 ? *count : 1;
+    const std::uint64_t count = text != nullptr ? ParseCount(text).value_or(0) : 0;
+    return count > 0 ? count : 1;
   }
 
   void StartTable(const XmlAttributes& attributes) {
@@ -164,7 +164,7 @@ class ContentHandler final : public XmlHandler {
   void AddText(std::string_view text) {
     if (text_.size() + text.size() > kMaxTextBytes) {
       Fail("the workbook is too large: a cell holds more than " +
-           std::to_string(kMaxTextBytes / (1024 * 1024)) + " MiB of text");
+           std::to_string(kMaxTextBytes / (std::size_t{1024} * 1024)) + " MiB of text");
       return;
     }
     text_.append(text);
@@ -199,7 +199,7 @@ class ContentHandler final : public XmlHandler {
     // The copies are held until the row ends: their text is counted first.
     if (cell.text.size() > (kMaxTextBytes - row_text_bytes_) / column_repeat_) {
       Fail("the workbook is too large: the sheet holds more than " +
-           std::to_string(kMaxTextBytes / (1024 * 1024)) + " MiB of text");
+           std::to_string(kMaxTextBytes / (std::size_t{1024} * 1024)) + " MiB of text");
       return;
     }
     row_text_bytes_ += cell.text.size() * column_repeat_;

@@ -32,7 +32,7 @@ bool SheetBuilder::Put(std::uint64_t row, std::uint64_t column, Cell cell) {
   Cell& place = cells[static_cast<std::size_t>(column)];
   text_bytes_ -= place.text.size();
   if (text_bytes_ + cell.text.size() > kMaxTextBytes) {
-    return Fail("the sheet holds more than " + std::to_string(kMaxTextBytes / (1024 * 1024)) +
+    return Fail("the sheet holds more than " + std::to_string(kMaxTextBytes / (std::size_t{1024} * 1024)) +
                 " MiB of text");
   }
   text_bytes_ += cell.text.size();

@@ -118,7 +118,8 @@ SheetRows ReadWorkbook(std::string_view bytes, std::string_view sheet_name) {
     return result;
   }
   if (archive->Locate("content.xml")) return ReadOds(*archive, sheet_name);
-  if (archive->Locate("_rels/.rels")) return ReadXlsx(*archive, sheet_name);
+  if (archive->Locate("_rels/.rels") || archive->Locate("xl/workbook.xml"))
+    return ReadXlsx(*archive, sheet_name);
   result.error = std::string(kDamaged) + "it is a zip archive without a spreadsheet in it";
   return result;
 }

@@ -22,7 +22,7 @@ enum class CellKind {
   Empty,    // no value; the text is empty
   Text,     // a string, as the cell shows it (rich-text runs joined)
   Number,   // a number, percentage or currency amount
-  Date,     // a date, a time or both
+  Date,     // a date, a time or both, or a duration shown in hours
   Boolean,  // TRUE or FALSE
   Error,    // a formula's error value ("#N/A", "#DIV/0!")
 };
@@ -32,7 +32,10 @@ enum class CellKind {
 //   "\n"; never empty (a cell holding an empty string is Empty);
 // - Number: the value as the file stores it, with a decimal point and no
 //   grouping ("100234", "0.25"), not as the cell's format shows it;
-// - Date: "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS";
+// - Date: "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS" or "HH:MM:SS" (an .xlsx's
+//   durations too are counted from its first day: 36 hours (1.5) are
+//   "1900-01-01T12:00:00"; an .ods's durations stay as it writes them,
+//   "PT36H00M00S");
 // - Boolean: "TRUE" or "FALSE";
 // - Error: the error value as the cell shows it.
 struct Cell {
@@ -65,6 +68,7 @@ struct SheetRows {
   //     (.xls): save it as .xlsx or .ods"
   //   "no sheet named \"X\"; the sheets are: \"A\", \"B\""
   //   "cannot read workbooks: libzip4 is not installed" (or libexpat1)
+  //   "cannot read the workbook: out of memory"
   // On failure `rows` is empty.
   std::string error;
 
@@ -85,8 +89,8 @@ inline constexpr std::size_t kMaxSharedStrings = 1'000'000;
 inline constexpr std::size_t kMaxTextBytes = 64 * 1024 * 1024;
 
 // Reads one sheet of the workbook in `bytes`: the sheet named `sheet_name`
-// (the exact name, else the one name equal to it in ASCII letters of either
-// case), or the first sheet of the workbook's order when it is empty. The
+// (the exact name, else the first name equal to it in ASCII letters of
+// either case), or the first sheet of the workbook's order when it is empty. The
 // format is told by the content, never by a file name: an .xlsx (Office Open
 // XML, transitional or strict) or an .ods (OpenDocument spreadsheet).
 // Encrypted workbooks (an OLE2 compound file holding an encrypted package,

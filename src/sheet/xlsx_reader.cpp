@@ -240,8 +240,8 @@ class WorksheetHandler final : public XmlHandler {
       attributes.ForEach([&number](XmlName attribute, const char* value) {
         if (attribute.uri.empty() && attribute.local == "r") number = value;
       });
-      const std::optional<std::uint64_t> row = number != nullptr ? ParseCount(number) : std::nullopt;
-      row_ = row && *row > 0 ? *row - 1 : next_row_;
+      const std::uint64_t row = number != nullptr ? ParseCount(number).value_or(0) : 0;
+      row_ = row > 0 ? row - 1 : next_row_;
       next_row_ = row_ + 1;
       next_column_ = 0;
     } else if (local == "c") {

@@ -85,7 +85,7 @@ std::unique_ptr<XmlParser> XmlParser::Create(XmlHandler& handler, std::string& e
   }
   XML_Parser raw = expat.ParserCreateNS(nullptr, kXmlNameSeparator);
   if (raw == nullptr) {
-    error = "cannot read workbooks: out of memory";
+    error = "cannot read the workbook: out of memory";
     return nullptr;
   }
   std::unique_ptr<XmlParser> parser(new XmlParser(handler, raw));

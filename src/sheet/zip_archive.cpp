@@ -154,7 +154,7 @@ std::string ZipArchive::Read(std::uint64_t index, const std::function<bool(std::
   const std::string name = EntryName(index);
   if (Encrypted(index)) return std::string(kEncrypted);
   const std::string too_large = "the workbook is too large: " + name + " unpacks to more than " +
-                                std::to_string(kMaxPartBytes / (1024 * 1024)) + " MiB";
+                                std::to_string(kMaxPartBytes / (std::size_t{1024} * 1024)) + " MiB";
   zip_stat_t stat;
   if (zip.StatIndex(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
       stat.size > kMaxPartBytes) {
@@ -162,7 +162,7 @@ std::string ZipArchive::Read(std::uint64_t index, const std::function<bool(std::
   }
   zip_file_t* file = zip.FopenIndex(archive, index, 0);
   if (file == nullptr) return ZipFailure(zip.ErrorCodeZip(zip.GetError(archive)), name);
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(std::size_t{64} * 1024);
   std::size_t total = 0;
   std::string failure;
   for (;;) {

@@ -49,9 +49,9 @@ struct DecodedText {
 //   where it guesses a Latin code page, the one of Windows-1252,
 //   Windows-1250, Windows-1254 and ISO-8859-2 (and Mac Roman, for a file
 //   with CR line ends) in which the file's bytes spell the most letters, with
-//   no capital inside a word of small letters, is read, the guess winning a
-//   tie. Without libuchardet, or where it cannot tell, the decoding fails
-//   and asks for the encoding to be given.
+//   no capital inside a word of small letters and no word of letters that no
+//   one language has together, is read, the guess winning a tie. Without libuchardet, or where it cannot
+//   tell, the decoding fails and asks for the encoding to be given.
 // A given encoding is read as given, its name unchanged in the result; one
 // the system cannot convert fails the decoding.
 // In every encoding a zero character fails the decoding as binary data, and

@@ -36,32 +36,29 @@ Utf8Conversion ConvertToUtf8(const std::string& iconv_name, std::string_view byt
     result.unsupported = true;
     return result;
   }
-  // Every character of the encodings of text files takes one to four bytes
-  // and at most four in UTF-8, three where it takes one or two: twice the
-  // input is nearly always room enough, and the loop grows the buffer when
-  // it is not.
+  // The text is converted a piece at a time into a buffer on the stack and
+  // appended, so that the result is written once, not first zero-filled.
+  // Most text of the encodings of text files takes about as many bytes in
+  // UTF-8, a little more for the letters outside ASCII.
   std::string& out = result.utf8;
-  out.resize(bytes.size() * 2 + 16);
+  out.reserve(bytes.size() + bytes.size() / 4 + 16);
+  char piece[16384];
   char* in_at = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
-  std::size_t used = 0;
   while (in_left > 0) {
-    char* out_at = out.data() + used;
-    std::size_t out_left = out.size() - used;
-    std::size_t converted = iconv(descriptor, &in_at, &in_left, &out_at, &out_left);
-    used = out.size() - out_left;
+    char* out_at = piece;
+    std::size_t out_left = sizeof piece;
+    const std::size_t converted = iconv(descriptor, &in_at, &in_left, &out_at, &out_left);
+    const int error = errno;
+    out.append(piece, static_cast<std::size_t>(out_at - piece));
     if (converted != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
+    if (error == E2BIG) continue;
     // EILSEQ: a byte the encoding does not define; EINVAL: a character cut
     // off by the end of the input.
     result.bad_byte = bytes.size() - in_left;
     break;
   }
   iconv_close(descriptor);
-  out.resize(used);
   return result;
 }
 

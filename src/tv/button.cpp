@@ -17,6 +17,7 @@ constexpr std::uint8_t kSelectedText = 3;
 constexpr std::uint8_t kDisabledText = 4;
 constexpr std::uint8_t kShortcut = 5;
 constexpr std::uint8_t kShadow = 8;
+constexpr std::uint8_t kDisabledFocusedText = 9;
 
 // Code page 437 half blocks that draw the shadow.
 constexpr std::uint8_t kLowerHalf = 0xDC;
@@ -55,10 +56,11 @@ void TButton::Store(TStream& s) const {
 TPalette TButton::GetPalette() const {
   using namespace dialog_palette;
   // Normal, default and focused title, greyed title, the hot letter (three
-  // times: normal, default, focused), the shadow.
-  static constexpr std::array<std::uint8_t, 8> kPalette = {kButtonNormal,   kButtonDefault,  kButtonSelected,
-                                                           kButtonDisabled, kButtonShortcut, kButtonShortcut,
-                                                           kButtonShortcut, kButtonShadow};
+  // times: normal, default, focused), the shadow, the greyed title of a
+  // button that has the focus.
+  static constexpr std::array<std::uint8_t, 9> kPalette = {
+      kButtonNormal,   kButtonDefault,  kButtonSelected, kButtonDisabled,       kButtonShortcut,
+      kButtonShortcut, kButtonShortcut, kButtonShadow,   kButtonDisabledFocused};
   return kPalette;
 }
 
@@ -68,7 +70,7 @@ void TButton::Draw() {
   const bool greyed = (state & sfDisabled) != 0;
   std::uint8_t text_index = kNormalText;
   if (greyed)
-    text_index = kDisabledText;
+    text_index = (state & sfFocused) ? kDisabledFocusedText : kDisabledText;
   else if (state & sfFocused)
     text_index = kSelectedText;
   else if (amDefault)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "tv/button.h"
 #include "tv/desktop.h"
@@ -118,30 +119,68 @@ std::string_view MessageBoxTitle(std::uint16_t flags) {
   }
 }
 
-TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_t flags) {
+namespace {
+
+// The message box's dialog: it ends with the command of any of its buttons,
+// not only with the framework's standard answers.
+class TMessageBoxDialog : public TDialog {
+ public:
+  TMessageBoxDialog(const TRect& bounds, std::string_view box_title, std::vector<TCommand> answers)
+      : TDialog(bounds, box_title), answers_(std::move(answers)) {}
+
+  void HandleEvent(TEvent& event) override {
+    if (event.what == evCommand && (state & sfModal) != 0 &&
+        std::find(answers_.begin(), answers_.end(), event.message.command) != answers_.end()) {
+      EndModal(event.message.command);
+      ClearEvent(event);
+      return;
+    }
+    TDialog::HandleEvent(event);
+  }
+
+ private:
+  std::vector<TCommand> answers_;
+};
+
+// The buttons the flags ask for, in their order.
+std::vector<MessageBoxButton> StandardButtons(std::uint16_t flags) {
+  std::vector<MessageBoxButton> buttons;
+  for (const ButtonSpec& entry : kButtons)
+    if (flags & entry.flag) buttons.push_back({entry.title, entry.command});
+  return buttons;
+}
+
+int ButtonWidth(const MessageBoxButton& button) { return std::max(kButtonWidth, CStrLen(button.title) + 4); }
+
+int ButtonsWidth(std::span<const MessageBoxButton> buttons) {
+  int total = 0;
+  for (const MessageBoxButton& button : buttons) total += ButtonWidth(button);
+  return total + std::max(0, static_cast<int>(buttons.size()) - 1) * kButtonGap;
+}
+
+TCommand RunMessageBox(const TRect& bounds, std::string_view text, std::uint16_t flags,
+                       std::span<const MessageBoxButton> buttons, std::size_t default_index) {
   TGroup* owner = BoxOwner();
   if (owner == nullptr) return cmCancel;
-  auto dialog = std::make_unique<TDialog>(bounds, MessageBoxTitle(flags));
+  std::vector<TCommand> answers;
+  for (const MessageBoxButton& button : buttons) answers.push_back(button.command);
+  auto dialog = std::make_unique<TMessageBoxDialog>(bounds, MessageBoxTitle(flags), std::move(answers));
   const int w = dialog->size.x;
   const int h = dialog->size.y;
   auto* shown = dialog->Insert(std::make_unique<TStaticText>(
       TRect(kTextMargin, 2, std::max(kTextMargin, w - kTextMargin), std::max(2, h - 4)), CentredText(text)));
 
-  int count = 0;
-  for (const ButtonSpec& entry : kButtons)
-    if (flags & entry.flag) ++count;
-  const int total = count * kButtonWidth + std::max(0, count - 1) * kButtonGap;
-  int x = (w - total) / 2;
-  TButton* first = nullptr;
-  for (const ButtonSpec& entry : kButtons) {
-    if (!(flags & entry.flag)) continue;
-    auto* b =
-        dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + kButtonWidth, h - 1), entry.title,
-                                                 entry.command, first == nullptr ? bfDefault : bfNormal));
-    if (first == nullptr) first = b;
-    x += kButtonWidth + kButtonGap;
+  int x = (w - ButtonsWidth(buttons)) / 2;
+  TButton* chosen = nullptr;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const int width = ButtonWidth(buttons[i]);
+    auto* b = dialog->Insert(std::make_unique<TButton>(TRect(x, h - 3, x + width, h - 1), buttons[i].title,
+                                                       buttons[i].command,
+                                                       i == default_index ? bfDefault : bfNormal));
+    if (i == default_index) chosen = b;
+    x += width + kButtonGap;
   }
-  if (first != nullptr) first->Select();
+  if (chosen != nullptr) chosen->Select();
   if ((flags & mfFreshInput) != 0 && Application != nullptr) Application->DropPendingInput();
   // The box opens with the cursor on its text, so that a screen reader
   // reads the message first; the cursor goes to a button once the focus
@@ -150,15 +189,13 @@ TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_
   return owner->ExecView(dialog);
 }
 
-TCommand MessageBox(std::string_view text, std::uint16_t flags) {
+TCommand CentredMessageBox(std::string_view text, std::uint16_t flags,
+                           std::span<const MessageBoxButton> buttons, std::size_t default_index) {
   TGroup* owner = BoxOwner();
   if (owner == nullptr) return cmCancel;
   // Wide enough for the buttons, within the owner.
-  int count = 0;
-  for (const ButtonSpec& entry : kButtons)
-    if (flags & entry.flag) ++count;
-  const int buttons = count * kButtonWidth + std::max(0, count - 1) * kButtonGap + 4;
-  const int w = std::min(std::max(kMessageBoxWidth, buttons), std::max(kMessageBoxWidth, owner->size.x));
+  const int needed = ButtonsWidth(buttons) + 4;
+  const int w = std::min(std::max(kMessageBoxWidth, needed), std::max(kMessageBoxWidth, owner->size.x));
   const auto lines = static_cast<int>(WrapStaticText(CentredText(text), w - 2 * kTextMargin).size());
   // The frame, a blank row, the text, a blank row, the buttons and their
   // shadow, the frame.
@@ -166,7 +203,22 @@ TCommand MessageBox(std::string_view text, std::uint16_t flags) {
   h = std::min(h, std::max(7, owner->size.y));
   const int left = (owner->size.x - w) / 2;
   const int top = std::max(0, (owner->size.y - h) / 2);
-  return MessageBoxRect(TRect(left, top, left + w, top + h), text, flags);
+  return RunMessageBox(TRect(left, top, left + w, top + h), text, flags, buttons, default_index);
+}
+
+}  // namespace
+
+TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_t flags) {
+  return RunMessageBox(bounds, text, flags, StandardButtons(flags), 0);
+}
+
+TCommand MessageBox(std::string_view text, std::uint16_t flags) {
+  return CentredMessageBox(text, flags, StandardButtons(flags), 0);
+}
+
+TCommand MessageBoxWithButtons(std::string_view text, std::uint16_t flags,
+                               std::span<const MessageBoxButton> buttons, std::size_t default_index) {
+  return CentredMessageBox(text, flags, buttons, default_index);
 }
 
 TCommand InputBoxRect(const TRect& bounds, std::string_view title, std::string_view label, std::string& text,

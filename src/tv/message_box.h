@@ -4,6 +4,7 @@
 // desktop and destroyed in one call.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,12 @@ inline constexpr std::uint16_t mfCancelButton = 0x0800;  // "~C~ancel", cmCancel
 // A question that removes or replaces something: input that was waiting
 // when it opens (keys typed ahead, the rest of a paste) is dropped, so that
 // only keys pressed after it is shown answer it (TProgram::DropPendingInput).
-// "Delete NAME ?", "... already exists. Replace it?", "File modified, save?"
-// and every question of that kind carry it.
+// "Delete NAME ?", "... already exists. Replace it?", "File modified, save?",
+// "Permanently remove ...?", "NAME was changed by another program since it
+// was opened." and every question of that kind carry it: add it to the
+// flags, MessageBox(text, mfConfirmation | mfYesNoCancel | mfFreshInput).
+// A question built otherwise calls Application->DropPendingInput() as it
+// opens.
 inline constexpr std::uint16_t mfFreshInput = 0x1000;
 
 inline constexpr std::uint16_t mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton;
@@ -47,6 +52,20 @@ inline constexpr int kMessageBoxWidth = 40;
 TCommand MessageBox(std::string_view text, std::uint16_t flags);
 // The same in the rectangle `bounds` of the desktop.
 TCommand MessageBoxRect(const TRect& bounds, std::string_view text, std::uint16_t flags);
+
+// A button of a message box with labels of its own.
+struct MessageBoxButton {
+  std::string_view title;  // the hot letter between '~': "~M~erge" answers Alt+M and M
+  TCommand command;        // the box's answer when the button is pressed
+};
+
+// MessageBox with `buttons`, left to right, in place of the standard ones:
+// of `flags` only the kind and mfFreshInput count. The button at `default_index` is the
+// default one (Enter) and has the focus; Esc and the close icon answer
+// cmCancel whatever the buttons are. Every button is at least as wide as the
+// standard ones, wider where its title needs it.
+TCommand MessageBoxWithButtons(std::string_view text, std::uint16_t flags,
+                               std::span<const MessageBoxButton> buttons, std::size_t default_index = 0);
 
 // The title of a message box of the kind in `flags`.
 std::string_view MessageBoxTitle(std::uint16_t flags);

@@ -67,7 +67,7 @@ inline constexpr std::uint8_t kListSelected = 28;
 inline constexpr std::uint8_t kListDivider = 29;
 inline constexpr std::uint8_t kInfoPane = 30;
 inline constexpr std::uint8_t kClusterDisabled = 31;
-inline constexpr std::uint8_t kReserved = 32;
+inline constexpr std::uint8_t kButtonDisabledFocused = 32;
 inline constexpr int kSize = 32;
 }  // namespace dialog_palette
 

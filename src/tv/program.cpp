@@ -1,6 +1,7 @@
 #include "tv/program.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "tv/desktop.h"
 #include "tv/window.h"
@@ -71,8 +72,16 @@ void TProgram::GetEvent(TEvent& event) {
   } else {
     if (ExecViewDepth() == 0) DestroyDoomed();
     DeliverCommandSetChange();
-    Idle();
-    Flush();
+    // Input that has come already is handled before a frame is shown: keys
+    // that arrive together get one frame, not one each (288 Page Down in
+    // one read would otherwise send 288 screens). A flood of input still
+    // shows a frame every kLongestWithoutFrame.
+    const auto now = std::chrono::steady_clock::now();
+    if (!terminal_.InputPending() || now - last_frame_ >= kLongestWithoutFrame) {
+      Idle();
+      Flush();
+      last_frame_ = now;
+    }
     const TInput input = terminal_.Read(-1);
     event = TEvent{};
     switch (input.kind) {
@@ -166,6 +175,7 @@ void TProgram::Flush() {
   Compose();
   const TCursorPlace place = CursorPlace();
   terminal_.Show(screen_, place.where, place.shape);
+  ++frames_shown_;
 }
 
 TProgram::TCursorPlace TProgram::CursorPlace() const {

@@ -4,6 +4,9 @@
 // status line, the menu bar and the desktop, reads input from a Terminal,
 // runs the main event loop and composes the screen before each wait.
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -50,7 +53,7 @@ class TProgram : public TGroup {
   void PutEvent(const TEvent& event) override;
   void HandleEvent(TEvent& event) override;
   TPalette GetPalette() const override;
-  // Called when no event is waiting, before the screen is shown.
+  // Called when no input is waiting, before the screen is shown.
   virtual void Idle();
   // The answer to cmQuit once the views have seen it: ends the main loop.
   // An application with a quit sequence of its own overrides it.
@@ -99,6 +102,9 @@ class TProgram : public TGroup {
   void DestroyLater(std::unique_ptr<TView> view);
 
   Terminal& Term() { return terminal_; }
+  // How many screens Flush has handed to the terminal (benchmarks read it,
+  // also from another thread).
+  std::size_t FramesShown() const { return frames_shown_; }
   const TScreenBuffer& ScreenCells() const { return screen_; }
 
  protected:
@@ -113,6 +119,11 @@ class TProgram : public TGroup {
   std::optional<TEvent> pending_;
   std::vector<std::unique_ptr<TView>> doomed_;
   bool views_initialised_ = false;
+  std::atomic<std::size_t> frames_shown_ = 0;
+  // When GetEvent last showed a frame; how long input may keep it from
+  // showing one.
+  static constexpr std::chrono::milliseconds kLongestWithoutFrame{100};
+  std::chrono::steady_clock::time_point last_frame_{};
 };
 
 class TApplication : public TProgram {

@@ -105,7 +105,9 @@ class CommandFaultTest : public ::testing::Test {
   host::FixedClock clock_{{2026, 12, 18, 5}};
 };
 
-const int kLoopErrors[] = {EIO, ENOSPC};
+// A failing device, a full disk and a refusal: the last two send a save to
+// write in place.
+const int kLoopErrors[] = {EIO, ENOSPC, EPERM};
 const FaultSpan kLoopSpans[] = {FaultSpan::OneCall, FaultSpan::FromThenOn};
 
 TEST_F(CommandFaultTest, TheImport) {
@@ -212,6 +214,69 @@ TEST_F(CommandFaultTest, TheExport) {
       }
     }
   }
+}
+
+// To standard output: the names whole, or one line saying why not.
+TEST_F(CommandFaultTest, TheExportToStandardOutput) {
+  const std::string roster = dir_.File("P1.RST");
+  auto names = std::make_unique<TStringCollection>(10, 5);
+  for (const char* name : {"Able, Ann", "Baker, Bo"}) names->Insert(name);
+  ASSERT_TRUE(WriteRosterFileAt(roster, *names).Ok());
+  for (int error : kLoopErrors) {
+    FaultLoopCount count = RunFaultLoop("the export to standard output", error, FaultSpan::OneCall,
+                                        [&](FailingFileCalls& calls) {
+                                          Outcome o = Run({"export", roster}, calls);
+                                          if (o.code == 0) {
+                                            EXPECT_EQ(o.out, "Able, Ann\nBaker, Bo\n");
+                                            EXPECT_EQ(o.err, "");
+                                          } else {
+                                            EXPECT_EQ(o.code, 1);
+                                            ExpectOneLineNaming(o.err, "standard output", error);
+                                          }
+                                          EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{"P1.RST"});
+                                        });
+    EXPECT_TRUE(count.clean);
+  }
+}
+
+// An import whose write in place fails and whose roster cannot be put back:
+// the line names the file that keeps the earlier content, in full; one whose
+// backup cannot be removed names that.
+TEST_F(CommandFaultTest, AnImportThatCannotPutTheRosterBackNamesWhereItsEarlierContentIs) {
+  const std::string source = dir_.File("class.csv");
+  const std::string roster = dir_.File("P1.RST");
+  auto names = std::make_unique<TStringCollection>(10, 5);
+  names->Insert("Able, Ann");
+  ASSERT_TRUE(WriteRosterFileAt(roster, *names).Ok());
+  const std::string earlier = ReadBytes(roster);
+  std::filesystem::create_hard_link(roster, dir_.File("OTHER.RST"));  // written in place
+  WriteBytes(source, "Dunn, Dee\n");
+  struct CutAndRestoreFail : FailingFileCalls {
+    using FailingFileCalls::FailingFileCalls;
+    int Truncate(int, off_t) override { return ENOSPC; }
+  } calls(host::WriteStep::Restore, EIO);
+  Outcome o = Run({"import", source, roster}, calls);
+  EXPECT_EQ(o.code, 1);
+  const std::string kept =
+      "rollkit: " + roster + ": No space left on device; its earlier content is kept in ";
+  ASSERT_EQ(o.err.rfind(kept, 0), 0u) << o.err;
+  const std::string backup = o.err.substr(kept.size(), o.err.size() - kept.size() - 1);
+  EXPECT_EQ(backup.rfind(dir_.File(".P1.RST."), 0), 0u) << backup;
+  EXPECT_EQ(ReadBytes(backup), earlier);
+  std::filesystem::remove(backup);
+
+  // Saved, but its backup could not be removed: said on standard error,
+  // with the file's name, and the import still succeeds.
+  WriteBytes(roster, earlier);
+  FailingFileCalls no_remove = FailingFileCalls::OnCall("Remove", EIO);
+  o = Run({"import", source, roster}, no_remove);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.out, source + ": UTF-8, one name a line, no header, row 1\n" + roster + ": 1 name added\n");
+  const std::string saved = "rollkit: " + roster + ": saved, but its backup copy ";
+  ASSERT_EQ(o.err.rfind(saved, 0), 0u) << o.err;
+  const std::string left = o.err.substr(saved.size(), o.err.find(' ', saved.size()) - saved.size());
+  EXPECT_EQ(o.err, saved + left + " could not be removed (Input/output error)\n");
+  EXPECT_EQ(ReadBytes(left), earlier);
 }
 
 }  // namespace

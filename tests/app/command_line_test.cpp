@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/file_lock.h"
 #include "print/print_option.h"
 #include "resources/forms.h"
 #include "roster/model/roster_document.h"
@@ -524,6 +525,32 @@ TEST_F(CommandsTest, PrintGoesToTheProgramsPrinterWithoutQuestions) {
   o = Rollkit("print period1", "ROLLKIT_PRINTER=./nowhere/out.prn");
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.err, "rollkit: printer: ./nowhere/out.prn: No such file or directory\n");
+}
+
+// A roster held by a program on the screen (here the test itself holds its
+// lock): an import would be lost by that program's next save, so it is
+// refused and writes nothing; export and print only read it.
+TEST_F(CommandsTest, ImportRefusesARosterOpenElsewhereWhileExportAndPrintReadIt) {
+  WriteBytes(dir_ / "p1.csv", "Able,Ann\nCole,Cy\n");
+  ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
+  const std::string roster = ReadBytes(dir_ / "period1.RST");
+  WriteBytes(dir_ / "more.csv", "Dunn,Dee\n");
+  {
+    host::LockResult held = host::LockFile((dir_ / "period1.RST").string());
+    ASSERT_EQ(held.outcome, host::LockOutcome::Held);
+    for (const char* args : {"import more.csv period1", "import --dry-run more.csv period1"}) {
+      Outcome o = Rollkit(args);
+      EXPECT_EQ(o.code, 1) << args;
+      EXPECT_EQ(o.err, "rollkit: period1.RST: it is open in another rollkit; close it there first\n") << args;
+      EXPECT_EQ(o.out, "") << args;
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "period1.RST"), roster);
+    EXPECT_EQ(Rollkit("export period1").out, "Able, Ann\nCole, Cy\n");
+    EXPECT_EQ(Rollkit("print period1 --sheet list", "ROLLKIT_PRINTER=./out.prn").code, 0);
+  }
+  // Closed there, the import goes in.
+  EXPECT_EQ(Rollkit("import more.csv period1").code, 0);
+  EXPECT_EQ(Rollkit("export period1").out, "Able, Ann\nCole, Cy\nDunn, Dee\n");
 }
 
 }  // namespace

@@ -167,10 +167,13 @@ class PdfPrintTest : public ::testing::Test {
     int code = -1;
     std::string err;
   };
-  // Runs `rollkit ARGS` in the test's directory with `env` before it.
+  // Runs `rollkit ARGS` in the test's directory with `env` before it. Under
+  // the leak checker, with the libraries' leaks suppressed, the list of
+  // suppressions it would print at the end stays off standard error.
   Outcome Rollkit(const std::string& args, const std::string& env = "") {
     Outcome o;
-    o.code = Shell("{ " + env + " timeout 20 " + program_ + " " + args + "; } </dev/null >.out 2>.err");
+    o.code = Shell("{ LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + env +
+                   " timeout 20 " + program_ + " " + args + "; } </dev/null >.out 2>.err");
     o.err = ReadBytes(dir_ / ".err");
     return o;
   }
@@ -276,16 +279,26 @@ TEST_F(PdfPrintTest, ThePrinterSettingReplacesThePdfPerPrintoutAndFailuresWriteN
   EXPECT_EQ(Info("out.pdf", "Pages"), "1") << "left as it was";
 }
 
-TEST_F(PdfPrintTest, WithoutTheDrawingLibrariesItSaysWhichIsMissing) {
-  // The library made unreadable in a mount namespace of the command's own.
-  const std::string library = Output("ldconfig -p | awk '/libpangocairo-1.0.so.0 /{print $NF; exit}'");
-  if (library.empty() || Shell("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here";
-  const Outcome o = Rollkit("print --order-form --pdf form.pdf",
-                            "unshare -m sh -c 'mount --bind /dev/null " +
-                                TrimRight(library.substr(0, library.size() - 1)) + " && exec \"$0\" \"$@\"'");
-  EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(o.err, "rollkit: printer: cannot write a PDF: libpangocairo-1.0-0 is not installed\n");
-  EXPECT_FALSE(fs::exists(dir_ / "form.pdf"));
+TEST_F(PdfPrintTest, WithoutTheLibrariesItSaysWhichIsMissing) {
+  if (Shell("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here";
+  struct Case {
+    const char* soname;
+    const char* package;
+  };
+  const Case cases[] = {{"libpangocairo-1.0.so.0", "libpangocairo-1.0-0"}, {"libpaper.so.1", "libpaper1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.soname);
+    // The library made unreadable in a mount namespace of the command's own.
+    const std::string found = Output("ldconfig -p | awk '/" + std::string(c.soname) + " /{print $NF; exit}'");
+    if (found.empty()) continue;  // not installed: nothing to hide
+    const Outcome o = Rollkit("print --order-form --pdf form.pdf",
+                              "unshare -m sh -c 'mount --bind /dev/null " +
+                                  found.substr(0, found.size() - 1) + " && exec \"$0\" \"$@\"'");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err,
+              std::string("rollkit: printer: cannot write a PDF: ") + c.package + " is not installed\n");
+    EXPECT_FALSE(fs::exists(dir_ / "form.pdf"));
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // copy without them stops with one line on standard error.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +122,42 @@ TEST_F(ProgramTest, WithoutATerminalItSaysSoAndExitsOne) {
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.rfind("rollkit: ", 0), 0u) << o.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A usage error and a command ended by a signal never share an exit status:
+// the usage error is 2, and a signal ends the command by that signal, as
+// the shell sees it (128 + N). An import reading standard input from a pipe
+// that stays open waits; the signal comes meanwhile.
+TEST_F(ProgramTest, AUsageErrorIsTwoAndASignalEndsACommandByItself) {
+  EXPECT_EQ(RunCommand(program_ + " --no-such-option", dir_).code, 2);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(in[0], STDIN_FILENO);
+      close(in[0]);
+      close(in[1]);
+      // A shell started in the background ignores SIGINT for its children: not here.
+      signal(SIGINT, SIG_DFL);
+      const std::string target = dir_ + "/PERIOD1";
+      execl(program_.c_str(), program_.c_str(), "import", "-", target.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    usleep(200 * 1000);
+    ASSERT_EQ(kill(pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(in[1]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(sig) << ": exited " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "e2e/tmux_session.h"
 #include "roster/model/roster_file.h"
 #include "roster/model/setting_record.h"
+#include "support/private_home.h"
 #include "support/temp_dir.h"
 #include "text/cp437.h"
 #include "tv/stream/buf_stream.h"
@@ -314,6 +315,9 @@ class RollkitE2eTest : public ::testing::Test {
 
   std::filesystem::path Printer() const { return temp_.Path() / printer_file_; }
 
+  // Before the directory: the program's $HOME and $TMPDIR hold nothing
+  // another run left there.
+  PrivateHome home_;
   TempDir temp_;
   std::filesystem::path program_;
   std::filesystem::path work_;  // the program's current directory

@@ -22,6 +22,10 @@ class PdfPrinterE2eTest : public RollkitE2eTest {
     if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
       GTEST_SKIP() << "poppler-utils is missing";
     printer_file_ = "sheet.pdf";
+    // Under the leak checker, with the libraries' leaks suppressed, the list
+    // of suppressions it prints at the end stays off standard error.
+    if (const char* lsan = std::getenv("LSAN_OPTIONS"); lsan != nullptr && *lsan != '\0')
+      ::setenv("LSAN_OPTIONS", (std::string(lsan) + ":print_suppressions=0").c_str(), 1);
     RollkitE2eTest::SetUp();
   }
 

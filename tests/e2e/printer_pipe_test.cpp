@@ -94,7 +94,8 @@ TEST_P(StuckPrintoutTest, ASignalRescuesTheNamesAtOnce) {
   const auto signalled = std::chrono::steady_clock::now();
   while (!(code = ExitCode()) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(5))
     std::this_thread::sleep_for(kPollInterval);
-  ASSERT_EQ(code, 2) << t.Screen();
+  // Rescued, then ended by the signal itself.
+  ASSERT_EQ(code, 128 + GetParam()) << t.Screen();
   EXPECT_EQ(ProgramStderr(), "rollkit: unsaved names were written to Untitled.RST.save\n");
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Able, Ann"});
   EXPECT_TRUE(TerminalGivenBack());

@@ -1,9 +1,10 @@
 // Nothing lost on hang-up: a real hang-up or termination signal while the
 // open roster has unsaved names writes them to a rescue file, gives the
-// terminal back, names the file on standard error and ends with code 2.
+// terminal back, names the file on standard error and ends by the signal.
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,21 @@ namespace e2e {
 namespace {
 
 const std::vector<std::string> kTwoNames = {"Able, Ann", "Müller, Jürgen"};
+
+// The text of the message box on the screen, spaces left out, so that a
+// sentence is found whatever its line breaks.
+std::string BoxWords(const std::vector<std::string>& rows) {
+  std::string text;
+  for (char c : BoxText(rows))
+    if (c != ' ') text += c;
+  return text;
+}
+bool BoxSays(const std::vector<std::string>& rows, std::string_view sentence) {
+  std::string words;
+  for (char c : sentence)
+    if (c != ' ') words += c;
+  return BoxWords(rows).find(words) != std::string::npos;
+}
 
 std::string RescueLine(const std::string& path) {
   return "rollkit: unsaved names were written to " + path + "\n";
@@ -63,6 +79,22 @@ class RescueTest : public RollkitE2eTest {
     ASSERT_TRUE(t.WaitFor(WindowTitle(name)));
   }
 
+  // Opens `name` as OpenRoster does, up to the question about its kept
+  // names.
+  void OpenRosterAsked(const std::string& subdirectory, const std::string& name) {
+    TmuxSession& t = *tmux_;
+    t.Keys({"F3"});
+    ASSERT_TRUE(t.WaitFor("Open a Roster File"));
+    if (!subdirectory.empty()) {
+      t.Text(subdirectory + "/");
+      t.Keys({"Enter"});
+      ASSERT_TRUE(t.WaitFor("/" + subdirectory + "/*.RST"));
+    }
+    t.Text(name);
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor("Open the kept names?"));
+  }
+
   void Signal(int signal_number) {
     const pid_t pid = ProgramPid();
     ASSERT_GT(pid, 0);
@@ -85,7 +117,7 @@ TEST_P(UnsavedNamesTest, AreWrittenToUntitledRstSaveInTheCurrentDirectory) {
   ASSERT_TRUE(StartPastGreeting());
   NewRosterWithTwoNames();
   Signal(GetParam());
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + GetParam());
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"Untitled.RST.save"});
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
@@ -102,7 +134,7 @@ TEST_F(RescueTest, AClosedTerminalRescuesTheNames) {
   NewRosterWithTwoNames();
   // The terminal goes away under the program, as when its window is closed.
   tmux_->KillPane();
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save"));
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
 }
@@ -112,10 +144,21 @@ TEST_F(RescueTest, ATakenRescueNameGetsANumberAndStaysAsItWas) {
     std::ofstream taken(work_ / "Untitled.RST.save");
     taken << "an earlier rescue";
   }
+  ::chmod((work_ / "Untitled.RST.save").c_str(), 0600);
   ASSERT_TRUE(StartPastGreeting());
+  // A rescue file that is no roster is named at the start and left alone.
+  ASSERT_TRUE(tmux_->WaitUntil(
+      [&](const std::string&) {
+        return BoxSays(tmux_->Rows(),
+                       "Untitled.RST.save holds names kept when the program was stopped, but it "
+                       "is not a whole roster file. It is left as it is.");
+      },
+      "the message about the damaged rescue file"));
+  tmux_->Keys({"Enter"});
+  ASSERT_TRUE(tmux_->WaitGone("Warning"));
   NewRosterWithTwoNames();
   Signal(SIGHUP);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), RescueLine("Untitled.RST.save.1"));
   EXPECT_EQ(ReadFileBytes(work_ / "Untitled.RST.save"), "an earlier rescue");
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save.1"), kTwoNames);
@@ -130,7 +173,7 @@ TEST_F(RescueTest, AnOpenedRosterIsRescuedBesideItsFileWhichStaysAsSaved) {
   AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGTERM);
   EXPECT_EQ(ProgramStderr(), RescueLine(roster.string() + ".save"));
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"class/PERIOD2.RST", "class/PERIOD2.RST.save"}));
   EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
@@ -165,7 +208,7 @@ TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
   AddName("Zorn, Zoe");
 
   Signal(SIGTERM);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGTERM);
   EXPECT_EQ(ProgramStderr(), RescueLine((home / "PERIOD2.RST.save").string()));
   EXPECT_EQ(ReadRosterNames(home / "PERIOD2.RST.save"), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
   EXPECT_EQ(ReadRosterNames(roster), std::vector<std::string>{"Able, Ann"});
@@ -175,17 +218,63 @@ TEST_F(RescueTest, ARosterOnAFullDiskIsRescuedToTheHomeDirectory) {
   ::umount2(full.c_str(), MNT_DETACH);
 }
 
-TEST_F(RescueTest, TheRescuedNamesOpenInTheProgramAgain) {
+// The next start offers the kept names back; Yes opens them as the new
+// roster they were, and its first save removes the rescue file.
+TEST_F(RescueTest, TheRescuedNamesAreOfferedAtTheNextStart) {
   ASSERT_TRUE(StartPastGreeting());
   NewRosterWithTwoNames();
   Signal(SIGHUP);
-  ASSERT_EQ(WaitForExit(), 2);
+  ASSERT_EQ(WaitForExit(), 128 + SIGHUP);
 
-  // Typed whole, the rescue file's name opens it.
   ASSERT_TRUE(StartPastGreeting());
-  OpenRoster("", "Untitled.RST.save");
-  EXPECT_EQ(FirstColumnNames(tmux_->Rows()), kTwoNames);
-  tmux_->Keys({"M-x"});
+  TmuxSession& t = *tmux_;
+  ASSERT_TRUE(t.WaitFor("Open the kept names?"));
+  EXPECT_TRUE(BoxSays(t.Rows(), "Names of Untitled.RST were kept when the program was stopped on"))
+      << t.Screen();
+  EXPECT_TRUE(BoxSays(t.Rows(), ": 2 names. Open the kept names?")) << t.Screen();
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor(WindowTitle("Untitled.RST")));
+  EXPECT_EQ(FirstColumnNames(t.Rows()), kTwoNames);
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Save Roster"));
+  t.Text("KEPT");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(WaitForFileGone(work_ / "Untitled.RST.save"));
+  EXPECT_EQ(ReadRosterNames(work_ / "KEPT.RST"), kTwoNames);
+  t.Keys({"M-x"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A named roster's kept names, offered when it is opened again; No opens
+// the file as saved and keeps the rescue file, and the next opening asks
+// again.
+TEST_F(RescueTest, ARostersKeptNamesAreOfferedWhenItIsOpenedAgain) {
+  const std::filesystem::path roster = work_ / "PERIOD2.RST";
+  ASSERT_TRUE(WriteRosterNames(roster, {"Able, Ann"}));
+  ASSERT_TRUE(StartPastGreeting(kXtermUtf8, {"PERIOD2"}));
+  ASSERT_TRUE(tmux_->WaitFor(WindowTitle("PERIOD2.RST")));
+  AddName("Zorn, Zoe");
+  Signal(SIGTERM);
+  ASSERT_EQ(WaitForExit(), 128 + SIGTERM);
+
+  ASSERT_TRUE(StartPastGreeting());
+  TmuxSession& t = *tmux_;
+  OpenRosterAsked("", "PERIOD2.RST");
+  EXPECT_TRUE(BoxSays(t.Rows(), "1 name not in the file. Open the kept names?")) << t.Screen();
+  t.Keys({"n"});
+  ASSERT_TRUE(t.WaitFor(WindowTitle("PERIOD2.RST")));
+  EXPECT_EQ(FirstColumnNames(t.Rows()), std::vector<std::string>{"Able, Ann"});
+  EXPECT_TRUE(std::filesystem::exists(roster.string() + ".save"));
+  t.Keys({"M-w"});
+  ASSERT_TRUE(t.WaitGone(WindowTitle("PERIOD2.RST")));
+
+  OpenRosterAsked("", "PERIOD2.RST");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Zorn, Zoe"));
+  t.Keys({"F2"});
+  ASSERT_TRUE(WaitForFileGone(roster.string() + ".save"));
+  EXPECT_EQ(ReadRosterNames(roster), (std::vector<std::string>{"Able, Ann", "Zorn, Zoe"}));
+  t.Keys({"M-x"});
   EXPECT_EQ(WaitForExit(), 0);
 }
 
@@ -219,7 +308,7 @@ TEST_P(NothingUnsavedTest, WritesNoRescueFile) {
   }
 
   Signal(SIGHUP);
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 128 + SIGHUP);
   EXPECT_EQ(ProgramStderr(), "");
   std::vector<std::string> expected = {"PERIOD3.RST"};
   if (state == State::SavedRoster) expected.push_back("SAVED.RST");

@@ -39,8 +39,10 @@ class SignalTest : public RollkitE2eTest {
     ASSERT_EQ(::kill(pid, signal_number), 0);
   }
 
-  void ExpectRescued() {
-    EXPECT_EQ(WaitForExit(), 2);
+  // The names rescued, then the program ended by the signal itself, as the
+  // shell sees it.
+  void ExpectRescued(int signal_number) {
+    EXPECT_EQ(WaitForExit(), 128 + signal_number);
     EXPECT_EQ(ProgramStderr(), "rollkit: unsaved names were written to Untitled.RST.save\n");
     EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), kTwoNames);
     EXPECT_TRUE(TerminalGivenBack());
@@ -92,7 +94,7 @@ TEST_P(RequestToEndTest, RescuesTheNamesAndGivesTheTerminalBack) {
   TypeTwoNames();
   GetParam().state.reach(*tmux_);
   Signal(GetParam().signal);
-  ExpectRescued();
+  ExpectRescued(GetParam().signal);
 }
 
 std::vector<StateAndSignal> StatesAndSignals() {
@@ -115,7 +117,7 @@ TEST_P(OtherSignalTest, RescuesTheNamesLikeATerminationRequest) {
   ASSERT_TRUE(StartPastGreeting());
   TypeTwoNames();
   Signal(GetParam());
-  ExpectRescued();
+  ExpectRescued(GetParam());
 }
 
 std::string SignalName(const ::testing::TestParamInfo<int>& param_info) {

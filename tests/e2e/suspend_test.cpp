@@ -140,5 +140,57 @@ TEST_F(SuspendTest, AHangUpWhileSuspendedRescuesTheNames) {
       "the rescue file to hold the name"));
 }
 
+// A request to end while the program is stopped ends it: the names rescued,
+// the terminal left alone (it is the shell's then), the program ended by the
+// signal; never stopped again for touching the terminal from the background.
+TEST_F(SuspendTest, KillWhileSuspendedRescuesTheNamesAndLeavesTheTerminalAlone) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  AddName("M-n", "Baker, Bo");
+  t.Keys({"C-z"});
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  t.Keys({"C-l"});
+  ASSERT_TRUE(t.WaitGone("Stopped"));
+  t.Text("kill %1; wait; echo after-kill");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("after-kill"));
+  ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
+  EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
+  // The shell says how its job ended: by the signal.
+  t.Text("jobs; echo jobs-left");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("jobs-left"));
+  const std::string screen = t.Screen();
+  EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
+  EXPECT_EQ(Modes(), "0 0 0");
+}
+
+// Continued in the background, the program leaves the terminal to the
+// shell until fg brings it back.
+TEST_F(SuspendTest, BgLeavesTheTerminalToTheShellUntilFg) {
+  ASSERT_TRUE(StartUnderShell());
+  TmuxSession& t = *tmux_;
+  AddName("M-n", "Baker, Bo");
+  t.Keys({"C-z"});
+  ASSERT_TRUE(t.WaitFor("Stopped"));
+  t.Text("bg; sleep 0.3; echo bg-shell-ok");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("bg-shell-ok"));
+  EXPECT_EQ(t.Screen().find("F10 Menu"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Screen().find("tty output"), std::string::npos) << t.Screen();
+  EXPECT_EQ(Modes(), "0 0 0");
+  t.Text("fg; echo fg-exit=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("F10 Menu"));
+  ASSERT_TRUE(t.WaitFor("Baker, Bo"));
+  EXPECT_EQ(Modes(), "1 1 1");
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("File modified, save?"));
+  t.Keys({"n"});
+  EXPECT_TRUE(t.WaitFor("fg-exit=0"));
+}
+
 }  // namespace
 }  // namespace e2e

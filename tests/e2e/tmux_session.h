@@ -171,6 +171,11 @@ class TmuxSession {
   // The screen as text: one line per row, trailing blanks dropped.
   std::string Screen() { return Tmux({"capture-pane", "-p", "-t", kSession}).out; }
   std::vector<std::string> Rows() { return SplitLines(Screen()); }
+  // The screen with every row whole, trailing blanks kept.
+  std::string WholeScreen() { return Tmux({"capture-pane", "-p", "-N", "-t", kSession}).out; }
+  // The screen with its attributes: SGR escape sequences between the
+  // characters, where the attributes change.
+  std::string ScreenWithAttributes() { return Tmux({"capture-pane", "-p", "-e", "-t", kSession}).out; }
 
   // Waits until `ok` holds for the screen; the failure shows the last screen.
   ::testing::AssertionResult WaitUntil(const std::function<bool(const std::string&)>& ok,

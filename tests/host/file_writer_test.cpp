@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -546,6 +547,53 @@ TEST(ReplaceFile, AFullDiskKeepsTheOldFileOrTakesWhatFitsInItsPlace) {
   EXPECT_TRUE(result.Ok()) << result.Reason();
   EXPECT_EQ(ReadFile(path), std::string(2000, 'n'));
   EXPECT_EQ(FilesIn(fs.Path()), (std::vector<std::string>{".filler", "CLASS.RST"}));
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Raises a request to end in the middle of every write, as a hang-up or a
+// kill that comes while a command saves.
+class EndRequestDuringWrite : public FileCalls {
+ public:
+  explicit EndRequestDuringWrite(int signal_number) : signal_(signal_number) {}
+  int Write(int fd, std::string_view bytes) override {
+    ::raise(signal_);
+    return FileCalls::Write(fd, bytes);
+  }
+
+ private:
+  int signal_;
+};
+
+TEST(WriteAndEndRequests, ARequestToEndDuringAWriteEndsTheProcessOnlyOnceTheFileIsWhole) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    for (bool exists : {true, false}) {
+      TempDir dir;
+      const std::string path = dir.File("P1.RST");
+      if (exists) std::ofstream(path) << "old bytes";
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // A command without the screen keeps the default action, which ends it.
+        std::signal(signal_number, SIG_DFL);
+        EndRequestDuringWrite calls(signal_number);
+        const WriteResult result =
+            exists ? ReplaceFile(path, "new bytes", calls) : CreateNewFile(path, "new bytes", 0600, calls);
+        ::_exit(result.Ok() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+          << "signal " << signal_number << ", status " << status;
+      EXPECT_EQ(ReadFile(path), "new bytes") << "signal " << signal_number;
+      std::size_t files = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+      EXPECT_EQ(files, 1U) << "a temporary file was left beside the file";
+    }
+  }
 }
 
 }  // namespace

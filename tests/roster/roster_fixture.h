@@ -21,6 +21,7 @@
 #include "roster/model/setting_record.h"
 #include "roster/open_save.h"
 #include "support/failing_file_calls.h"
+#include "support/private_home.h"
 #include "support/small_tmpfs.h"
 #include "support/stand_in_shell.h"
 #include "support/temp_dir.h"
@@ -108,6 +109,9 @@ class RosterCommandTest : public ::testing::Test {
     app.Run();
   }
 
+  // $HOME and $TMPDIR of the test's own: no rescue file left by another
+  // run is offered when a roster opens.
+  PrivateHome private_home_;
   TempDir dir;
   CurrentDirectoryGuard cwd_;
   MemoryTerminal terminal{80, 25};

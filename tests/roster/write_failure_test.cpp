@@ -222,15 +222,15 @@ TEST_F(WriteFailureTest, TheRescueFileIsPrivateAndNeverReplacesAFile) {
 // --- The fault loop ---------------------------------------------------------------
 //
 // Each writer run with its first, second, third ... file call failing, until a
-// run meets no fault (see support/fault_loop.h), with a failing device (EIO)
-// and a full disk (ENOSPC, which sends a save to write in place), failing
-// the one call or every call from it on. After every run: the earlier file
+// run meets no fault (see support/fault_loop.h), with a failing device (EIO),
+// a full disk (ENOSPC) and a refusal (EPERM), the last two sending a save to
+// write in place, failing the one call or every call from it on. After every run: the earlier file
 // whole or the new one whole, or else a message saying where the earlier
 // content is; the file's mode, owner, group, ACL and attributes as they
 // were; no file left behind that no message names; the roster still
 // unsaved and a reason shown when the save failed.
 
-const int kLoopErrors[] = {EIO, ENOSPC};
+const int kLoopErrors[] = {EIO, ENOSPC, EPERM};
 const FaultSpan kLoopSpans[] = {FaultSpan::OneCall, FaultSpan::FromThenOn};
 
 // Whether the temporary folder takes ACLs and user extended attributes.
@@ -345,6 +345,7 @@ TEST_F(FaultLoopTest, TheRosterSave) {
           if (outcome == SaveOutcome::Saved) {
             EXPECT_EQ(now, saved);
             EXPECT_FALSE(document.Modified);
+            EXPECT_TRUE(told.empty() || Shows(told, "The roster is saved.")) << told;
           } else {
             EXPECT_EQ(outcome, SaveOutcome::Failed);
             EXPECT_TRUE(document.Modified);
@@ -400,6 +401,7 @@ TEST_F(FaultLoopTest, TheTextExport) {
             EXPECT_TRUE(Shows(told, std::strerror(error))) << told;
           } else {
             EXPECT_EQ(now, exported);
+            EXPECT_TRUE(told.empty() || Shows(told, "The text file is saved.")) << told;
           }
           if (!replacing) {
             EXPECT_TRUE(!exists || now == exported);

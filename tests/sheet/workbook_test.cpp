@@ -177,10 +177,11 @@ TEST(WorkbookFailures, LooksLikeAWorkbookByContentAlone) {
 TEST(WorkbookVariants, CellsAndRowsAsTheFormatsWriteThem) {
   const std::string styles =
       "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/>"
-      "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot; days&quot;\"/></numFmts>"
-      "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+      "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot; days&quot;\"/>"
+      "<numFmt numFmtId=\"166\" formatCode=\"[h]:mm\"/><numFmt numFmtId=\"167\" formatCode=\"[Red]#,##0\"/>"
+      "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"14\"/>"
-      "<xf numFmtId=\"20\"/></cellXfs></styleSheet>";
+      "<xf numFmtId=\"20\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/></cellXfs></styleSheet>";
   const std::string strings =
       "<sst><si><t>Able</t></si><si><r><t>Mül</t></r><r><rPr><b/></rPr><t>ler</t></r></si>"
       "<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh></si><si><t></t></si></sst>";
@@ -207,12 +208,14 @@ TEST(WorkbookVariants, CellsAndRowsAsTheFormatsWriteThem) {
            xlsx_extra)),
        {{N("1"), kEmpty, N("3"), N("4")}, {N("5")}}},
       {"xlsx: dates by built-in and custom formats, numbers by others",
-       MakeZip(XlsxParts("<row><c s=\"1\"><v>40638</v></c><c s=\"2\"><v>2.5</v></c><c s=\"3\"><v>60</v></c>"
-                         "<c s=\"4\"><v>0.5625</v></c><c s=\"3\"><v>40638.75</v></c><c s=\"1\"><v>-1</v></c>"
-                         "<c s=\"9\"><v>7</v></c></row>",
-                         xlsx_extra)),
-       {{D("2011-04-05"), N("2.5"), D("1900-02-29"), D("13:30:00"), D("2011-04-05T18:00:00"), N("-1"),
-         N("7")}}},
+       MakeZip(XlsxParts(
+           "<row><c s=\"1\"><v>40638</v></c><c s=\"2\"><v>2.5</v></c><c s=\"3\"><v>60</v></c>"
+           "<c s=\"4\"><v>0.5625</v></c><c s=\"3\"><v>40638.75</v></c><c s=\"1\"><v>-1</v></c>"
+           "<c s=\"9\"><v>7</v></c><c s=\"3\"><v>59</v></c><c s=\"3\"><v>61</v></c><c s=\"5\"><v>1.5</v></c>"
+           "<c s=\"6\"><v>1234</v></c></row>",
+           xlsx_extra)),
+       {{D("2011-04-05"), N("2.5"), D("1900-02-29"), D("13:30:00"), D("2011-04-05T18:00:00"), N("-1"), N("7"),
+         D("1900-02-28"), D("1900-03-01"), D("1900-01-01T12:00:00"), N("1234")}}},
       {"xlsx: the 1904 date system",
        MakeZip(XlsxParts(
            "<row><c s=\"1\"><v>0</v></c><c s=\"1\"><v>39176</v></c></row>",

@@ -8,10 +8,12 @@
 // space is a fake.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "host/clock.h"
 #include "resources/commands.h"
 #include "roster/model/roster_document.h"
 #include "roster/model/setting_record.h"
@@ -71,6 +73,14 @@ class StandInShell : public TApplication, public RosterShell {
   }
   void PostCommand(TCommand command) override { PutEvent(TEvent::Command(command)); }
   const host::FreeSpaceSource& FreeSpace() const override { return free_space; }
+  // A plain "YYYY-MM-DD HH:MM"; the application's own form is its tests'.
+  std::string TimeText(std::time_t when) const override {
+    const host::LocalTime t = host::LocalTimeOf(when);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.date.year, t.date.month, t.date.day,
+                  t.hour, t.minute);
+    return text;
+  }
 
   void HandleEvent(TEvent& event) override {
     TApplication::HandleEvent(event);

@@ -38,11 +38,24 @@ TEST(DecodeText, ClassListsOfEachEncodingReadAsWritten) {
       {"russian.windows-1251.txt", "russian.utf-8.txt", "Windows-1251"},
       // The detector's guess is ISO-8859-1, which Windows-1252 extends.
       {"german-french.windows-1252.txt", "german-french.utf-8.txt", "Windows-1252"},
+      // The guess is ISO-8859-2, in which "Þórsdóttir" is "Ţórsdóttir": a
+      // Romanian letter beside an ó, which no one language has together.
+      {"nordic.windows-1252.txt", "nordic.utf-8.txt", "Windows-1252"},
       // The guess is ISO-8859-9, which Windows-1254 extends.
       {"turkish.windows-1254.txt", "turkish.utf-8.txt", "Windows-1254"},
       // The guess is Windows-1250, which makes "Käthe" "KŠthe".
       {"german-french.mac-roman.txt", "german-french.utf-8.txt", "Mac Roman"},
       {"japanese.shift_jis.txt", "japanese.utf-8.txt", "Shift_JIS"},
+      // The guess is ISO-8859-13, whose letters Windows-1257 has in the same
+      // places.
+      {"lithuanian.windows-1257.txt", "lithuanian.utf-8.txt", "Windows-1257"},
+      {"romanian.iso-8859-16.txt", "romanian.utf-8.txt", "ISO-8859-16"},
+      // The guess is ISO-8859-16, which has the comma-below letters of
+      // Romanian where Windows-1250 has the cedilla ones it stood in for.
+      {"romanian-cedilla.windows-1250.txt", "romanian.utf-8.txt", "ISO-8859-16"},
+      // The guess is ISO-8859-2, which has the Hungarian letters in the
+      // places Windows-1250 has them; Windows-1252 reads "ő" as "õ".
+      {"hungarian.windows-1250.txt", "hungarian.utf-8.txt", "ISO-8859-2"},
       // Without a byte-order mark; Cyrillic letters have no zero byte, and
       // "一" has a zero low byte.
       {"russian.utf-16le.txt", "russian.utf-8.txt", "UTF-16LE"},
@@ -73,6 +86,8 @@ TEST(DecodeText, ShortListsTheDetectorAloneGuessesWrong) {
        "Dubois,François\rMercier,Hélène\r", "Mac Roman"},
       {"a Polish name in capitals (guessed ISO-8859-1)", "\xAF\xD3\xA3TOWSKA,ANNA\n", "ŻÓŁTOWSKA,ANNA\n",
        "Windows-1250"},
+      {"a Turkish name that Windows-1252 reads as Icelandic and German letters together (guessed ISO-8859-1)",
+       "Arslan,B\xFC\xFEra\n", "Arslan,Büşra\n", "Windows-1254"},
       {"one Turkish name",
        "Y\xFDlmaz,Ay\xFE"
        "e\n",
@@ -139,6 +154,11 @@ TEST(DecodeText, FilesThatAreNotTextAreRefusedAtTheirLine) {
        "line 2: not UTF-16LE text: byte 0x42 is not part of a character", 2},
       {"a zero byte", std::string("Able,Ann\n\0\x01\x02\x03", 13), "not a text file: it holds binary data",
        0},
+      {"zero bytes behind a UTF-8 mark",
+       std::string("\xEF\xBB\xBF"
+                   "A\0B\0",
+                   7),
+       "not a text file: it holds binary data", 0},
       {"a zero character in UTF-16",
        std::string("\xFF\xFE"
                    "A\0\0\0",

@@ -131,6 +131,57 @@ TEST(MessageBoxTest, AnswersWithTheCommandOfTheButtonPressed) {
   }
 }
 
+// Buttons of a box's own: their labels, their hot keys, the default one
+// chosen by the caller, and Esc that still cancels.
+TEST(MessageBoxTest, ButtonsOfItsOwnAnswerWithTheirCommands) {
+  constexpr TCommand kMerge = 1001;
+  constexpr TCommand kReplace = 1002;
+  static constexpr MessageBoxButton kButtons[] = {
+      {"~M~erge", kMerge}, {"~R~eplace", kReplace}, {"~C~ancel", cmCancel}};
+  {
+    DialogFixture f(54, 9);
+    std::string shown;
+    f.SnapRows(shown, 1, 7);
+    f.terminal.PushKey(kbEnter);
+    EXPECT_EQ(MessageBoxWithButtons("Changed elsewhere.", mfWarning, kButtons), kMerge);
+    EXPECT_EQ(shown,
+              "░░░░░░░╔═[■]══════════ Warning ═══════════════╗░░░░░░░\n"
+              "░░░░░░░║                                      ║░░░░░░░\n"
+              "░░░░░░░║          Changed elsewhere.          ║░░░░░░░\n"
+              "░░░░░░░║                                      ║░░░░░░░\n"
+              "░░░░░░░║   Merge  ▄    Replace ▄    Cancel ▄  ║░░░░░░░\n"
+              "░░░░░░░║  ▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀▀   ▀▀▀▀▀▀▀▀▀  ║░░░░░░░\n"
+              "░░░░░░░╚══════════════════════════════════════╝░░░░░░░\n");
+  }
+  struct Case {
+    const char* name;
+    std::size_t default_index;
+    std::function<void(MemoryTerminal&)> script;
+    TCommand expected;
+  };
+  const Case cases[] = {
+      {"Enter: the default", 1, [](MemoryTerminal& t) { t.PushKey(kbEnter); }, kReplace},
+      {"Alt+M", 1, [](MemoryTerminal& t) { t.PushKey(kbAltM); }, kMerge},
+      {"letter r", 0, [](MemoryTerminal& t) { t.PushKey('r'); }, kReplace},
+      {"Tab from the default, Enter", 0,
+       [](MemoryTerminal& t) {
+         t.PushKey(kbTab);
+         t.PushKey(kbEnter);
+       },
+       kReplace},
+      {"Esc", 0, [](MemoryTerminal& t) { t.PushKey(kbEsc); }, cmCancel},
+      {"close icon", 0, [](MemoryTerminal& t) { t.Click(5, 2); }, cmCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogFixture f;
+    c.script(f.terminal);
+    EXPECT_EQ(MessageBoxWithButtons("Question", mfConfirmation, kButtons, c.default_index), c.expected);
+    EXPECT_EQ(f.terminal.ScriptLeft(), 0u);
+    EXPECT_EQ(Desktop->Subviews().size(), 1u);
+  }
+}
+
 TEST(InputBoxTest, LooksLikeA60By8DialogWithTheTextSelected) {
   DialogFixture f(64, 10);
   std::string shown;

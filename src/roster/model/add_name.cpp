@@ -23,25 +23,34 @@ std::string_view Trimmed(std::string_view s) {
 // space, so that it is trimmed, and a name holding one is the name with a
 // plain space.
 std::string Spaced(std::string_view utf8) {
-  const std::string nfc = text::ToNfc(utf8);
-  std::string spaced;
-  spaced.reserve(nfc.size());
+  // Most names are printable ASCII, which is in that form and holds neither.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(utf8);
+  std::string spaced(utf8);
+  text::ToNfcInPlace(spaced);
+  // Rewritten in place: a no-break space is two or three bytes, its space one.
+  std::size_t kept = 0;
   std::size_t at = 0;
-  while (at < nfc.size()) {
-    const auto byte = static_cast<unsigned char>(nfc[at]);
+  while (at < spaced.size()) {
+    const auto byte = static_cast<unsigned char>(spaced[at]);
     if (byte < 0x80) {
-      spaced.push_back(byte < 0x20 || byte == 0x7F ? ' ' : nfc[at]);
+      spaced[kept++] = byte < 0x20 || byte == 0x7F ? ' ' : spaced[at];
       ++at;
       continue;
     }
-    const text::Utf8Step step = text::DecodeUtf8(std::string_view(nfc).substr(at));
+    const text::Utf8Step step = text::DecodeUtf8(std::string_view(spaced).substr(at));
+    const std::size_t length = std::min(step.length, spaced.size() - at);
     if (step.status == text::Utf8Step::Status::Ok && text::IsNoBreakSpace(step.ch)) {
-      spaced.push_back(' ');
+      spaced[kept++] = ' ';
     } else {
-      spaced.append(nfc, at, step.length);
+      std::copy(spaced.begin() + static_cast<std::ptrdiff_t>(at),
+                spaced.begin() + static_cast<std::ptrdiff_t>(at + length),
+                spaced.begin() + static_cast<std::ptrdiff_t>(kept));
+      kept += length;
     }
-    at += step.length;
+    at += length;
   }
+  spaced.resize(kept);
   return spaced;
 }
 

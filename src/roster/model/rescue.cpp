@@ -1,11 +1,17 @@
 #include "roster/model/rescue.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
+#include "host/file_identity.h"
 #include "roster/model/roster_file.h"
 #include "tv/stream/memory_stream.h"
 
@@ -70,4 +76,112 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
       result.error += " (" + left.path + " could not be removed)";
   }
   return result;
+}
+
+// --- Finding rescue files again ---------------------------------------------------
+
+namespace {
+
+// True when `entry` is `name` or `name` followed by "." and a number.
+bool IsRescueName(std::string_view entry, std::string_view name) {
+  if (entry.substr(0, name.size()) != name) return false;
+  std::string_view rest = entry.substr(name.size());
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '.') return false;
+  return std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Later(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A rescue file that counts, read.
+struct Candidate {
+  KeptFile file;
+  struct timespec written {};
+  std::unique_ptr<TStringCollection> names;  // null when it is not a whole roster file
+};
+
+}  // namespace
+
+RescueSearch FindRescueFiles(const std::string& file_name,
+                             const std::optional<struct timespec>& roster_modified, host::FileCalls& calls) {
+  const std::string roster_path = file_name.empty() ? std::string("Untitled.RST") : file_name;
+  const std::string name = roster_path.substr(roster_path.rfind('/') + 1) + ".save";
+  std::vector<Candidate> candidates;
+  for (const std::string& place : RescuePlaces(roster_path)) {
+    DIR* dir = ::opendir(place.c_str());
+    if (dir == nullptr) continue;
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(dir))
+      if (IsRescueName(entry->d_name, name)) entries.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& entry : entries) {
+      const std::string path = place == "./" ? entry : place + entry;
+      // Judged by the file opened, never by a look at the name first: a
+      // link or a file of someone else's put there is not read.
+      int fd = -1;
+      if (calls.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) continue;
+      struct stat st {};
+      const bool counts = calls.Fstat(fd, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                          (st.st_mode & 022) == 0 &&
+                          (!roster_modified || Later(st.st_mtim, *roster_modified));
+      const bool seen = std::any_of(candidates.begin(), candidates.end(), [&st](const Candidate& c) {
+        return c.file.device == st.st_dev && c.file.inode == st.st_ino;
+      });
+      host::FileNow now;
+      if (counts && !seen) {
+        Candidate candidate;
+        candidate.file = KeptFile{path, st.st_dev, st.st_ino};
+        candidate.written = st.st_mtim;
+        if (host::ReadOpenFile(fd, calls, now) == 0) {
+          RosterLoadResult read = ParseRosterBytes(path, now.bytes);
+          if (read.outcome == RosterLoadOutcome::Opened) {
+            auto names = std::make_unique<TStringCollection>(read.document->StudentList().Limit(),
+                                                             read.document->StudentList().Delta());
+            names->SetDuplicates(read.document->StudentList().Duplicates());
+            for (const std::string& kept : read.document->StudentList())
+              names->AtInsert(names->Count(), kept);
+            candidate.names = std::move(names);
+          }
+        }
+        candidates.push_back(std::move(candidate));
+      }
+      calls.Close(fd);
+    }
+  }
+  RescueSearch search;
+  for (Candidate& candidate : candidates) {
+    if (!candidate.names) {
+      search.damaged.push_back(candidate.file.path);
+    } else if (search.found.path.empty() || Later(candidate.written, search.written)) {
+      search.found = candidate.file;
+      search.written = candidate.written;
+      search.names = std::move(candidate.names);
+    }
+  }
+  return search;
+}
+
+void RemoveRescueFile(const KeptFile& kept, host::FileCalls& calls) {
+  if (kept.path.empty()) return;
+  int fd = -1;
+  if (calls.Open(kept.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0, fd) != 0) return;
+  struct stat st {};
+  const bool same = calls.Fstat(fd, st) == 0 && st.st_dev == kept.device && st.st_ino == kept.inode &&
+                    st.st_uid == ::getuid();
+  calls.Close(fd);
+  if (same) calls.Remove(kept.path);
+}
+
+NameDifference CompareNames(const TStringCollection& kept, const TStringCollection& file) {
+  std::map<std::string, int> balance;
+  for (const std::string& name : kept) ++balance[name];
+  for (const std::string& name : file) --balance[name];
+  NameDifference difference;
+  for (const auto& [name, count] : balance) {
+    if (count > 0) difference.not_in_file += count;
+    if (count < 0) difference.missing -= count;
+  }
+  return difference;
 }

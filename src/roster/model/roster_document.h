@@ -13,7 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/file_identity.h"
+#include "host/file_lock.h"
 #include "host/file_writer.h"
 #include "tv/stream/string_collection.h"
 
@@ -41,6 +44,14 @@ enum class AddNameResult {
 // A short English sentence for a refusal ("The name is empty."), or the empty
 // text for Added.
 std::string_view AddNameMessage(AddNameResult result);
+
+// A file found by its name, remembered as the file it was then (device and
+// inode), so that nothing put in its place later is taken for it.
+struct KeptFile {
+  std::string path;  // empty for none
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 class RosterDocument {
  public:
@@ -82,6 +93,33 @@ class RosterDocument {
   // first save writes it without asking for a name.
   bool FileChosen = false;
 
+  // What is known of the roster's file, so that a save can tell whether
+  // another program changed it since: the file as it was read or last
+  // written (none for a new roster, nor for a document made from names),
+  // and its names then, the common
+  // ground of a merge with what the file holds now.
+  host::FileIdentity Identity;
+  std::vector<std::string> NamesRead;
+  // The lock on the file while the roster is open on screen; not held for a
+  // new roster, for a roster another rollkit holds, or on a filesystem that
+  // takes no locks.
+  host::FileLock Lock;
+  // True for a roster open on screen: every save that writes a file takes
+  // the lock on it (the save replaces the file, and the lock stays with the
+  // old one).
+  bool KeepsLock = false;
+  // True while the roster's file is held by another rollkit: the roster was
+  // opened without the lock, and Save asks for a new name as for a new
+  // roster.
+  bool ReadOnly = false;
+  // The rescue file whose kept names this roster took in place of its
+  // file's; removed by the first save that writes them (SaveRosterFile).
+  KeptFile RescueFile;
+
+  // Makes `names` (not null) the roster's list in place of the one it had,
+  // as when kept names are taken back; the Modified mark is the caller's.
+  void ReplaceNames(std::unique_ptr<TStringCollection> names);
+
  private:
   std::unique_ptr<TStringCollection> names_;
 };
@@ -90,12 +128,23 @@ class RosterDocument {
 
 // What reading a roster file came to.
 enum class RosterLoadOutcome {
-  Opened,      // the whole list was read
-  Damaged,     // the file ends or fails inside the list: the names read whole
-  NoList,      // a roster file header and no list behind it
-  WrongType,   // not a roster file
-  Unreadable,  // the file could not be read at all (missing, no permission, not a
-               // regular file, a device error)
+  Opened,         // the whole list was read
+  Damaged,        // the file ends or fails inside the list: the names read whole
+  NoList,         // a roster file header and no list behind it
+  WrongType,      // not a roster file
+  Unreadable,     // the file could not be read at all (missing, no permission, not a
+                  // regular file, a device error)
+  HeldElsewhere,  // RosterAccess::Edit only: another rollkit holds the file's
+                  // lock; nothing was read
+};
+
+// What a roster file is read for.
+enum class RosterAccess {
+  Read,      // to look at: export, print; no lock is asked for
+  Edit,      // to change and save it: the file's lock is taken before it is
+             // read (the document holds it), unless another rollkit holds it
+  ReadOnly,  // to change and save it under another name, while another
+             // rollkit holds the file: read without the lock, ReadOnly set
 };
 
 struct RosterLoadResult {
@@ -113,7 +162,8 @@ struct RosterLoadResult {
 
   // What to tell a person, with the file shown as `shown_path`: the
   // cannot-open, wrong-file-type or damaged-file message, "This roster file
-  // holds no list of names." for NoList, the empty text for Opened.
+  // holds no list of names." for NoList, "NAME is open in another rollkit."
+  // for HeldElsewhere, the empty text for Opened.
   std::string Message(std::string_view shown_path) const;
 };
 
@@ -130,11 +180,20 @@ std::string CannotOpenMessage(std::string_view path, std::string_view reason);
 // of its " + stored + " names were read.").
 std::string DamagedFileMessage(int read_count, int stored_count);
 
-// Reads the roster file `path`. Only a regular file is opened, for reading
-// only, so that a named pipe or a terminal cannot make the caller wait. The
-// stream types 502 and 51 must be registered (RegisterProgramTypes, or
-// RegisterSettingRecord and RegisterObjects).
-RosterLoadResult LoadRosterFile(const std::string& path);
+// Reads the roster file `path` for `access`. Only a regular file is read,
+// opened without waiting, so that a named pipe or a terminal cannot hold the
+// caller up; the file is judged by the descriptor opened, so that nothing
+// put in its place after a look at the name can be read instead. The
+// document keeps the file's identity and its names (Identity, NamesRead),
+// and for Edit the lock (see host::LockFile), taken before the bytes are
+// read. The stream types 502 and 51 must be registered
+// (RegisterProgramTypes, or RegisterSettingRecord and RegisterObjects).
+RosterLoadResult LoadRosterFile(const std::string& path, RosterAccess access = RosterAccess::Read,
+                                host::FileCalls& calls = host::SystemFileCalls());
+
+// Reads a roster from `bytes`, the content of the file `path`, as
+// LoadRosterFile does; the document's Identity is left empty.
+RosterLoadResult ParseRosterBytes(const std::string& path, std::string_view bytes);
 
 // What writing a roster file came to: the host's one result of a write
 // (the step that failed, its errno value, the program's result code, and
@@ -148,7 +207,59 @@ RosterSaveResult WriteRosterFileAt(const std::string& path, const TStringCollect
                                    host::FileCalls& calls = host::SystemFileCalls());
 
 // Saves the document's names to `path` (WriteRosterFileAt); on success the
-// document is marked saved to `path` (MarkSaved), on failure it is left as
+// document is marked saved to `path` (MarkSaved), its names and the file's
+// identity are kept as the file's (NamesRead, Identity), and with KeepsLock
+// the lock moves to the file written (ReadOnly is set should another rollkit
+// have taken it meanwhile, and cleared otherwise); a rescue file whose names
+// the roster took (RescueFile) is removed. On failure the document is left as
 // it was.
 RosterSaveResult SaveRosterFile(RosterDocument& document, const std::string& path,
                                 host::FileCalls& calls = host::SystemFileCalls());
+
+// --- Two programs on one roster ---------------------------------------------------
+
+// True when the roster's file is still the one it was read from or last
+// saved to (Identity: the same device, inode, size, change time and
+// checksum). A new roster, which has no file yet, and a roster whose file
+// was never read or written here (no Identity) are never changed. A file
+// that is gone counts as changed; one that cannot be read now (a failing
+// disk, no permission) is not judged, and counts as unchanged.
+bool RosterFileChanged(const RosterDocument& document, host::FileCalls& calls = host::SystemFileCalls());
+
+// The three-way merge of a roster's names: `base` as read, `disk` as the
+// file holds them now, `screen` as edited. A name added on either side is
+// kept, a name removed on either side is removed (an Edit is a removal and
+// an addition); equal names are counted, so that a list that allows them
+// keeps as many as each side meant. `names` comes sorted by character codes.
+struct NameMerge {
+  std::vector<std::string> names;
+  int added_elsewhere = 0;    // names the merge adds to the screen's
+  int removed_elsewhere = 0;  // names of the screen's the merge removes
+};
+NameMerge MergeNames(const std::vector<std::string>& base, const std::vector<std::string>& disk,
+                     const std::vector<std::string>& screen);
+
+// What merging with the file and saving came to.
+enum class MergeOutcome {
+  Saved,       // the merged names are the document's and the file's
+  TooMany,     // the merge would pass kMaxStudents names (and hold more than
+               // either side): nothing was changed or written
+  Unreadable,  // the file can no longer be read as a whole roster: nothing
+               // was changed or written (`reason` says why)
+  SaveFailed,  // the document holds the merged names, still modified; the
+               // file is as the other program left it (`save` says why)
+};
+struct RosterMergeResult {
+  MergeOutcome outcome = MergeOutcome::Unreadable;
+  NameMerge merge;  // the names are moved into the document for Saved and SaveFailed
+  int count = 0;    // how many names the merge gave
+  std::string reason;
+  RosterSaveResult save;
+};
+
+// Merges the document's names with what its file holds now (MergeNames, with
+// NamesRead as the base), puts the merged names into the document's list and
+// saves them to its file (SaveRosterFile). The file read becomes the
+// document's known file (Identity, NamesRead) once its names are merged in,
+// so that a save after a failed one needs no second merge.
+RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& calls = host::SystemFileCalls());

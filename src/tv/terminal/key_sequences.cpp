@@ -1,5 +1,6 @@
 // The escape sequences of the key decoder: Alt with a key, CSI and SS3
-// keys with their modifiers, mouse reports and the paste marks.
+// keys with their modifiers, the mouse reports' forms and the paste marks.
+// What a mouse report means is in mouse_report.cpp.
 
 #include <algorithm>
 #include <optional>
@@ -406,48 +407,3 @@ TKeyDecoder::Step TKeyDecoder::ParseSs3(std::string_view s, bool final) {
 
 // Fills `event` from a mouse report: `b` the button byte (without the X10
 // offset), x and y 1-based cells. Returns false where no event results.
-bool TKeyDecoder::MouseEvent(int b, int x, int y, bool release, bool x10, std::int64_t now_ms,
-                             TEvent& event) {
-  if (x < 1 || y < 1) return false;
-  const TPoint where{x - 1, y - 1};
-  event = TEvent{};
-  event.mouse.where = where;
-  const int button = b & 3;
-  if (b & 64) {
-    if (release || button > 1) return false;  // wheel releases and sideways wheels
-    event.what = evMouseWheel;
-    event.mouse.wheel = button == 0 ? mwUp : mwDown;
-    event.mouse.buttons = buttons_;
-    return true;
-  }
-  static constexpr std::uint8_t kButtons[4] = {mbLeftButton, mbMiddleButton, mbRightButton, 0};
-  const std::uint8_t mask = kButtons[button];
-  if (b & 32) {
-    // Motion: with a button down it is a drag.
-    if (mask != 0) buttons_ |= mask;
-    event.what = evMouseMove;
-    event.mouse.buttons = buttons_;
-    event.mouse.eventFlags = meMouseMoved;
-    return true;
-  }
-  if (release || (x10 && mask == 0)) {
-    // X10 reports do not tell which button went up: all of them did.
-    buttons_ = x10 ? 0 : static_cast<std::uint8_t>(buttons_ & ~mask);
-    event.what = evMouseUp;
-    event.mouse.buttons = buttons_;
-    return true;
-  }
-  if (mask == 0) return false;
-  const bool is_double = !last_press_was_double_ && mask == last_press_button_ &&
-                         where == last_press_where_ && now_ms - last_press_ms_ <= kDoubleClickMs &&
-                         now_ms >= last_press_ms_;
-  buttons_ |= mask;
-  last_press_button_ = mask;
-  last_press_where_ = where;
-  last_press_ms_ = now_ms;
-  last_press_was_double_ = is_double;
-  event.what = evMouseDown;
-  event.mouse.buttons = buttons_;
-  event.mouse.eventFlags = is_double ? meDoubleClick : 0;
-  return true;
-}

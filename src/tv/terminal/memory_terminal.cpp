@@ -87,6 +87,11 @@ void MemoryTerminal::PushTypeAhead(std::string_view bytes) {
   for (std::size_t i = before; i < script_.size(); ++i) script_[i].type_ahead = true;
 }
 
+void MemoryTerminal::PushTypeAheadEvent(const TEvent& event) {
+  PushEvent(event);
+  script_.back().type_ahead = true;
+}
+
 void MemoryTerminal::DropPendingInput() {
   ++drops_;
   while (!script_.empty() && script_.front().type_ahead) script_.pop_front();
@@ -186,8 +191,12 @@ void MemoryTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorSha
     }
   }
   total_changed_ += last_changed_;
-  cursor_ = cursor;
-  shape_ = shape;
+  // As on a real terminal, a cursor place off the screen hides the cursor
+  // and leaves it where it was.
+  const bool inside =
+      cursor.x >= 0 && cursor.y >= 0 && cursor.x < shown_.Width() && cursor.y < shown_.Height();
+  if (inside) cursor_ = cursor;
+  shape_ = inside ? shape : TCursorShape::Hidden;
 }
 
 std::string MemoryTerminal::Row(int y) const {

@@ -36,6 +36,7 @@ class MemoryTerminal : public Terminal {
   // already when the program next drops pending input, which removes them
   // (and those pushed by PushTypeAhead right before them).
   void PushTypeAhead(std::string_view bytes);
+  void PushTypeAheadEvent(const TEvent& event);
   // Any event; mouse positions are screen cells.
   void PushEvent(const TEvent& event);
   void PushMouse(std::uint16_t what, TPoint where, std::uint8_t buttons = mbLeftButton,
@@ -83,6 +84,7 @@ class MemoryTerminal : public Terminal {
   // The whole screen as shown.
   const TScreenBuffer& Screen() const { return shown_; }
 
+  // Where the cursor stands, shown or hidden, and its shape.
   TPoint Cursor() const { return cursor_; }
   TCursorShape CursorShape() const { return shape_; }
   int Beeps() const { return beeps_; }
@@ -103,6 +105,8 @@ class MemoryTerminal : public Terminal {
   TInput Read(int timeout_ms) override;
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override { ++beeps_; }
+  // True while the next item of the script is typed ahead (PushTypeAhead).
+  bool InputPending() override { return !script_.empty() && script_.front().type_ahead; }
   // Removes the type-ahead items at the front of the script, and counts the call.
   void DropPendingInput() override;
   int Drops() const { return drops_; }

@@ -4,6 +4,7 @@
 // with ordinary C++ names.
 #define NCURSES_NOMACROS
 #include <curses.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -27,6 +28,10 @@ constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // evPaste instead of keystrokes. A terminal without it ignores the mode.
 constexpr const char* kPasteOn = "\x1b[?2004h";
 constexpr const char* kPasteOff = "\x1b[?2004l";
+
+// How often a program continued in the background looks whether it has
+// the terminal's foreground again.
+constexpr int kStoppedLookMs = 200;
 
 // Standard input, once it is known to be a terminal, as is standard output.
 int StandardTerminalInput() {
@@ -210,10 +215,38 @@ void NcursesTerminal::TakeBack(Screens screens) {
 
 void NcursesTerminal::Suspend() {
   GiveBack();
+  restored_ = true;
+  stopped_ = true;
   if (signals_ != nullptr) signals_->StopProgram();
+  news_.stop = false;
+  Resume();
+}
+
+bool NcursesTerminal::InForeground() const {
+  const pid_t foreground = tcgetpgrp(out_fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+bool NcursesTerminal::Resume() {
   CollectNews();
   news_.stop = false;
+  news_.continued = false;
+  // Taking the terminal from the background would stop the program again
+  // (SIGTTOU) and take the shell's terminal from it; a request to end needs
+  // no terminal.
+  if (news_.terminate != 0 || !InForeground()) return false;
+  stopped_ = false;
+  restored_ = false;
   TakeBack(Screens::GivenBack);
+  return true;
+}
+
+void NcursesTerminal::SetTrace(TInputTrace* trace) {
+  trace_ = trace;
+  input_.SetTrace(trace);
+  if (trace_ == nullptr) return;
+  trace_->EscDelay(input_.EscDelayMs());
+  trace_->Size(size_);
 }
 
 bool NcursesTerminal::LoadDescriptionKeys(const char* term_type, TKeyDecoder& decoder) {
@@ -237,6 +270,7 @@ void NcursesTerminal::ReadSize() {
   if (rows != LINES || cols != COLS) resize_term(rows, cols);
   size_ = {cols, rows};
   output_->SetSize(size_);
+  if (trace_ != nullptr) trace_->Size(size_);
 }
 
 void NcursesTerminal::CollectNews() {
@@ -264,6 +298,20 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       input.kind = TInput::Kind::Terminate;
       input.signal = SIGHUP;
       return input;
+    }
+    if (stopped_) {
+      // Stopped and continued in the background: nothing of the terminal is
+      // touched, its input is not read, until fg brings the program to the
+      // foreground. The shell's fg continues a stopped program, but gives a
+      // running one the terminal without a signal: the foreground is looked
+      // at every kStoppedLookMs as well.
+      if ((news_.continued || InForeground()) && Resume()) {
+        input.kind = TInput::Kind::Resize;
+        return input;
+      }
+      news_.continued = false;
+      if (!WaitWhileStopped(start, timeout_ms, wake_fd)) return input;
+      continue;
     }
     if (news_.stop && !restored_) {
       Suspend();
@@ -322,6 +370,18 @@ TInput NcursesTerminal::Read(int timeout_ms) {
     }
     if (timeout_ms >= 0 && input_.Now() - start >= timeout_ms) return input;
   }
+}
+
+bool NcursesTerminal::WaitWhileStopped(std::int64_t start, int timeout_ms, int wake_fd) {
+  int wait = -1;
+  if (timeout_ms >= 0) {
+    wait = static_cast<int>(std::max<std::int64_t>(0, start + timeout_ms - input_.Now()));
+    if (wait == 0) return false;
+  }
+  if (wait < 0 || wait > kStoppedLookMs) wait = kStoppedLookMs;
+  struct pollfd fd = {wake_fd, POLLIN, 0};
+  poll(&fd, 1, wait);
+  return true;
 }
 
 void NcursesTerminal::Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) {

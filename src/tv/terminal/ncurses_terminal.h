@@ -13,7 +13,11 @@
 // any stop sets the program's modes, mouse reports and bracketed paste again
 // and Read reports a Kind::Resize so that the whole screen is drawn again.
 // Ctrl+Z stops the program as a stop request does; Ctrl+L draws the whole
-// screen again.
+// screen again. After a stop the terminal is taken again only when the
+// program is continued in the foreground: continued in the background (bg)
+// it leaves the terminal to the shell, reads no input and waits for fg; a
+// request to end that comes while it is stopped (kill %1) ends it without
+// taking the terminal at all.
 //
 // ncurses keeps one current screen for the process: make one NcursesTerminal
 // at a time.
@@ -55,6 +59,7 @@ class NcursesTerminal : public Terminal {
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override;
   void DropPendingInput() override { input_.DropPending(); }
+  bool InputPending() override { return !stopped_ && input_.Ready(); }
   // Bytes written for screens, cursor moves and beeps (not counting what
   // ncurses writes to set the terminal up and give it back).
   std::size_t BytesWritten() const override { return output_->BytesWritten(); }
@@ -83,6 +88,10 @@ class NcursesTerminal : public Terminal {
   // pass. The clock is borrowed; null goes back to the steady clock.
   void UseManualClock(std::int64_t* now_ms) { input_.UseManualClock(now_ms); }
 
+  // Records the input, its timing and the terminal's size in `trace`
+  // (borrowed; null: none), from the size now on.
+  void SetTrace(TInputTrace* trace);
+
  private:
   // Whether the terminal was given back (endwin) before a stop.
   enum class Screens { GivenBack, Kept };
@@ -96,12 +105,20 @@ class NcursesTerminal : public Terminal {
   void GiveBack();
   // Takes the terminal again after a stop, and draws everything anew.
   void TakeBack(Screens screens);
-  // Gives the terminal back, stops the program and takes the terminal
-  // again once continued.
+  // Gives the terminal back and stops the program; it takes the terminal
+  // again once continued in the foreground (Resume).
   void Suspend();
+  // After a stop: takes the terminal again when the program is in the
+  // terminal's foreground and no request to end came. True when it did.
+  bool Resume();
+  // True while the program's process group is the terminal's foreground one.
+  bool InForeground() const;
   // Hands the signal policy what gives the terminal back after a crash.
   void ArmRestore();
   void ReadSize();
+  // While stopped_: waits for news (a continue, a request to end) until
+  // Read's timeout; false when the timeout has passed.
+  bool WaitWhileStopped(std::int64_t start, int timeout_ms, int wake_fd);
   // Adds what the signals reported since the last look to news_.
   void CollectNews();
 
@@ -112,6 +129,7 @@ class NcursesTerminal : public Terminal {
   std::FILE* out_file_ = nullptr;
   screen* screen_ = nullptr;
   bool restored_ = true;
+  bool stopped_ = false;  // given back for a stop, not yet taken again
 
   TPoint size_{80, 25};
   TColorMode color_mode_ = TColorMode::Color16;
@@ -120,6 +138,7 @@ class NcursesTerminal : public Terminal {
   TTerminalInput input_;
   std::unique_ptr<TTerminalOutput> output_;
   TSignalNews news_;
+  TInputTrace* trace_ = nullptr;
 
   // The terminal modes found at the start, given back at the end; and the
   // program's own (raw, no echo), set again after a stop.

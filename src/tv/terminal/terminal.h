@@ -57,6 +57,11 @@ class Terminal {
   // An audible signal, where the original lost data.
   virtual void Beep() = 0;
 
+  // True when input has arrived that Read would hand out at once: the
+  // program handles it before it shows a frame, so that keys that come
+  // together cost one frame, not one each.
+  virtual bool InputPending() { return false; }
+
   // Drops the input that has arrived and not been read yet: keys typed
   // ahead, the rest of a paste (also the part still on its way, whose event
   // never comes). What is pressed afterwards is read as ever.

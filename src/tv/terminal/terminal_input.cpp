@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <vector>
 
 std::int64_t TTerminalInput::Now() const {
@@ -17,9 +18,41 @@ std::int64_t TTerminalInput::Now() const {
 void TTerminalInput::Feed(std::string_view bytes) {
   std::vector<TEvent> events;
   const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Input(now, bytes);
   decoder_.Feed(bytes, now, events);
   last_byte_ms_ = now;
   events_.insert(events_.end(), events.begin(), events.end());
+}
+
+void TTerminalInput::ExpireHeld() {
+  const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Expire(now);
+  std::vector<TEvent> events;
+  decoder_.Expire(now, events);
+  events_.insert(events_.end(), events.begin(), events.end());
+}
+
+std::string TTerminalInput::ReadBurst() {
+  std::string burst;
+  char buf[kReadBytes];
+  for (;;) {
+    const ssize_t got = read(fd_, buf, sizeof buf);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;  // the terminal hung up
+      break;
+    }
+    if (got < 0) break;
+    burst.append(buf, static_cast<std::size_t>(got));
+    if (burst.size() >= kMaxBurstBytes) break;
+    // What is there already belongs to the same write. A read of nearly a
+    // buffer (the terminal's own holds 4095 bytes) is seldom the end of the
+    // write: the rest waited for room and follows within a moment.
+    const bool long_read = static_cast<std::size_t>(got) >= sizeof buf / 2;
+    struct pollfd fd = {fd_, POLLIN, 0};
+    const int gap = long_read && manual_ms_ == nullptr ? kBurstGapMs : 0;
+    if (poll(&fd, 1, gap) <= 0 || (fd.revents & (POLLIN | POLLHUP)) == 0) break;
+  }
+  return burst;
 }
 
 bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
@@ -31,21 +64,14 @@ bool TTerminalInput::Wait(int wait_ms, int wake_fd) {
   const bool ready = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if (!ready && manual_ms_ != nullptr && wait_ms >= 0) *manual_ms_ += std::max(wait_ms, 1);
   if (ready) {
-    char buf[4096];
-    const ssize_t got = read(fd_, buf, sizeof buf);
-    if (got > 0) {
-      Feed(std::string_view(buf, static_cast<std::size_t>(got)));
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      closed_ = true;  // the terminal hung up
-    }
+    const std::string bytes = ReadBurst();
+    if (!bytes.empty()) Feed(bytes);
     return true;
   }
   const std::int64_t now = Now();
   if ((decoder_.Pending() && now - last_byte_ms_ >= esc_delay_ms_) ||
       (decoder_.PasteOpen() && now - last_byte_ms_ >= TKeyDecoder::kPasteStallMs)) {
-    std::vector<TEvent> events;
-    decoder_.Expire(now, events);
-    events_.insert(events_.end(), events.begin(), events.end());
+    ExpireHeld();
   }
   return false;
 }
@@ -68,18 +94,35 @@ int TTerminalInput::WaitLimit(int limit) const {
 void TTerminalInput::DropPending() {
   // A bounded number of reads: a terminal that keeps sending cannot hold the
   // program here.
+  std::string dropped;
   for (int reads = 0; reads < 256; ++reads) {
     struct pollfd fd = {fd_, POLLIN, 0};
     if (fd_ < 0 || poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
     char buf[4096];
     const ssize_t got = read(fd_, buf, sizeof buf);
     if (got <= 0) break;
-    Feed(std::string_view(buf, static_cast<std::size_t>(got)));
+    dropped.append(buf, static_cast<std::size_t>(got));
   }
+  DropWith(dropped);
+}
+
+void TTerminalInput::DropWith(std::string_view bytes) {
+  const std::int64_t now = Now();
+  if (trace_ != nullptr) trace_->Drop(now, bytes);
+  std::vector<TEvent> events;
+  decoder_.Feed(bytes, now, events);
+  last_byte_ms_ = now;
   events_.clear();
-  decoder_.DropPending(Now());
+  decoder_.DropPending(now);
   // A release among the dropped events would leave a press repeating.
   held_ = false;
+}
+
+bool TTerminalInput::Ready() const {
+  if (!events_.empty()) return true;
+  if (fd_ < 0 || closed_) return false;
+  struct pollfd fd = {fd_, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 bool TTerminalInput::Take(TEvent& event) {
@@ -92,6 +135,12 @@ bool TTerminalInput::Take(TEvent& event) {
 
 bool TTerminalInput::TakeAutoRepeat(TEvent& event) {
   if (!held_ || Now() < next_auto_ms_) return false;
+  if (trace_ != nullptr) trace_->AutoRepeat(Now());
+  return RepeatHeld(event);
+}
+
+bool TTerminalInput::RepeatHeld(TEvent& event) {
+  if (!held_) return false;
   next_auto_ms_ = Now() + kAutoRepeatMs;
   event = TEvent{};
   event.what = evMouseAuto;

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "tv/core/event.h"
+#include "tv/terminal/input_trace.h"
 #include "tv/terminal/key_decoder.h"
 
 class TTerminalInput {
@@ -35,12 +37,28 @@ class TTerminalInput {
   // The time on the input's clock, in milliseconds.
   std::int64_t Now() const;
 
-  // Decodes `bytes` that arrived now, as a read of them would.
+  // Records every read in `trace` (borrowed; null: none).
+  void SetTrace(TInputTrace* trace) { trace_ = trace; }
+
+  // Decodes `bytes` that arrived now, as one read of them would.
   void Feed(std::string_view bytes);
+  // Gives up waiting for the rest of what the decoder holds, now: a lone
+  // Esc becomes the Esc key, a stalled paste ends as it stands.
+  void ExpireHeld();
+  // An evMouseAuto for the button held, whether or not its repeat is due;
+  // false when no button is held.
+  bool RepeatHeld(TEvent& event);
   // Waits up to `wait_ms` (negative: without limit) for input bytes, or for
   // `wake_fd` to become readable where it is not negative; reads and decodes
   // what came, or, where nothing came, delivers held bytes whose delay has
   // passed. True when bytes were ready on the input.
+  //
+  // What one write of the terminal holds counts as one read for the
+  // decoder, also when it is longer than one read takes: what is there
+  // already belongs to it, and after a long read (half a buffer or more)
+  // what follows within kBurstGapMs. A paste ends only at an
+  // end mark that ends its read, so a pasted text that holds an end mark of
+  // its own cannot end the paste at a read's boundary either.
   bool Wait(int wait_ms, int wake_fd);
   // The longest wait that keeps the timing: `limit` (negative: no limit) cut
   // to when held bytes or a held button are due.
@@ -49,12 +67,17 @@ class TTerminalInput {
   // The oldest event waiting; false when none is.
   bool Take(TEvent& event);
   bool HasEvents() const { return !events_.empty(); }
+  // True when events wait or bytes are there to be read now.
+  bool Ready() const;
   // An evMouseAuto for a held button whose repeat is due; false otherwise.
   bool TakeAutoRepeat(TEvent& event);
 
   // Reads what input is there now and drops it with the events waiting
   // and what the decoder holds; a paste still on its way is dropped whole.
   void DropPending();
+  // The same with `bytes` as what was read: as a replay drops what a trace
+  // says was dropped.
+  void DropWith(std::string_view bytes);
 
   // True once the input hung up.
   bool Closed() const { return closed_; }
@@ -62,9 +85,19 @@ class TTerminalInput {
   int TakeRefused() { return decoder_.TakeRefused(); }
 
  private:
+  static constexpr std::size_t kReadBytes = 4096;
+  static constexpr int kBurstGapMs = 10;
+  // The most one burst gathers before it is decoded; more than the longest
+  // paste the decoder keeps.
+  static constexpr std::size_t kMaxBurstBytes = std::size_t{16} << 20;
+
   void NoteMouse(const TEvent& event);
+  // Reads what the terminal has written, one read or, after full reads, the
+  // rest of the write (see Wait).
+  std::string ReadBurst();
 
   int fd_;
+  TInputTrace* trace_ = nullptr;
   TKeyDecoder decoder_;
   std::deque<TEvent> events_;
   int esc_delay_ms_ = 40;

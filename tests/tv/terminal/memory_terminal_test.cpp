@@ -36,10 +36,16 @@ TEST(MemoryTerminalTest, DumpsWhatWasShown) {
   EXPECT_EQ(term.LastChangedCells(), 18u);
 
   screen.At(4, 1) = {'x', 0x1F};
-  term.Show(screen, {0, 0}, TCursorShape::Hidden);
+  term.Show(screen, {3, 2}, TCursorShape::Hidden);
   EXPECT_EQ(term.Row(1), "║étΘx║");
   EXPECT_EQ(term.LastChangedCells(), 1u);
   EXPECT_EQ(term.ShowCount(), 2);
+  // A hidden cursor keeps its place; one placed off the screen is hidden
+  // and stays where it was.
+  EXPECT_EQ(term.Cursor(), (TPoint{3, 2}));
+  term.Show(screen, {6, 1}, TCursorShape::Underline);
+  EXPECT_EQ(term.Cursor(), (TPoint{3, 2}));
+  EXPECT_EQ(term.CursorShape(), TCursorShape::Hidden);
 }
 
 TEST(MemoryTerminalTest, HandsOutTheScriptInOrder) {

@@ -202,6 +202,27 @@ TEST(NcursesPtyTest, ABracketedPasteArrivesWholeAcrossReads) {
   EXPECT_NE(pty.Received().find("\x1b[?2004l"), std::string::npos);
 }
 
+// A pasted text holding an end mark, padded so that the mark ends a read
+// (the terminal's buffer hands out 4095 bytes at a time; a larger one would
+// hand out 4096): the rest of the terminal's write is read with it, and the
+// bytes after the mark are pasted text, not keys.
+TEST(NcursesPtyTest, AnEndMarkInAPasteCannotEndItAtAReadBoundary) {
+  for (const std::size_t boundary : {4095u, 4096u}) {
+    SCOPED_TRACE(boundary);
+    Pty pty(80, 25);
+    NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
+    pty.Received();
+    const std::string start = "\x1b[200~";
+    const std::string inner = "\x1b[201~";
+    const std::string padding(boundary - start.size() - inner.size(), 'x');
+    pty.Type(start + padding + inner + "\tdy \r\x1b[201~");
+    TInput in = term.Read(1000);
+    ASSERT_EQ(in.event.what, evPaste);
+    EXPECT_EQ(in.event.paste.Text(), padding + "\tdy \r");
+    EXPECT_EQ(term.Read(100).kind, TInput::Kind::None) << "no key came out of the paste";
+  }
+}
+
 TEST(NcursesPtyTest, ATypedCharacterThatGivesNoKeyRingsTheBell) {
   Pty pty(80, 25);
   NcursesTerminal term(pty.Slave(), pty.Slave(), "xterm-256color");
