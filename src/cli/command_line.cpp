@@ -558,7 +558,7 @@ class Command {
       source.decoded =
           line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
       if (!source.decoded.Ok()) return Fail(source.name, source.decoded.error) == 0;
-      source.split = SplitClassListText(source.decoded.utf8, line_.separator);
+      source.split = SplitClassListText(std::move(source.decoded.utf8), line_.separator);
       if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
     }
     source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);

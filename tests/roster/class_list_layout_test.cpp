@@ -352,7 +352,7 @@ TEST(ClassListLayouts, TheTeacherSteersByOptions) {
 
 // The names read from `utf8` added to `document`.
 ClassListImport AddText(RosterDocument& document, std::string_view utf8) {
-  const SplitClassList split = SplitClassListText(utf8);
+  const SplitClassList split = SplitClassListText(std::string(utf8));
   const ClassListReading reading = ReadClassListLayout(split.table, {}, split.plain_list);
   return AddClassListNames(document, split.table, reading);
 }

@@ -823,7 +823,7 @@ std::string DescribeLayout(const SplitClassList* split, const ClassListReading& 
 
 std::vector<std::string> ReadClassListNames(std::string_view utf8, const ClassListOptions& options,
                                             ClassListReading* reading) {
-  SplitClassList split = SplitClassListText(utf8);
+  SplitClassList split = SplitClassListText(std::string(utf8));
   ClassListReading read;
   if (split.Ok()) {
     read = ReadClassListLayout(split.table, options, split.plain_list);

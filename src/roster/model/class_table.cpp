@@ -75,27 +75,18 @@ struct Parsed {
 // line breaks kept; what follows the closing quote before the separator
 // joins the field. A quote anywhere else is a character. The rows are
 // numbered by the line they begin on; an empty line is a row without cells.
-Parsed Parse(std::string_view text, int first_line, char separator, int max_lines) {
+Parsed Parse(std::string text, std::size_t from, int first_line, char separator, int max_lines) {
   Parsed parsed;
   ClassTable& table = parsed.table;
   // The table keeps the text, and its cells are parts of it: a quoted
   // field is rewritten in place, its "" made one quote.
-  if (max_lines != INT32_MAX) {
-    std::size_t cut = 0;
-    for (int line = 0; line < max_lines && cut < text.size(); ++line) {
-      const std::size_t next = text.find('\n', cut);
-      cut = next == std::string_view::npos ? text.size() : next + 1;
-    }
-    text = text.substr(0, cut);
-  } else {
-    table.Reserve(text.size() / 8);
-  }
   if (text.size() > UINT32_MAX) throw std::length_error("class list too large");
+  if (max_lines == INT32_MAX) table.Reserve((text.size() - from) / 12);
   std::string& bytes = table.Text();
-  bytes.assign(text);
+  bytes = std::move(text);
   char* const base = bytes.data();
-  char* at = base;
-  char* const end = at + bytes.size();
+  char* at = base + from;
+  char* const end = base + bytes.size();
   int line = first_line;
   const int last_line = max_lines == INT32_MAX ? INT32_MAX : first_line + max_lines - 1;
   auto line_end = [](char c) { return c == '\n' || c == '\r'; };
@@ -169,9 +160,10 @@ Parsed Parse(std::string_view text, int first_line, char separator, int max_line
 }
 
 bool IsPlainList(std::string_view text) {
-  if (text.find_first_of("\t\"") != std::string_view::npos) return false;
-  for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
-    if (at + 1 == text.size() || text[at + 1] != ' ') return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\t' || c == '"') return false;
+    if (c == ',' && (at + 1 == text.size() || text[at + 1] != ' ')) return false;
   }
   return true;
 }
@@ -183,7 +175,13 @@ constexpr int kSampleRows = 20;
 // first lines are read: with the wrong separator a quoted field may seem
 // never to end.
 std::pair<int, int> Consistency(std::string_view text, int first_line, char separator) {
-  Parsed sample = Parse(text, first_line, separator, kSampleRows);
+  // The first lines alone are copied for the sample.
+  std::size_t cut = 0;
+  for (int line = 0; line < kSampleRows && cut < text.size(); ++line) {
+    const std::size_t next = text.find('\n', cut);
+    cut = next == std::string_view::npos ? text.size() : next + 1;
+  }
+  Parsed sample = Parse(std::string(text.substr(0, cut)), 0, first_line, separator, kSampleRows);
   std::map<int, int> rows_with;
   for (int r = 0; r < sample.table.RowCount(); ++r) {
     const int cells = sample.table.CellCount(r);
@@ -230,22 +228,25 @@ char SeparatorLine(std::string_view line) {
 
 }  // namespace
 
-SplitClassList SplitClassListText(std::string_view utf8, std::optional<char> separator) {
+SplitClassList SplitClassListText(std::string utf8, std::optional<char> separator) {
   SplitClassList split;
   int first_line = 1;
-  const std::size_t line_end = std::min(utf8.find_first_of("\r\n"), utf8.size());
-  if (const char set = SeparatorLine(utf8.substr(0, line_end))) {
+  std::string_view text = utf8;
+  std::size_t line_end = 0;
+  while (line_end < text.size() && text[line_end] != '\r' && text[line_end] != '\n') ++line_end;
+  if (const char set = SeparatorLine(text.substr(0, line_end))) {
     if (!separator) separator = set;
     std::size_t next = line_end;
-    if (next < utf8.size())
-      next += (utf8[next] == '\r' && next + 1 < utf8.size() && utf8[next + 1] == '\n') ? 2 : 1;
-    utf8.remove_prefix(next);
+    if (next < text.size())
+      next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    text.remove_prefix(next);
     first_line = 2;
   }
-  const bool plain = IsPlainList(utf8);
-  split.separator = separator ? *separator : ChooseSeparator(utf8, first_line, plain);
+  const bool plain = IsPlainList(text);
+  split.separator = separator ? *separator : ChooseSeparator(text, first_line, plain);
   split.plain_list = plain && split.separator == ',';
-  Parsed parsed = Parse(utf8, first_line, split.separator, INT32_MAX);
+  const std::size_t from = utf8.size() - text.size();
+  Parsed parsed = Parse(std::move(utf8), from, first_line, split.separator, INT32_MAX);
   if (parsed.unclosed_quote_line > 0) {
     split.error = "line " + std::to_string(parsed.unclosed_quote_line) + ": a quote is not closed";
     return split;

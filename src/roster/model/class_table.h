@@ -39,7 +39,7 @@ class ClassTable {
   std::string_view Cell(int row, int column) const {
     if (column < 0 || column >= CellCount(row)) return {};
     const Span span = cells_[row_starts_[static_cast<std::size_t>(row)] + static_cast<std::size_t>(column)];
-    return std::string_view(bytes_).substr(span.begin, span.end - span.begin);
+    return std::string_view(bytes_.data() + span.begin, span.end - span.begin);
   }
   int RowNumber(int row) const { return row_numbers_[static_cast<std::size_t>(row)]; }
   // Whether every cell of the row is empty.
@@ -86,4 +86,5 @@ struct SplitClassList {
 // opens on, instead of swallowing the rows after it. Row numbers are the
 // file's line numbers; an empty line is a row without cells, so that what
 // stands between two tables of a report can be seen.
-SplitClassList SplitClassListText(std::string_view utf8, std::optional<char> separator = std::nullopt);
+// The text is taken over: the table keeps it, and its cells are parts of it.
+SplitClassList SplitClassListText(std::string utf8, std::optional<char> separator = std::nullopt);
