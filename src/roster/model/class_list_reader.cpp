@@ -363,9 +363,9 @@ class LayoutReader {
     }
     if (whole >= 0) {
       p.whole = whole;
-      // A plain list under a lone "Name" line: its rows, split at their
-      // commas, stay whole names.
-      if (plain_list_ && headers_.size() == 1) reading_.plain_list = true;
+      // A list under a lone "Name" line has one column: the commas its rows
+      // were split at are the names' own ("Able, Ann" unquoted).
+      if (headers_.size() == 1 && (plain_list_ || width_ > 1)) reading_.plain_list = true;
       return true;
     }
     p.last = Best(ColumnRole::Last);
@@ -534,11 +534,9 @@ class LayoutReader {
         continue;
       }
       reading_.rows.push_back(r);
-      if (parts_.whole >= 0 && table_.Cell(r, parts_.whole).find(',') == std::string_view::npos) {
-        ++reading_.without_comma;
-      } else if (reading_.plain_list && table_.CellCount(r) == 1) {
-        ++reading_.without_comma;
-      }
+      const bool whole_without_comma =
+          parts_.whole >= 0 && table_.Cell(r, parts_.whole).find(',') == std::string_view::npos;
+      if (whole_without_comma || (reading_.plain_list && table_.CellCount(r) == 1)) ++reading_.without_comma;
     }
     reading_.last_column = parts_.last;
     reading_.first_column = parts_.first;
