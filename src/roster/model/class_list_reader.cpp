@@ -323,9 +323,14 @@ class LayoutReader {
       }
     }
     int whole = Best(ColumnRole::Whole);
-    // "Name" beside "Vorname" and no last-name column: the last name.
+    // "Name" beside "Vorname" and no last-name column: the last name;
+    // beside "Surname" and no first-name column: the first name.
     if (Best(ColumnRole::Last) < 0 && Best(first_role) >= 0 && whole >= 0 && meanings_[whole].bare_name) {
       pairs.emplace_back(whole, Best(first_role));
+      whole = -1;
+    } else if (Best(ColumnRole::Last) >= 0 && Best(ColumnRole::First) < 0 && Best(ColumnRole::CallName) < 0 &&
+               whole >= 0 && meanings_[whole].bare_name) {
+      pairs.emplace_back(Best(ColumnRole::Last), whole);
       whole = -1;
     }
     if (pairs.empty() && Best(ColumnRole::Last) >= 0 && Best(first_role) >= 0)
