@@ -368,7 +368,9 @@ TEST_F(CommandsTest, TheTeacherSteersTheReadingAndAFileWithoutNamesMakesNoRoster
        "name, rows 1-4",
        "de.csv: row 3: Wa\xC5\x82\xC4\x99sa, \xC5\x81ucja -> Walesa, Lucja (transliterated)\n"},
       {"--encoding windows-1250 --separator , de.csv p", 0,
-       "de.csv: windows-1250, one name a line, no header, rows 1-4",
+       "de.csv: windows-1250, one name a line, no header, names without a comma kept as written "
+       "(--name-order "
+       "reads them otherwise), rows 1-4",
        "de.csv: row 3: 1;Wa\xC5\x82\xC4\x99sa;\xC5\x81ucja -> 1;Walesa;Lucja (transliterated)\n"},
       {"--encoding windows-1250 --last Nachname --first Rufname de.csv p", 1, "",
        "rollkit: de.csv: no column 'Nachname' (columns: 1 'ID', 2 'Familienname', 3 'Rufname')\n"},

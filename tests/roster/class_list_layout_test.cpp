@@ -131,7 +131,8 @@ TEST(ClassListLayouts, EachKindOfExportGivesItsNamesAndTellsItsReading) {
        "rows 3-4",
        {"Patel, Ravi", "Quinn, Rose"}},
       {"numbered_list.txt",
-       "UTF-8, one name a line, no header, rows 1-3",
+       "UTF-8, one name a line, no header, names without a comma kept as written (--name-order reads them "
+       "otherwise), rows 1-3",
        {"Ann Able", "Bo Baker", "Cole, Cy"}},
       {"romanised_utf8.csv",
        "UTF-8, comma-separated, header on row 1, columns 'Family Name (Latin)' + 'Given Name (romanized)' "

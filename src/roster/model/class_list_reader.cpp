@@ -781,6 +781,10 @@ std::string DescribeLayout(const SplitClassList* split, const ClassListReading& 
   if ((reading.whole_column >= 0 || reading.plain_list) && reading.without_comma > 0) {
     switch (reading.whole_rule) {
       case WholeNameRule::AsWritten:
+        // A typed list is taken as written; the way to read it otherwise is
+        // told where it may be wanted.
+        if (reading.plain_list)
+          add("names without a comma kept as written (--name-order reads them otherwise)");
         break;
       case WholeNameRule::ByForm:
         add("names without a comma read as First Last (surname first when in capitals)");
