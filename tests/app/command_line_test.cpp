@@ -60,6 +60,20 @@ TEST(ParseCommandLine, CommandsOperandsAndOptions) {
   EXPECT_EQ(Parse({"print", "--pdf=form", "--order-form"}).pdf, "form");
   EXPECT_EQ(Parse({"print", "p1"}).pdf, "");
 
+  // The import's reading, steered; its --sheet names a workbook's sheet.
+  c = Parse({"import", "--sheet", "Roster", "--last=2", "--first", "Vorname", "--name-order", "first-last",
+             "--header-row", "3", "--separator", "tab", "--encoding", "cp1250", "k.xlsx", "k"});
+  EXPECT_EQ(c.action, Action::Import);
+  EXPECT_EQ(c.workbook_sheet, "Roster");
+  EXPECT_EQ(c.sheet, std::nullopt);
+  EXPECT_EQ(c.reading.last, "2");
+  EXPECT_EQ(c.reading.first, "Vorname");
+  EXPECT_EQ(c.reading.name_order, NameOrder::FirstLast);
+  EXPECT_EQ(c.reading.header_row, 3);
+  EXPECT_EQ(c.separator, '\t');
+  EXPECT_EQ(c.encoding, "cp1250");
+  EXPECT_EQ(Parse({"import", "--header-row=0", "--separator=;", "a", "b"}).reading.header_row, 0);
+
   EXPECT_EQ(Parse({"--help"}).action, Action::Help);
   EXPECT_EQ(Parse({"-h"}).action, Action::Help);
   EXPECT_EQ(Parse({"import", "--help"}).action, Action::Help);
