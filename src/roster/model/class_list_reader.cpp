@@ -138,7 +138,7 @@ class LayoutReader {
     for (int r = NextWithCells(0); r < table_.RowCount() && looked < kHeaderSearchRows;
          r = NextWithCells(r + 1), ++looked) {
       const Meanings m = MeaningsOf(table_, r);
-      if (!IsHeader(m, plain_list_)) continue;
+      if (!IsHeader(m, plain_list_) || RepeatedBelow(r, m)) continue;
       // A group title above the column names: "Student" over "Last" and
       // "First", "Legal name" over "Surname" and "Forename".
       const int below = NextWithCells(r + 1);
@@ -165,6 +165,23 @@ class LayoutReader {
       }
     }
     return true;
+  }
+
+  // Whether a row that is a header by a whole-name word alone has that word
+  // again in the row below or above, where it is a value ("student" of a
+  // role) and not a column's name.
+  bool RepeatedBelow(int row, const Meanings& m) const {
+    if (HasPair(m)) return false;
+    int above = row - 1;
+    while (above >= 0 && table_.RowIsEmpty(above)) --above;
+    for (const int next : {NextWithCells(row + 1), above}) {
+      if (next < 0 || next >= table_.RowCount()) continue;
+      for (int c = 0; c < static_cast<int>(m.size()); ++c) {
+        if (m[c].role == ColumnRole::Whole && EqualFolded(table_.Cell(next, c), table_.Cell(row, c)))
+          return true;
+      }
+    }
+    return false;
   }
 
   // Whether the row above a header is a group title over its columns: of
