@@ -98,12 +98,12 @@ struct ClassListReading {
     std::string why;
   };
   std::vector<LeftOut> left_out;
-  int empty_rows = 0;
+  int empty_rows = 0;  // rows of empty cells (an empty line is no row of students either)
   // A further table below the one read (a report's next section): the row
   // number of its first row, 0 for none; its rows are not read.
   int other_table_row = 0;
-  // What else the teacher should know of the choice ("two pairs of name
-  // columns: ... taken, whose names a roster can hold").
+  // What else the teacher should know of the choice ("of 2 pairs of name
+  // columns the one whose names a roster can hold").
   std::vector<std::string> notes;
 };
 
@@ -137,17 +137,19 @@ std::string_view NameLead(const ClassTable& table, const ClassListReading& readi
 // The names of the table's rows, for a caller that wants all of them.
 std::vector<std::string> ClassListNames(const ClassTable& table, const ClassListReading& reading);
 
-// The reading in words for the reading line, after the encoding:
-// "comma-separated, header on row 3, columns 'Legal Surname' + 'Legal
-// Forename' (2, 3), rows 4-15; left out: 1 'Points Possible' row".
+// The reading in words for the reading line, after the encoding (`split`
+// is null for a workbook, which has no separator): "comma-separated, header
+// on row 3, columns 'Legal Surname' + 'Legal Forename' (2, 3), rows 4-15,
+// left out: 'Points Possible', a test student".
 std::string DescribeLayout(const SplitClassList* split, const ClassListReading& reading);
 
 // The columns taken, in words: "'Last Name' + 'First Name'".
 std::string DescribeColumns(const ClassListReading& reading);
 
 // A class list's text as names: split, read as `options` say, and the
-// names built (for a pasted list, the fuzz target, tests). `reading` and
-// `split` receive what was chosen, when given.
+// names built, in row order. `reading`, when given, receives what was
+// chosen (and an error, when the text cannot be read; the names are then
+// none).
 std::vector<std::string> ReadClassListNames(std::string_view utf8, const ClassListOptions& options = {},
                                             ClassListReading* reading = nullptr);
 
@@ -176,8 +178,10 @@ struct ClassListImport {
 
 // Adds the names of `reading`'s rows to `document` by the Add rules. Once the
 // roster is full, a row's name is built only when it may be on the roster
-// already (its NameLead starts one of the roster's names): the others are
-// counted past the limit as they are.
+// already: when the first word of its first cell (NameLead, or that word
+// brought into code page 437 where it goes beyond ASCII) starts one of the
+// roster's names, or when it has no such word. The others are counted past
+// the limit as they are.
 ClassListImport AddClassListNames(RosterDocument& document, const ClassTable& table,
                                   const ClassListReading& reading);
 
