@@ -1,5 +1,10 @@
 #include "app/roster_app.h"
 
+#include <chrono>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "print/order_form.h"
@@ -39,6 +44,70 @@ bool AskPrinterIsOn(std::string_view reason) {
   if (Application != nullptr) Application->Flush();
   return ok;
 }
+
+// The sign of a printout that takes a while, and the Esc that stops it.
+// While it lives, the printer asks it between lines and while a device
+// keeps a write waiting; half a second into the printout (or after the
+// printer's question) the status line says "Printing... Esc stops it." until
+// the printout ends, and an Esc pressed meanwhile stops it as a failure of
+// the printer does: the question comes back with the reason.
+class PrintingSign {
+ public:
+  explicit PrintingSign(host::Printer& printer) : printer_(printer) {
+    printer_.SetStopCheck([this] { return Check(); });
+  }
+  ~PrintingSign() {
+    printer_.SetStopCheck({});
+    Hide();
+  }
+  PrintingSign(const PrintingSign&) = delete;
+  PrintingSign& operator=(const PrintingSign&) = delete;
+
+  // The printer's question, with the sign away while it shows.
+  bool Ask(std::string_view reason) {
+    Hide();
+    const bool ok = AskPrinterIsOn(reason);
+    start_ = Clock::now();
+    return ok;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kDelay{500};
+  static constexpr std::chrono::milliseconds kLookEvery{50};
+
+  bool Check() {
+    if (Application == nullptr) return false;
+    const Clock::time_point now = Clock::now();
+    if (!shown_ && now - start_ >= kDelay) {
+      SetSign(kPrintingSign);
+      shown_ = true;
+    }
+    // The terminal is looked at every kLookEvery, not at every line: a
+    // printout that is quick reads no input at all.
+    if (now - last_look_ < kLookEvery) return false;
+    last_look_ = now;
+    return Application->KeyPressedMeanwhile(kbEsc);
+  }
+  void Hide() {
+    if (!shown_) return;
+    SetSign({});
+    shown_ = false;
+  }
+  static void SetSign(std::string text) {
+    auto* line = dynamic_cast<TStatusLine*>(StatusLine);
+    if (line == nullptr || Application == nullptr) return;
+    line->SetHint(std::move(text));
+    // A printout ended by a termination request has given the terminal
+    // back already: nothing more is drawn on it.
+    if (std::uncaught_exceptions() == 0) Application->Flush();
+  }
+
+  host::Printer& printer_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point last_look_ = start_;
+  bool shown_ = false;
+};
 
 // Tells of a printout whose end the printer may have lost. A printout that
 // was printed whole, or cancelled by the user, needs no word.
@@ -180,15 +249,26 @@ void RosterApp::PrintRoster() {
     names.assign(roster->StudentList().begin(), roster->StudentList().end());
     file_name = roster->FileName;
   }
-  ReportPrintResult(
-      ::PrintRosterSheet(services_.printer, AskPrinterIsOn, names, file_name, PrintOption, services_.clock),
-      services_.printer);
+  PrintResult result = PrintResult::Cancelled;
+  {
+    PrintingSign sign(services_.printer);
+    result = ::PrintRosterSheet(
+        services_.printer, [&sign](std::string_view reason) { return sign.Ask(reason); }, names, file_name,
+        PrintOption, services_.clock);
+  }
+  ReportPrintResult(result, services_.printer);
 }
 
 void RosterApp::DeleteFileCommand() { DeleteAFile("*.RST"); }
 
 void RosterApp::PrintOrderForm() {
-  ReportPrintResult(::PrintOrderForm(services_.printer, AskPrinterIsOn), services_.printer);
+  PrintResult result = PrintResult::Cancelled;
+  {
+    PrintingSign sign(services_.printer);
+    result =
+        ::PrintOrderForm(services_.printer, [&sign](std::string_view reason) { return sign.Ask(reason); });
+  }
+  ReportPrintResult(result, services_.printer);
 }
 
 void RosterApp::UpdateCommands() { UpdateRosterCommands(Roster()); }

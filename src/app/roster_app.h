@@ -20,6 +20,10 @@
 
 class RosterWindow;
 
+// What the status line says while a printout that has gone on for half a
+// second goes on.
+inline constexpr char kPrintingSign[] = "Printing... Esc stops it.";
+
 class RosterApp : public TApplication, public RosterShell {
  public:
   // The services the program uses from the operating system; borrowed, they

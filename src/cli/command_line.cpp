@@ -29,6 +29,7 @@ const char* const kUsage =
     "                      [--header-row N] [--last COL --first COL | --name COL]\n"
     "                      [--name-order last-first|first-last] SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
+    "       rollkit export --count ROSTER\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
     "       rollkit print --order-form [--pdf FILE]\n"
     "       rollkit --help | -h | --version\n";
@@ -79,6 +80,7 @@ const char* const kHelpText =
     "                         missing or \"-\"\n"
     "    --dos                the program's own text export: code page 437, CR LF\n"
     "    --force              replace an existing OUTPUT (never replaced without)\n"
+    "    --count              print the number of names alone, for scripts\n"
     "  print ROSTER           print a sheet of ROSTER, without questions\n"
     "    --sheet KIND         list, entry or attendance; without it, the\n"
     "                         program's default sheet\n"
@@ -178,7 +180,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
                {"--name-order", true}, {"--sheet", true}};
   } else if (first == "export") {
     command.action = Action::Export;
-    options = {{"--dos", false}, {"--force", false}};
+    options = {{"--dos", false}, {"--force", false}, {"--count", false}};
   } else if (first == "print") {
     command.action = Action::Print;
     options = {{"--sheet", true}, {"--order-form", false}, {"--pdf", true}};
@@ -220,6 +222,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     if (name == "--dry-run") command.dry_run = true;
     if (name == "--dos") command.dos = true;
     if (name == "--force") command.force = true;
+    if (name == "--count") command.count = true;
     if (name == "--order-form") command.order_form = true;
     if (name == "--pdf") {
       if (value->empty()) return UsageError("an empty file name");
@@ -288,6 +291,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       if ((wrong = count_is(1, 2, "ROSTER"))) return *wrong;
       command.roster = RosterPathArgument(operands[0]);
       command.output = operands.size() == 2 ? std::string(operands[1]) : "-";
+      if (command.count && (operands.size() == 2 || command.dos || command.force))
+        return UsageError("--count takes no OUTPUT, --dos or --force");
       break;
     case Action::Print:
       if (command.order_form) {
@@ -677,6 +682,11 @@ class Command {
     std::unique_ptr<RosterDocument> document = Load(line_.roster);
     if (!document) return 1;
     const TStringCollection& names = document->StudentList();
+    if (line_.count) {
+      const int error = WriteAll(context_.out_fd, std::to_string(names.Count()) + "\n");
+      if (error != 0 && error != EPIPE) return Fail("standard output", std::strerror(error));
+      return 0;
+    }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
     if (line_.output == "-") {
       int error = context_.file_calls->Write(context_.out_fd, bytes);

@@ -41,6 +41,7 @@ struct CommandLine {
   bool dry_run = false;
   bool dos = false;  // import: SOURCE is code page 437; export: write it
   bool force = false;
+  bool count = false;  // export: the number of names alone, on standard output
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given
   std::string pdf;                     // print: the PDF file to write in place of the printer

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,10 @@ bool IsPipe(const std::string& path) {
 }
 
 std::string ErrorText(int errno_value) { return std::strerror(errno_value); }
+
+// The longest slice of a wait on the device between two looks at whether
+// the person printing asked to stop.
+constexpr long kStopLookMs = 100;
 
 }  // namespace
 
@@ -122,8 +127,10 @@ void FilePrinter::Close() {
 }
 
 bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() > 0) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
     pollfd device{.fd = fd_, .events = POLLOUT, .revents = 0};
     // A resized terminal or a resumed program is no reason to give up on
     // the printer: those signals wait until the wait is over. Every other
@@ -132,14 +139,21 @@ bool FilePrinter::WaitWritable(std::chrono::steady_clock::time_point deadline) {
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     sigaddset(&mask, SIGWINCH);
     sigaddset(&mask, SIGCONT);
-    const timespec timeout{.tv_sec = static_cast<time_t>(left.count() / 1000),
-                           .tv_nsec = static_cast<long>(left.count() % 1000) * 1000000};
+    // The wait goes in slices of a tenth of a second at most, so that the
+    // person printing can stop it between them.
+    const long slice = std::min<long>(static_cast<long>(left.count()), kStopLookMs);
+    const timespec timeout{.tv_sec = static_cast<time_t>(slice / 1000),
+                           .tv_nsec = static_cast<long>(slice % 1000) * 1000000};
     const int ready = ::ppoll(&device, 1, &timeout, &mask);
     // POLLERR and POLLHUP are left for the next write, which reports the
     // device's own error (EPIPE for a pipe whose reader left).
     if (ready > 0) return true;
     if (ready < 0) {
       NoteError(errno == EINTR ? std::string("the printout was interrupted") : ErrorText(errno));
+      return false;
+    }
+    if (StopRequested()) {
+      NoteError(kStoppedReason);
       return false;
     }
   }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -53,6 +55,22 @@ class Printer {
   // The operating system's or the spooler's words for the last failure, for
   // a log; empty when nothing failed yet.
   virtual std::string LastError() const = 0;
+
+  // Asked while a printout goes on (between its lines, and about every
+  // tenth of a second while a device keeps a write waiting): true when the
+  // person printing asked to stop it. A write waiting on its device then
+  // fails as one the device did not take, with kStoppedReason. No check
+  // (an empty function) is never true. The caller that sets a check clears
+  // it when the printout is over.
+  using StopCheck = std::function<bool()>;
+  void SetStopCheck(StopCheck check) { stop_check_ = std::move(check); }
+  bool StopRequested() const { return stop_check_ && stop_check_(); }
+
+ private:
+  StopCheck stop_check_;
 };
+
+// The reason a printout stopped at the request of the person printing gives.
+inline constexpr char kStoppedReason[] = "the printout was stopped with Esc";
 
 }  // namespace host

@@ -86,9 +86,15 @@ PrintResult PrinterSession::Finish() {
 
 bool PrinterSession::Send(std::string_view bytes) {
   for (;;) {
-    bytes.remove_prefix(printer_.Write(bytes));
+    // A stop asked for between two lines is a failure of the printer's
+    // like any other: the question comes with its reason, and OK goes on.
+    const bool stopped = printer_.StopRequested();
+    if (!stopped) bytes.remove_prefix(printer_.Write(bytes));
     if (bytes.empty()) return true;
-    NoteFailure();
+    if (stopped)
+      last_error_ = host::kStoppedReason;
+    else
+      NoteFailure();
     if (!Ask()) {
       Cancel();
       return false;

@@ -25,7 +25,8 @@ enum class PrintResult {
 };
 
 // One printout: one job of the printer, from the readiness check to its
-// end, with the one rule for failed writes. Each line is sent whole when the
+// end, with the one rule for failed writes (a stop the printer's StopCheck
+// asks for before a line counts as one, with host::kStoppedReason). Each line is sent whole when the
 // line ends. When the printer does not take it, the user is asked again; OK
 // sends what of the line did not go out, Cancel drops the rest of the
 // printout, after which everything written is ignored. A session that is

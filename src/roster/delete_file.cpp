@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "host/error_code.h"
@@ -13,16 +14,18 @@
 #include "tv/message_box.h"
 #include "tv/program.h"
 
-int RemoveWritableFile(const std::string& path) {
+int RemoveWritableFile(const std::string& path) { return host::HostErrorCode(RemoveWritableFileErrno(path)); }
+
+int RemoveWritableFileErrno(const std::string& path) {
   // O_NONBLOCK keeps the test from waiting on a named pipe.
   int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return host::HostErrorCode(errno);
+  if (fd < 0) return errno;
   struct stat st {};
   int error = ::fstat(fd, &st) != 0 ? errno : 0;
   if (error == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) error = EACCES;
   ::close(fd);
   if (error == 0 && ::unlink(path.c_str()) != 0) error = errno;
-  return host::HostErrorCode(error);
+  return error;
 }
 
 void DeleteAFile(const std::string& wildcard) {
@@ -35,9 +38,12 @@ void DeleteAFile(const std::string& wildcard) {
     std::string shown = PathForMessage(name);
     if (MessageBox("Permanently remove " + shown + "?", mfConfirmation | mfOKCancel | mfFreshInput) != cmOK)
       return;
-    int code = RemoveWritableFile(name);
-    if (code == host::kHostOk) return;
-    if (code == host::kHostFileNotFound)
+    const int error = RemoveWritableFileErrno(name);
+    if (error == 0) return;
+    // The dialog comes back after the reason, for another file or Cancel.
+    if (host::HostErrorCode(error) == host::kHostFileNotFound)
       MessageBox("The file " + shown + " does not exist.", mfInformation | mfCancelButton);
+    else
+      MessageBox("Cannot delete " + shown + ": " + std::strerror(error) + ".", mfError | mfOKButton);
   }
 }

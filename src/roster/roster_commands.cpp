@@ -27,7 +27,7 @@ void UpdateRosterCommands(const RosterDocument* document) {
     TView::DisableCommands(name_commands);
   else
     TView::EnableCommands(name_commands);
-  if (document->Count() == kMaxStudents)
+  if (document->Count() >= kMaxStudents)
     TView::DisableCommand(cmAddStudent);
   else
     TView::EnableCommand(cmAddStudent);

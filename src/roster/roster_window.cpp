@@ -1,6 +1,8 @@
 #include "roster/roster_window.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "resources/commands.h"
 #include "roster/model/add_name.h"
@@ -15,6 +17,7 @@
 #include "tv/message_box.h"
 #include "tv/program.h"
 #include "tv/scroll_bar.h"
+#include "tv/status_line.h"
 
 namespace {
 
@@ -28,6 +31,25 @@ constexpr ButtonSpec kButtons[] = {
     {"~D~elete", cmDeleteStudent, bfNormal}, {"~C~ancel", cmCancel, bfNormal},
     {"~S~ave", cmSaveRoster, bfDefault},
 };
+
+// The keys of Undo and Redo. Alt+Backspace arrives as Esc and the
+// Backspace byte in every terminal; Shift changes nothing of what Backspace
+// sends there, so Redo has Alt+R, which arrives as Esc and "r" everywhere.
+// Alt+Shift+Backspace is Redo too, where a terminal tells it apart.
+bool IsUndoKey(const TEvent& event) {
+  return event.keyDown.keyCode == kbBack && (event.keyDown.controlKeyState & kbAltShift) &&
+         !(event.keyDown.controlKeyState & kbShift);
+}
+bool IsRedoKey(const TEvent& event) {
+  const std::uint16_t shift = event.keyDown.controlKeyState;
+  return event.keyDown.keyCode == kbAltR ||
+         (event.keyDown.keyCode == kbBack && (shift & kbAltShift) && (shift & kbShift));
+}
+
+// "30 names added by a paste".
+std::string PasteStepText(int added) {
+  return std::to_string(added) + (added == 1 ? " name" : " names") + " added by a paste";
+}
 
 }  // namespace
 
@@ -56,7 +78,7 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   // being virtual, is not called from its constructor.
   ListBox->SetData(&list_data_);
   shown_read_only_ = document_->ReadOnly;
-  if (document_->Count() == kMaxStudents) DisableCommand(cmAddStudent);
+  if (document_->Count() >= kMaxStudents) DisableCommand(cmAddStudent);
 }
 
 RosterDocumentHolder::RosterDocumentHolder(std::unique_ptr<RosterDocument> document)
@@ -72,11 +94,6 @@ std::string RosterWindowTitle(const RosterDocument& document, std::string_view s
   return text;
 }
 
-void RosterWindow::ShowNames() {
-  ListBox->SetRange(document_->Count());
-  DrawView();
-}
-
 RosterWindow* FindRosterWindow(const TGroup& desktop) {
   for (const auto& v : desktop.Subviews())
     if (auto* w = dynamic_cast<RosterWindow*>(v.get())) return w;
@@ -84,6 +101,23 @@ RosterWindow* FindRosterWindow(const TGroup& desktop) {
 }
 
 void RosterWindow::PostCommand(TCommand command) { PutEvent(TEvent::Command(command)); }
+
+std::string RosterWindow::FrameNote() const { return NameCountText(document_->Count()); }
+
+void RosterWindow::ShowNames() {
+  ListBox->SetRange(document_->Count());
+  DrawView();
+}
+
+void RosterWindow::TakeBackOrRedo(UndoDirection direction) {
+  const std::optional<std::string> done =
+      direction == UndoDirection::Undo ? document_->Undo() : document_->Redo();
+  // Nothing left to take back or to do again: nothing is said.
+  if (!done) return;
+  ShowNames();
+  if (auto* line = dynamic_cast<TStatusLine*>(StatusLine))
+    line->SetHint((direction == UndoDirection::Undo ? "Undone: " : "Redone: ") + *done);
+}
 
 void RosterWindow::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
@@ -94,6 +128,11 @@ void RosterWindow::HandleEvent(TEvent& event) {
     const bool cut = event.paste.cut;
     ClearEvent(event);
     if (text && text->find_first_of("\r\n") != std::string::npos) AddPastedNames(*text, cut);
+  }
+  if (event.what == evKeyDown && (IsUndoKey(event) || IsRedoKey(event))) {
+    const UndoDirection direction = IsUndoKey(event) ? UndoDirection::Undo : UndoDirection::Redo;
+    ClearEvent(event);
+    TakeBackOrRedo(direction);
   }
   if (event.what == evCommand) {
     GetData(&list_data_);
@@ -114,20 +153,29 @@ void RosterWindow::HandleEvent(TEvent& event) {
         if (has_names) {
           const std::string text = "Delete " + list.At(at) + " ?";
           if (MessageBox(text, mfConfirmation | mfYesButton | mfCancelButton | mfFreshInput) == cmYes) {
+            std::string name = list.At(at);
             list.AtFree(at);
+            document_->RecordStep(name + " deleted", {name}, {});
             document_->Modified = true;
           }
         }
         break;
-      case cmRosterSaved:
+      case cmRosterSaved: {
         document_->Modified = false;
-        if (shown_read_only_ != document_->ReadOnly) {
-          const SplitName split = SplitFileName(document_->FileName);
-          title = RosterWindowTitle(*document_, HostNameToDisplay(split.name + split.extension));
+        // A new roster's first save gives it a file, whose name the title
+        // shows from then on, as for a roster opened from a file; a roster
+        // that was read-only is one no longer once saved under a name of its
+        // own.
+        const SplitName split = SplitFileName(document_->FileName);
+        const std::string shown =
+            RosterWindowTitle(*document_, HostNameToDisplay(split.name + split.extension));
+        if (!document_->FileName.empty() && title != shown) {
+          title = shown;
           shown_read_only_ = document_->ReadOnly;
           if (frame != nullptr) frame->DrawView();
         }
         break;
+      }
       case cmCancel:
         PostCommand(cmClose);
         break;
@@ -145,32 +193,50 @@ void RosterWindow::HandleEvent(TEvent& event) {
 
 bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_name) {
   std::string text = (entry == NameEntry::Add || focused_name == nullptr) ? std::string() : *focused_name;
-  // The Add box also takes a pasted list, which ends it: the list's names
-  // go in instead of the one being typed, and no further box follows.
-  if (entry == NameEntry::Add) {
-    std::string lines;
-    const TCommand result = InputBoxTakingLines("Student Name", "Last, First", text, kMaxNameLength, lines);
-    if (!lines.empty()) AddPastedNames(lines);
-    if (result == cmCancel) return false;
-  } else if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) {
-    return false;
-  }
   TStringCollection& list = document_->StudentList();
-  const bool editing = entry == NameEntry::Edit && list_data_.Selection < list.Count();
-  // A name equal to another student's is refused with a word: the list
-  // would not take it in, and an Edit would lose the student it renamed. An
-  // Edit that keeps the name as it was is no duplicate, and a list whose file
-  // allows equal names takes it as before.
-  const bool unchanged = editing && focused_name != nullptr && text == *focused_name;
-  const bool duplicate = !text.empty() && !unchanged && !list.Duplicates() && list.IndexOf(text) >= 0;
-  if (duplicate) {
+  bool editing = false;
+  bool unchanged = false;
+  for (;;) {
+    // The Add box also takes a pasted list, which ends it: the list's names
+    // go in instead of the one being typed, and no further box follows.
+    if (entry == NameEntry::Add) {
+      std::string lines;
+      const TCommand result = InputBoxTakingLines("Student Name", "Last, First", text, kMaxNameLength, lines);
+      if (!lines.empty()) AddPastedNames(lines);
+      if (result == cmCancel) return false;
+    } else if (InputBox("Student Name", "Last, First", text, kMaxNameLength) == cmCancel) {
+      return false;
+    }
+    // A typed name is trimmed as a pasted one is: blanks around a name are
+    // no part of it, and a name of blanks alone is empty.
+    text = TypedNameForm(text);
+    editing = entry == NameEntry::Edit && list_data_.Selection < list.Count();
+    // A name equal to another student's is refused with a word: the list
+    // would not take it in, and an Edit would lose the student it renamed.
+    // An Edit that keeps the name as it was is no duplicate, and a list
+    // whose file allows equal names takes it as before.
+    unchanged = editing && focused_name != nullptr && text == *focused_name;
+    const bool duplicate = !text.empty() && !unchanged && !list.Duplicates() && list.IndexOf(text) >= 0;
+    if (!duplicate) break;
+    // The box comes back holding the name typed, to be corrected or
+    // cancelled.
     MessageBox(text + " is already on the roster.", mfError | mfOKButton);
-  } else {
-    if (editing) list.AtFree(list_data_.Selection);
-    if (!text.empty()) list.Insert(text);
+  }
+  if (!unchanged) {
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+    if (editing) {
+      removed.push_back(list.At(list_data_.Selection));
+      list.AtFree(list_data_.Selection);
+    }
+    if (!text.empty() && list.Insert(text) >= 0) added.push_back(text);
+    std::string what = removed.empty() ? text + " added"
+                       : added.empty() ? removed.front() + " deleted"
+                                       : removed.front() + " changed to " + text;
+    document_->RecordStep(std::move(what), std::move(removed), std::move(added));
   }
   if (document_->IsNew && list.Count() < kMaxStudents) PostCommand(cmAddStudent);
-  return !duplicate;
+  return true;
 }
 
 void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
@@ -184,9 +250,10 @@ void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
     return;
   }
   const ClassListReading reading = ReadClassListLayout(split.table, ClassListOptions(), split.plain_list);
+  document_->BeginStep();
   const ClassListImport imported = AddClassListNames(*document_, split.table, reading);
-  ListBox->SetRange(document_->Count());
-  DrawView();
+  document_->EndStep(PasteStepText(imported.tally.added));
+  ShowNames();
   const std::string cut_clause = cut ? "; the paste was cut at 1 MiB, so names past it were not read" : "";
   MessageBox(DescribePaste(reading, imported) + cut_clause + ".", mfInformation | mfOKButton);
 }

@@ -21,6 +21,9 @@
 // What a name entry is for: a new name, or a change of the focused one.
 enum class NameEntry { Add, Edit };
 
+// Which way through the roster's history a key goes.
+enum class UndoDirection { Undo, Redo };
+
 // Holds the window's document. A base class listed before TDialog, so that
 // the document is made before the controls and destroyed after them: the
 // list box points into its names for as long as the list box exists.
@@ -45,10 +48,12 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
   bool Valid(TCommand command) override;
   virtual void PostCommand(TCommand command);
   // The name entry: the input box for a new name (Add) or for changing
-  // `focused_name` (Edit). True when the box was confirmed with a name the
-  // roster took; a name equal to another one on the roster is refused with
-  // the message "NAME is already on the roster." and changes nothing. The
-  // automatic Add series of a new roster goes on after either.
+  // `focused_name` (Edit). True when the box was confirmed (OK), false when
+  // it was cancelled. The name is trimmed of blanks (TypedNameForm). A name equal
+  // to another one on the roster is refused with the message "NAME is
+  // already on the roster.", after which the box comes back holding it. Each
+  // change is one step of the roster's undo history. The automatic Add
+  // series of a new roster goes on after an entry confirmed.
   bool EnterStudentName(NameEntry entry, const std::string* focused_name);
 
   // Adds the names of a pasted list (UTF-8, one a line) by the rules of
@@ -57,9 +62,19 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
   // `cut`: the paste was longer than the terminal takes, which the message says.
   void AddPastedNames(std::string_view utf8, bool cut = false);
 
-  // Shows the document's names again after they changed under the list
-  // (a merge with the file): the list's range and the window redrawn.
+  // Alt+Backspace (Undo) and Alt+R (Redo): takes back the last change of the
+  // names, or does the last one taken back again, and tells what on the
+  // status line ("Undone: 30 names added by a paste"); with nothing to take
+  // back or do again, nothing happens and nothing is said.
+  void TakeBackOrRedo(UndoDirection direction);
+
+  // Shows the document's names again after they changed under the list:
+  // the list's range and the window, the count on its frame with it.
   void ShowNames();
+
+  // The number of names, on the frame's top line: "23 names", "100 names:
+  // full", "104 names: more than 100".
+  std::string FrameNote() const override;
 
   RosterDocument& Document() { return *document_; }
   const RosterDocument& Document() const { return *document_; }

@@ -48,10 +48,24 @@ void TFrame::Draw() {
   if (window != nullptr) {
     const int room = w - 10;
     std::string title = window->GetTitle(room > 0 ? room : 0);
+    // The first column the note may not reach: past the title's closing
+    // blank, or past the close icon when there is no title.
+    int taken = (window->flags & wfClose) ? kCloseIconX + kCloseIconWidth : 1;
     if (!title.empty() && room > 0) {
       title = " " + title + " ";
       const int x = (w - static_cast<int>(title.size())) / 2;
       b.MoveStr(x, title, title_color);
+      taken = x + static_cast<int>(title.size());
+    }
+    // The note ends two columns before the corner, or before the zoom icon,
+    // and keeps a frame line between itself and the title; it gives way
+    // first when the line is short.
+    const std::string note_text = window->FrameNote();
+    if (!note_text.empty()) {
+      const std::string note = " " + note_text + " ";
+      const int end = (window->flags & wfZoom) ? w - 6 : w - 2;
+      const int x = end - static_cast<int>(note.size());
+      if (x > taken) b.MoveStr(x, note, title_color);
     }
     if (active && (window->flags & wfClose)) {
       b.MoveStr(kCloseIconX, "[ ]", frame);

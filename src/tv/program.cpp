@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "tv/desktop.h"
+#include "tv/status_line.h"
 #include "tv/window.h"
 
 TProgram* Application = nullptr;
@@ -77,12 +78,19 @@ void TProgram::GetEvent(TEvent& event) {
     // one read would otherwise send 288 screens). A flood of input still
     // shows a frame every kLongestWithoutFrame.
     const auto now = std::chrono::steady_clock::now();
-    if (!terminal_.InputPending() || now - last_frame_ >= kLongestWithoutFrame) {
+    if ((held_.empty() && !terminal_.InputPending()) || now - last_frame_ >= kLongestWithoutFrame) {
       Idle();
       Flush();
       last_frame_ = now;
     }
-    const TInput input = terminal_.Read(-1);
+    TInput input;
+    if (held_.empty()) {
+      input = terminal_.Read(-1);
+    } else {
+      input.kind = TInput::Kind::Event;
+      input.event = held_.front();
+      held_.pop_front();
+    }
     event = TEvent{};
     switch (input.kind) {
       case TInput::Kind::None:
@@ -101,6 +109,9 @@ void TProgram::GetEvent(TEvent& event) {
   // The status line turns its keys into commands before any other view sees
   // them, also while a modal view runs.
   if (StatusLine != nullptr) {
+    // A hint tells what the last key did; the next press is something new.
+    if (event.what & (evKeyDown | evMouseDown))
+      if (auto* line = dynamic_cast<TStatusLine*>(StatusLine)) line->SetHint(std::string());
     if (event.what == evKeyDown ||
         (event.what == evMouseDown && ViewAt(MakeLocal(event.mouse.where)) == StatusLine))
       StatusLine->HandleEvent(event);
@@ -109,8 +120,33 @@ void TProgram::GetEvent(TEvent& event) {
 
 void TProgram::PutEvent(const TEvent& event) { pending_ = event; }
 
+bool TProgram::KeyPressedMeanwhile(TKeyCode key) {
+  for (;;) {
+    const TInput input = terminal_.Read(0);
+    switch (input.kind) {
+      case TInput::Kind::None:
+        return false;
+      case TInput::Kind::Resize:
+        SetScreenSize(terminal_.Size());
+        break;
+      case TInput::Kind::Terminate:
+        OnTerminate(input.signal);
+        throw TTerminateRequest(input.signal);
+      case TInput::Kind::Event:
+        if (input.event.what == evKeyDown && input.event.keyDown.keyCode == key) {
+          // What was typed before the key belongs to what it stops.
+          held_.clear();
+          return true;
+        }
+        held_.push_back(input.event);
+        break;
+    }
+  }
+}
+
 void TProgram::DropPendingInput() {
   if (pending_ && (pending_->what & (evKeyDown | evMouse | evPaste)) != 0) pending_.reset();
+  held_.clear();
   terminal_.DropPendingInput();
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -101,6 +102,15 @@ class TProgram : public TGroup {
   // closed it has been handled.
   void DestroyLater(std::unique_ptr<TView> view);
 
+  // For a command that keeps the program busy (a printout): reads, without
+  // waiting, the input that has arrived meanwhile. A resize is applied (the
+  // next Flush shows it); a hang-up or termination request is handled as
+  // GetEvent handles it (OnTerminate, then TTerminateRequest); keys, mouse
+  // events and pastes are kept, in order, for GetEvent after the command.
+  // True when one of the keys was `key`: what was kept before it is dropped
+  // then, and the input after it is left in the terminal.
+  bool KeyPressedMeanwhile(TKeyCode key);
+
   Terminal& Term() { return terminal_; }
   // How many screens Flush has handed to the terminal (benchmarks read it,
   // also from another thread).
@@ -117,6 +127,9 @@ class TProgram : public TGroup {
   Terminal& terminal_;
   TScreenBuffer screen_;
   std::optional<TEvent> pending_;
+  // Input read by KeyPressedMeanwhile, handed out by GetEvent before the
+  // terminal's.
+  std::deque<TEvent> held_;
   std::vector<std::unique_ptr<TView>> doomed_;
   bool views_initialised_ = false;
   std::atomic<std::size_t> frames_shown_ = 0;

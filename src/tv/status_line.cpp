@@ -77,6 +77,11 @@ const std::vector<TStatusItem>& TStatusLine::Items() const {
 void TStatusLine::Draw() {
   TDrawBuffer b;
   b.MoveChar(0, ' ', MapColor(kNormal), size.x);
+  if (!hint_.empty()) {
+    b.MoveStr(1, hint_, MapColor(kNormal));
+    WriteLine(0, 0, size.x, 1, b);
+    return;
+  }
   int x = 0;
   for (const TStatusItem& item : Items()) {
     if (item.text.empty()) continue;
@@ -94,6 +99,12 @@ void TStatusLine::Draw() {
     x += width;
   }
   WriteLine(0, 0, size.x, 1, b);
+}
+
+void TStatusLine::SetHint(std::string text) {
+  if (text == hint_) return;
+  hint_ = std::move(text);
+  DrawView();
 }
 
 const TStatusItem* TStatusLine::ItemAt(int x) const {

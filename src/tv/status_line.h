@@ -53,6 +53,13 @@ class TStatusLine : public TView {
   void HandleEvent(TEvent& event) override;
   TPalette GetPalette() const override;
 
+  // A short text the line shows in place of its items, such as what a
+  // command just did ("Undone: Able, Ann added"), until SetHint is called
+  // again; the program takes it away at the next key or mouse press. The
+  // items' keys work as ever meanwhile. An empty text shows the items.
+  void SetHint(std::string text);
+  const std::string& Hint() const { return hint_; }
+
   // The definitions, in the order they are searched.
   const std::vector<TStatusDef>& Defs() const { return defs_; }
   // The items for the application's current help context; empty when no
@@ -75,5 +82,6 @@ class TStatusLine : public TView {
   std::uint16_t CurrentHelpCtx() const;
 
   std::vector<TStatusDef> defs_;
+  std::string hint_;
   const TStatusItem* pressed_ = nullptr;  // shown selected while the mouse is held
 };

@@ -76,6 +76,8 @@ std::string TWindow::GetTitle(int max_size) const {
   return title.substr(0, static_cast<std::size_t>(max_size));
 }
 
+std::string TWindow::FrameNote() const { return {}; }
+
 TPalette TWindow::GetPalette() const {
   static constexpr std::array<std::uint8_t, 8> kBlue = {8, 9, 10, 11, 12, 13, 14, 15};
   static constexpr std::array<std::uint8_t, 8> kCyan = {16, 17, 18, 19, 20, 21, 22, 23};

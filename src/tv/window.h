@@ -53,6 +53,10 @@ class TWindow : public TGroup {
   virtual bool Close();
   // The title cut to `max_size` characters.
   virtual std::string GetTitle(int max_size) const;
+  // A short text the frame shows at the right of its top line, clear of the
+  // title and of the icons, or nothing when it would not fit whole; the
+  // title keeps its place either way. Empty by default: no text.
+  virtual std::string FrameNote() const;
   void HandleEvent(TEvent& event) override;
   void SetState(std::uint16_t state_flags, bool enable) override;
   void SizeLimits(TPoint& min, TPoint& max) override;

@@ -18,6 +18,7 @@
 #include "print/print_option.h"
 #include "resources/forms.h"
 #include "roster/model/roster_document.h"
+#include "roster/model/setting_record.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -237,6 +238,30 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
             "period1.RST: 1 name added, 2 skipped (1 already on the roster, 1 with characters a roster "
             "cannot hold)\n");
   EXPECT_NE(Rollkit("export period1").out.find("Cole, Cy\n"), std::string::npos);
+}
+
+// export --count prints the number of names and nothing else, also for a
+// file written by another program with more than 100 names; with an output
+// or a text format it is a usage error.
+TEST_F(CommandsTest, ExportCountPrintsTheNumberAlone) {
+  RegisterObjects();
+  RegisterSettingRecord();
+  for (int count : {0, 1, 100, 104}) {
+    SCOPED_TRACE(count);
+    TStringCollection names(200, 10);
+    for (int i = 0; i < count; ++i) names.Insert("Name" + std::to_string(1000 + i));
+    ASSERT_TRUE(WriteRosterFileAt((dir_ / "c.RST").string(), names).Ok());
+    Outcome o = Rollkit("export --count c");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, std::to_string(count) + "\n");
+    EXPECT_EQ(o.err, "");
+  }
+  for (const char* wrong : {"export --count c out.txt", "export --count --dos c"}) {
+    Outcome o = Rollkit(wrong);
+    EXPECT_EQ(o.code, 2) << wrong;
+    EXPECT_NE(o.err.find("--count takes no OUTPUT"), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(Rollkit("export --count gone").code, 1);
 }
 
 TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {

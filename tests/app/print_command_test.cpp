@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "resources/commands.h"
 #include "support/app_fixture.h"
@@ -130,6 +132,53 @@ TEST(PrintCommand, APrintoutWhoseEndWasLostIsReported) {
     EXPECT_EQ(reason.size(), 1u);
     ASSERT_EQ(f.printer.Jobs().size(), 1u);
   }
+}
+
+// A printout that stalls: half a second in, the status line says so; Esc
+// then stops it as a failure of the printer does, and the question comes
+// back with the reason; Cancel drops the rest. The keys pressed during the
+// printout before Esc go with it.
+TEST(PrintCommand, AStalledPrintoutShowsItIsPrintingAndEscStopsIt) {
+  PrintFixture f;
+  f.printer.StallWriteAfter(3, std::chrono::seconds(20));
+  f.term.PushKey(kbF5);
+  f.term.PushKey(kbEnter);  // options
+  f.term.PushKey(kbEnter);  // printer on
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration sign_after{};
+  std::string printing, question;
+  int state = 0;
+  f.term.SetOnDry([&] {
+    switch (state) {
+      case 0:  // printing: wait for the sign
+        if (f.term.Row(24).find(kPrintingSign) == std::string::npos) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return;
+        }
+        sign_after = std::chrono::steady_clock::now() - start;
+        printing = f.term.Dump();
+        f.term.PushKey(kbEsc);
+        break;
+      case 1:  // the question
+        question = f.term.Dump();
+        f.term.PushKey(kbEsc);  // Cancel
+        break;
+      default:
+        f.term.PushKey(kbAltX);
+        break;
+    }
+    ++state;
+  });
+  f.app->Run();
+  EXPECT_GE(sign_after, std::chrono::milliseconds(500));
+  EXPECT_LT(sign_after, std::chrono::seconds(10));
+  EXPECT_NE(question.find("Make sure the Printer is on."), std::string::npos) << question;
+  EXPECT_NE(question.find(host::kStoppedReason), std::string::npos) << question;
+  EXPECT_EQ(question.find(kPrintingSign), std::string::npos) << question;
+  ASSERT_EQ(f.printer.Jobs().size(), 1u);
+  EXPECT_EQ(f.printer.Jobs()[0].end, host::FakePrinter::JobEnd::Aborted);
+  EXPECT_EQ(f.term.Row(24).find(kPrintingSign), std::string::npos);
+  EXPECT_NE(f.term.Row(24).find("F10 Menu"), std::string::npos);
 }
 
 // A printer that notes what the screen showed when its job began.

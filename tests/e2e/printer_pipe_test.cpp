@@ -60,6 +60,41 @@ class PrinterPipeTest : public RollkitE2eTest {
   int filler_ = -1;
 };
 
+// Half a second into a printout that the pipe does not take, the status
+// line says so; Esc stops it, and the printer's question comes back with
+// the reason, where Cancel ends it.
+TEST_F(PrinterPipeTest, AStalledPrintoutShowsItIsPrintingAndEscStopsIt) {
+  ASSERT_TRUE(MakeStuckPipe());
+  ASSERT_TRUE(StartPastGreeting());
+  TmuxSession& t = *tmux_;
+  t.Keys({"M-n"});
+  ASSERT_TRUE(t.WaitFor("Student Name"));
+  t.Text("Able, Ann");
+  t.Keys({"Enter", "Escape"});
+  ASSERT_TRUE(t.WaitGone("Student Name"));
+  t.Keys({"F5"});
+  ASSERT_TRUE(t.WaitFor("Choose your Printing Options"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Make sure the Printer is on."));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone("Make sure the Printer is on."));
+  const auto printing = std::chrono::steady_clock::now();
+  ASSERT_TRUE(t.WaitFor("Printing... Esc stops it."));
+  EXPECT_GE(std::chrono::steady_clock::now() - printing, std::chrono::milliseconds(300));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("stopped with Esc"));
+  EXPECT_NE(t.Screen().find("Make sure the Printer is on."), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Screen().find("Printing... Esc"), std::string::npos) << t.Screen();
+  t.Keys({"Escape"});  // Cancel
+  ASSERT_TRUE(t.WaitGone("Make sure the Printer is on."));
+  ASSERT_TRUE(t.WaitFor("F10 Menu"));
+  EXPECT_EQ(t.Screen().find("Printing... Esc"), std::string::npos) << t.Screen();
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("File modified, save?"));
+  t.Keys({"n"});
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 class StuckPrintoutTest : public PrinterPipeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StuckPrintoutTest, ASignalRescuesTheNamesAtOnce) {

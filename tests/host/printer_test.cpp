@@ -176,6 +176,25 @@ TEST_F(PipePrinterTest, AReaderThatStopsReadingFailsTheWriteAfterTheStallLimit) 
   EXPECT_TRUE(printer.EndJob());
 }
 
+// A stop asked for while the pipe takes nothing ends the wait within a
+// tenth of a second or so, long before the stall limit, with the reason.
+TEST_F(PipePrinterTest, AStopAskedForDuringABlockedWriteFailsIt) {
+  OpenReader();
+  FilePrinter printer(pipe_.string(), std::chrono::seconds(10));
+  int looks = 0;
+  printer.SetStopCheck([&looks] { return ++looks == 3; });
+  ASSERT_TRUE(printer.BeginJob("t"));
+  const std::string sheet(4 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t sent = printer.Write(sheet);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(sent, sheet.size());
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(printer.LastError(), pipe_.string() + ": " + kStoppedReason);
+  printer.SetStopCheck({});
+  EXPECT_FALSE(printer.StopRequested());
+}
+
 extern "C" void OnTestSignal(int) {}
 
 TEST_F(PipePrinterTest, ASignalDuringABlockedWriteFailsItAtOnce) {

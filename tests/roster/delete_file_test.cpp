@@ -39,7 +39,7 @@ std::string RowOf(const std::string& screen, int y) {
 
 TEST_F(RosterCommandTest, DeleteAFileFlow) {
   struct Step {
-    enum Kind { Dialog, Confirm, NotFound } kind;
+    enum Kind { Dialog, Confirm, NotFound, Refused } kind;
     std::string keys;  // typed then Enter; "<esc>" for Esc alone
   };
   struct Case {
@@ -62,10 +62,10 @@ TEST_F(RosterCommandTest, DeleteAFileFlow) {
        {{Step::Dialog, "GONE"}, {Step::Confirm, ""}, {Step::NotFound, ""}, {Step::Dialog, "<esc>"}},
        {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
        {"File Name", "", "The file " + path + "GONE.RST does not exist.", "*.RST"}},
-      {"a read-only file: the dialog again without a message",
-       {{Step::Dialog, "READONLY"}, {Step::Confirm, ""}, {Step::Dialog, "<esc>"}},
+      {"a read-only file: the reason, then the dialog again",
+       {{Step::Dialog, "READONLY"}, {Step::Confirm, ""}, {Step::Refused, ""}, {Step::Dialog, "<esc>"}},
        {"CLASS.RST", "NOTES.TXT", "READONLY.RST"},
-       {"", "", "Select a file to delete"}},
+       {"", "", "Cannot delete " + path + "READONLY.RST: Permission denied.", "Select a file to delete"}},
       {"Cancel in the dialog", {{Step::Dialog, "<esc>"}}, {"CLASS.RST", "NOTES.TXT", "READONLY.RST"}, {""}},
       {"Cancel in the confirmation",
        {{Step::Dialog, "CLASS"}, {Step::Confirm, "<esc>"}},
@@ -91,6 +91,7 @@ TEST_F(RosterCommandTest, DeleteAFileFlow) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const char* title = c.steps[i].kind == Step::Dialog    ? "Select a file to delete"
                           : c.steps[i].kind == Step::Confirm ? "Confirm"
+                          : c.steps[i].kind == Step::Refused ? "Error"
                                                              : "Information";
       EXPECT_TRUE(Shows(screens[i], title)) << c.what << " step " << i << "\n" << screens[i];
       if (i < c.expected_texts.size() && !c.expected_texts[i].empty()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resources/commands.h"
+#include "roster/model/add_name.h"
 #include "support/stand_in_shell.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
@@ -82,7 +83,7 @@ TEST(RosterWindow, LookWithNoNamesAndWithANameInEachColumn) {
   // and its scroll bar on the right edge.
   EXPECT_EQ(f.term.Dump(),
             R"(░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
-░╔═[■]═══════════════════════════ PERIOD1.RST ════════════════════════════════╗░
+░╔═[■]═══════════════════════════ PERIOD1.RST ══════════════════════ 0 names ═╗░
 ░║     Add   ▄        Edit  ▄       Delete ▄       Cancel ▄        Save  ▄    ▲░
 ░║   ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀      ▀▀▀▀▀▀▀▀▀    ■░
 ░║ <empty>                │                        │                          ▒░
@@ -157,6 +158,12 @@ TEST(RosterWindow, EditsAndDeletions) {
   const std::vector<Case> cases = {
       {"edit renames", {kbAltE}, "Adams, Al", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
       {"edit to empty removes", {kbAltE, kbBack}, "", {"Baker, Bo", "Cole, Cy"}},
+      {"edit to blanks alone removes", {kbAltE}, "    ", {"Baker, Bo", "Cole, Cy"}},
+      {"edit trims", {kbAltE}, "  Adams, Al  ", {"Adams, Al", "Baker, Bo", "Cole, Cy"}},
+      {"add trims, and a no-break space is a space",
+       {kbAltA},
+       "\u00a0 Dunn,\u00a0Di ",
+       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"}},
       {"edit cancelled", {kbAltE, kbEsc}, "", start},
       {"delete with Yes", {kbAltD, kbEnter}, "", {"Baker, Bo", "Cole, Cy"}},
       {"delete cancelled", {kbAltD, kbEsc}, "", start},
@@ -177,8 +184,9 @@ TEST(RosterWindow, EditsAndDeletions) {
 }
 
 // A name equal to another student's never takes a student away: Add and Edit
-// refuse it with a message and change nothing, and the series of a new
-// roster goes on after the message.
+// refuse it with a message, after which the box comes back holding the name
+// typed; its Cancel changes nothing, and a corrected name goes in (in a new
+// roster, the series goes on after it).
 TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
   struct Case {
     const char* name;
@@ -190,14 +198,15 @@ TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
   };
   const std::vector<std::string> start{"Able, Ann", "Baker, Bo", "Cole, Cy"};
   const Case cases[] = {
-      {"edit to another's name", false, kbAltE, "Cole, Cy", start, false},
-      {"add of a name held", false, kbAltA, "Baker, Bo", start, false},
+      {"edit to another's name, then Cancel", false, kbAltE, "Cole, Cy", start, false},
+      {"add of a name held, then Cancel", false, kbAltA, "Baker, Bo", start, false},
+      {"add of a name held with blanks around it", false, kbAltA, "  Baker, Bo  ", start, false},
       {"edit keeping its own name", false, kbAltE, "Able, Ann", start, true},
-      {"add in a new roster: the series goes on",
+      {"add in a new roster, corrected: the series goes on",
        true,
        kbAltA,
        "Baker, Bo",
-       {"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Di"},
+       {"Able, Ann", "Baker, Bo", "Baker, Bob", "Cole, Cy", "Dunn, Di"},
        true},
   };
   for (const Case& c : cases) {
@@ -209,9 +218,18 @@ TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
     f.Type(c.typed);
     const bool refused = c.typed != "Able, Ann";
     std::string shown;
+    std::string box_again;
     if (refused) {
       f.term.PushCall([&] { shown = f.term.Dump(); });
       f.term.PushKey(kbEnter);  // the message's OK
+      f.term.PushCall([&] { box_again = f.term.Dump(); });
+      if (c.is_new) {
+        // The name is corrected where it stands.
+        f.term.PushKey(kbEnd);
+        f.Type("b");
+      } else {
+        f.term.PushKey(kbEsc);
+      }
     }
     if (c.is_new) {
       f.Type("Dunn, Di");  // the series' next box
@@ -221,8 +239,10 @@ TEST(RosterWindow, ANameAlreadyOnTheRosterIsRefusedWithAMessage) {
     EXPECT_EQ(f.Names(), c.expected);
     EXPECT_EQ(f.window->Document().Modified, c.modified);
     if (refused) {
-      // The box wraps the line before "roster.".
-      EXPECT_NE(shown.find(c.typed + " is already on the"), std::string::npos) << shown;
+      // The name trimmed; the box wraps the line before "roster.".
+      const std::string trimmed = TypedNameForm(c.typed);
+      EXPECT_NE(shown.find(trimmed + " is already on the"), std::string::npos) << shown;
+      EXPECT_NE(box_again.find("Last, First  " + trimmed + "  "), std::string::npos) << box_again;
     }
   }
 }

@@ -341,6 +341,16 @@ TEST_F(TwoProgramsTest, AMergePastAHundredNamesSavesNothingAndSaysSo) {
   const RosterMergeResult hundred = MergeRosterFile(roster);
   EXPECT_EQ(hundred.outcome, MergeOutcome::Saved);
   EXPECT_EQ(FileNames(path).size(), 100u);
+  EXPECT_FALSE(roster.Modified);
+
+  // The merge is one step for Undo: back to the screen's 80 names, which
+  // the file no longer holds, and forward to the saved hundred again.
+  EXPECT_EQ(roster.Undo(), std::optional<std::string>("names merged with the file"));
+  EXPECT_EQ(roster.Count(), 80);
+  EXPECT_TRUE(roster.Modified);
+  EXPECT_EQ(roster.Redo(), std::optional<std::string>("names merged with the file"));
+  EXPECT_EQ(roster.Count(), 100);
+  EXPECT_FALSE(roster.Modified);
 }
 
 TEST_F(TwoProgramsTest, AMergeWhoseSaveFailsKeepsTheMergedNamesAndTheFileAsItWas) {

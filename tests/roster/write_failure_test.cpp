@@ -461,4 +461,69 @@ TEST_F(FaultLoopTest, TheRescueFile) {
   }
 }
 
+TEST_F(FaultLoopTest, TheMergeWithAFileChangedElsewhere) {
+  const std::string path = dir.File("CLASS.RST");
+  const std::string read = RosterBytes(*ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+  // Another program added Dunn; this one removed Cole and added Eve.
+  const std::string elsewhere = RosterBytes(*ListOf({"Able, Ann", "Baker, Bo", "Cole, Cy", "Dunn, Dee"}));
+  const std::string merged = RosterBytes(*ListOf({"Able, Ann", "Baker, Bo", "Dunn, Dee", "Eve, Em"}));
+  const std::string screen = RosterBytes(*ListOf({"Able, Ann", "Baker, Bo", "Eve, Em"}));
+  for (int error : kLoopErrors) {
+    for (FaultSpan span : kLoopSpans) {
+      FaultLoopCount count = RunFaultLoop("the merge", error, span, [&](FailingFileCalls& calls) {
+        WriteFile(path, read);
+        RosterLoadResult loaded = LoadRosterFile(path);
+        ASSERT_TRUE(loaded.document) << loaded.reason;
+        RosterDocument& document = *loaded.document;
+        ASSERT_EQ(document.AddName("Eve, Em"), AddNameResult::Added);
+        int at = 0;
+        ASSERT_TRUE(document.StudentList().Search("Cole, Cy", at));
+        document.StudentList().AtFree(at);
+        WriteFile(path, elsewhere);
+
+        const RosterMergeResult result = MergeRosterFile(document, calls);
+        const std::string now = ReadFile(path);
+        const std::string held = RosterBytes(document.StudentList());
+        if (calls.Failures() == 0) {
+          EXPECT_EQ(result.outcome, MergeOutcome::Saved);
+        }
+        switch (result.outcome) {
+          case MergeOutcome::Saved:
+            EXPECT_EQ(now, merged);
+            EXPECT_EQ(held, merged);
+            EXPECT_FALSE(document.Modified);
+            break;
+          case MergeOutcome::SaveFailed:
+            // The merged names stay on the screen, to be saved again; the
+            // file is whole, as the other program left it or as merged.
+            EXPECT_EQ(held, merged);
+            EXPECT_TRUE(document.Modified);
+            EXPECT_TRUE(now == elsewhere || now == merged) << "the file is neither side's";
+            EXPECT_FALSE(result.save.Ok());
+            break;
+          case MergeOutcome::Unreadable:
+            EXPECT_EQ(held, screen);
+            EXPECT_EQ(now, elsewhere);
+            EXPECT_FALSE(result.reason.empty());
+            break;
+          case MergeOutcome::TooMany:
+            ADD_FAILURE() << "four names are not too many";
+            break;
+        }
+        // A file the save made and could not remove is named in its result,
+        // for the message to name; nothing else is left beside the roster.
+        for (const std::string& name : FilesIn(dir.Path())) {
+          if (name == "CLASS.RST") continue;
+          const std::string stray = dir.File(name);
+          EXPECT_TRUE(std::any_of(result.save.left_behind.begin(), result.save.left_behind.end(),
+                                  [&](const host::LeftFile& left) { return left.path == stray; }))
+              << name << " was left beside the roster unnamed";
+          std::filesystem::remove(stray);
+        }
+      });
+      EXPECT_TRUE(count.clean);
+    }
+  }
+}
+
 }  // namespace

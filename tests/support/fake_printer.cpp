@@ -1,6 +1,7 @@
 #include "support/fake_printer.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace host {
 
@@ -20,6 +21,20 @@ bool FakePrinter::BeginJob(std::string_view title) {
 std::size_t FakePrinter::Write(std::string_view bytes) {
   ++write_calls_;
   if (!job_open_) return 0;
+  if (stall_after_ == 0) {
+    stall_after_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + stall_limit_;
+    last_error_ = "the printer took nothing";
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (StopRequested()) {
+        last_error_ = kStoppedReason;
+        break;
+      }
+    }
+    return 0;
+  }
+  if (stall_after_ > 0) --stall_after_;
   std::size_t sent = bytes.size();
   if (good_writes_ > 0) {
     --good_writes_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ class FakePrinter final : public Printer {
     keep_job_on_failed_end_ = failed_end == FailedEnd::KeepsJob;
   }
 
+  // After the next good_writes Write calls, one call stalls as a device
+  // that takes nothing: it waits for up to `limit`, asking StopRequested
+  // every 10 ms, and then sends nothing, with kStoppedReason as its error
+  // when a stop was asked for.
+  void StallWriteAfter(int good_writes, std::chrono::milliseconds limit) {
+    stall_after_ = good_writes;
+    stall_limit_ = limit;
+  }
+
   bool BeginJob(std::string_view title) override;
   std::size_t Write(std::string_view bytes) override;
   bool EndJob() override;
@@ -65,6 +75,8 @@ class FakePrinter final : public Printer {
   int failed_writes_ = 0;
   std::size_t partial_bytes_ = 0;
   int failed_ends_ = 0;
+  int stall_after_ = -1;
+  std::chrono::milliseconds stall_limit_{0};
   bool keep_job_on_failed_end_ = true;
   int begin_calls_ = 0;
   int write_calls_ = 0;

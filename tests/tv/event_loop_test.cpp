@@ -66,4 +66,33 @@ TEST(EventLoopTest, DroppingPendingInputDropsAHeldKeyButNotACommand) {
   EXPECT_EQ(term.Drops(), 3);
 }
 
+// Input read while a command keeps the program busy is kept for the loop,
+// in order, unless the key looked for is among it: what came before that
+// key goes with it, and what comes after it stays in the terminal.
+TEST(EventLoopTest, InputReadMeanwhileIsKeptUnlessTheKeyLookedForCame) {
+  MemoryTerminal term(40, 10);
+  CountingProgram program(term);
+  auto next_key = [&program] {
+    TEvent event;
+    program.GetEvent(event);
+    return event.what == evKeyDown ? static_cast<char>(event.keyDown.keyCode & 0xFF) : '?';
+  };
+  term.PushKey('a');
+  term.PushResize(30, 8);
+  term.PushKey('b');
+  EXPECT_FALSE(program.KeyPressedMeanwhile(kbEsc));
+  EXPECT_EQ(program.size.x, 30);
+  term.PushKey('c');
+  EXPECT_EQ(next_key(), 'a');
+  EXPECT_EQ(next_key(), 'b');
+  EXPECT_EQ(next_key(), 'c');
+
+  term.PushKey('d');
+  term.PushKey(kbEsc);
+  term.PushKey('e');
+  EXPECT_TRUE(program.KeyPressedMeanwhile(kbEsc));
+  EXPECT_EQ(term.ScriptLeft(), 1u);
+  EXPECT_EQ(next_key(), 'e');
+}
+
 }  // namespace

@@ -89,4 +89,31 @@ TEST(ViewDrawing, WindowFrameShowsTitleCloseIconAndActiveLook) {
   EXPECT_EQ(s.term.Row(2), "║                  ║──┐░");
 }
 
+// A window's note ("23 names") sits at the right of its top line, a frame
+// line away from the title and the corner; where it would touch the title it
+// is left out, and the title stays where it was.
+TEST(ViewDrawing, TheFrameNoteGivesWayBeforeTheTitle) {
+  struct Noted : TWindow {
+    using TWindow::TWindow;
+    std::string FrameNote() const override { return "23 names"; }
+  };
+  struct Case {
+    int width;
+    const char* top;
+  };
+  const Case cases[] = {
+      {32, "╔═[■]═══════ Title ═ 23 names ═╗░░"},
+      {31, "╔═[■]═══════ Title ═══════════╗░░"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Screen s(c.width + 2, 5);
+    auto window = std::make_unique<Noted>(TRect(0, 0, c.width, 3), "Title", 0);
+    window->flags = wfMove | wfClose;
+    Desktop->Insert(std::move(window));
+    s.Show();
+    EXPECT_EQ(s.term.Row(0), c.top);
+  }
+}
+
 }  // namespace

@@ -70,6 +70,13 @@ std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened
   return FormOfSpaced(Spaced(utf8), refused, shortened);
 }
 
+std::string TypedNameForm(std::string_view cp437) {
+  // Byte 255 is code page 437's no-break space.
+  std::string spaced(cp437);
+  std::replace(spaced.begin(), spaced.end(), '\xFF', ' ');
+  return std::string(Trimmed(spaced));
+}
+
 AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8, std::string* stored) {
   if (stored != nullptr) stored->clear();
   const std::string spaced = Spaced(utf8);

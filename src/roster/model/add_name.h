@@ -29,6 +29,12 @@ enum class AddNameOutcome {
 // that have no code page 437 form; `shortened` tells whether the cut removed anything.
 std::string StudentNameForm(std::string_view utf8, int& refused, bool& shortened);
 
+// A name typed in the roster window's name box (code page 437 text) in the
+// form the roster stores: each no-break space (byte 255) a space, trimmed of
+// blanks at both ends, as a pasted name is; "  Smith, John  " is
+// "Smith, John". A text of blanks alone gives the empty text.
+std::string TypedNameForm(std::string_view cp437);
+
 // Adds `utf8` to `document` in the form above (StudentNameForm) through its
 // AddName. Nothing changes unless the outcome is Added or AddedShortened.
 // `stored`, when given, receives the name's form in code page 437 (empty

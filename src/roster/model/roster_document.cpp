@@ -64,10 +64,50 @@ void RosterDocument::ReplaceNames(std::unique_ptr<TStringCollection> names) {
   if (names) names_ = std::move(names);
 }
 
+std::string NameCountText(int count) {
+  std::string text = std::to_string(count) + (count == 1 ? " name" : " names");
+  if (count == kMaxStudents) text += ": full";
+  if (count > kMaxStudents) text += ": more than " + std::to_string(kMaxStudents);
+  return text;
+}
+
 void RosterDocument::MarkSaved(std::string path) {
   FileName = std::move(path);
   IsNew = false;
   Modified = false;
+  history_.MarkSaved();
+}
+
+void RosterDocument::BeginStep() { step_start_.emplace(names_->begin(), names_->end()); }
+
+bool RosterDocument::EndStep(std::string description) {
+  if (!step_start_) return false;
+  UndoStep step =
+      ChangeBetween(std::move(*step_start_), std::vector<std::string>(names_->begin(), names_->end()));
+  step_start_.reset();
+  if (step.removed.empty() && step.added.empty()) return false;
+  step.description = std::move(description);
+  history_.Record(std::move(step));
+  return true;
+}
+
+void RosterDocument::RecordStep(std::string description, std::vector<std::string> removed,
+                                std::vector<std::string> added) {
+  history_.Record(UndoStep{std::move(description), std::move(removed), std::move(added)});
+}
+
+std::optional<std::string> RosterDocument::Undo() {
+  const UndoStep* step = history_.Undo(*names_);
+  if (step == nullptr) return std::nullopt;
+  Modified = !history_.AtSaved();
+  return step->description;
+}
+
+std::optional<std::string> RosterDocument::Redo() {
+  const UndoStep* step = history_.Redo(*names_);
+  if (step == nullptr) return std::nullopt;
+  Modified = !history_.AtSaved();
+  return step->description;
 }
 
 // --- Reading ----------------------------------------------------------------------
@@ -325,9 +365,13 @@ RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& cal
     result.outcome = MergeOutcome::TooMany;
     return result;
   }
+  // The merge is one step for Undo: taking it back gives the screen's names
+  // as they were before it.
+  document.BeginStep();
   list.FreeAll();
   for (std::string& name : result.merge.names) list.AtInsert(list.Count(), std::move(name));
   result.merge.names.clear();
+  document.EndStep("names merged with the file");
   document.Modified = true;
   document.NamesRead = std::move(disk);
   document.Identity = now.identity;

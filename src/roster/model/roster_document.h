@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/file_identity.h"
 #include "host/file_lock.h"
 #include "host/file_writer.h"
+#include "roster/model/undo_history.h"
 #include "tv/stream/string_collection.h"
 
 // The most names a roster takes through Add, and the most characters of a
@@ -28,6 +30,11 @@ inline constexpr int kMaxNameLength = 30;
 // A new roster's list: capacity 45, growth step 15.
 inline constexpr int kNewRosterLimit = 45;
 inline constexpr int kNewRosterDelta = 15;
+
+// How many names a roster holds, as the roster window's frame shows it:
+// "0 names", "1 name", "23 names", "100 names: full", and past the limit
+// (a file written by another program) "104 names: more than 100".
+std::string NameCountText(int count);
 
 // What became of a name offered to RosterDocument::AddName.
 enum class AddNameResult {
@@ -77,8 +84,33 @@ class RosterDocument {
   AddNameResult AddName(std::string_view name);
 
   // Marks the roster as saved to `path`: FileName takes it, IsNew and
-  // Modified are cleared.
+  // Modified are cleared, and the names as they are are the saved ones for
+  // Undo and Redo.
   void MarkSaved(std::string path);
+
+  // --- Undo and redo ------------------------------------------------------------
+  // Every change of the names that the user can take back is one step of the
+  // history: the window records its Add, Edit and Delete with RecordStep,
+  // and a change made by a function that changes the list in any way (a
+  // paste, a merge with the file) is put between BeginStep and EndStep.
+
+  // Keeps the names as they are now, for the EndStep that follows.
+  void BeginStep();
+  // Compares the names with those kept by BeginStep and records the
+  // difference as one step described by `description` ("names merged with
+  // the file"). Returns whether anything changed; a step that changed
+  // nothing is not recorded. Without a BeginStep before it, does nothing.
+  bool EndStep(std::string description);
+  // Records a change already made to the list: `removed` went out of it and
+  // `added` came in.
+  void RecordStep(std::string description, std::vector<std::string> removed, std::vector<std::string> added);
+  // Takes back the last step and gives its description, or nothing when
+  // there is nothing to undo. Modified is cleared when the names are back
+  // as they were last saved or read, and set otherwise.
+  std::optional<std::string> Undo();
+  // Does the last step undone again, as Undo takes one back.
+  std::optional<std::string> Redo();
+  const UndoHistory& History() const { return history_; }
 
   // The full path of the roster file the names were read from or last saved
   // to; empty for a new roster until its first successful save.
@@ -122,6 +154,9 @@ class RosterDocument {
 
  private:
   std::unique_ptr<TStringCollection> names_;
+  UndoHistory history_;
+  // The names BeginStep kept, until its EndStep.
+  std::optional<std::vector<std::string>> step_start_;
 };
 
 // --- Reading and writing roster files -----------------------------------------

@@ -73,8 +73,8 @@ void TInputTrace::Line(const std::string& line) {
 
 void TInputTrace::Item(std::int64_t now_ms, const char* what, std::string_view rest) {
   char head[64];
-  std::snprintf(head, sizeof head, "%lld %s",
-                static_cast<long long>(std::max<std::int64_t>(0, now_ms - start_ms_)), what);
+  last_ms_ = std::max(last_ms_, now_ms - start_ms_);
+  std::snprintf(head, sizeof head, "%lld %s", static_cast<long long>(last_ms_), what);
   std::string line = head;
   if (!rest.empty()) {
     line += ' ';

@@ -57,6 +57,10 @@ class TInputTrace {
 
   int fd_;
   std::int64_t start_ms_;
+  // The time of the last item written: items never go back in time, also
+  // where a size change (timed by the steady clock) and input (timed by the
+  // terminal's clock) come within one millisecond.
+  std::int64_t last_ms_ = 0;
   TPoint size_{-1, -1};
 };
 
