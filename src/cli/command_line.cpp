@@ -613,8 +613,21 @@ class Command {
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
-    for (const auto& [row, note] : notes)
-      text += EscapeControlBytes(source.name + ": row " + std::to_string(row) + ": " + note) + "\n";
+    // A class list gives a few such names; a file of thousands of equal
+    // lines is told in its first lines and a count of the rest.
+    constexpr std::size_t kListed = 500;
+    for (std::size_t i = 0; i < notes.size() && i < kListed; ++i) {
+      text += EscapeControlBytes(source.name + ": row " + std::to_string(notes[i].first) + ": " +
+                                 notes[i].second) +
+              "\n";
+    }
+    if (notes.size() > kListed) {
+      text += EscapeControlBytes(source.name + ": rows " + std::to_string(notes[kListed].first) + "-" +
+                                 std::to_string(notes.back().first) + ": " +
+                                 Thousands(static_cast<int>(notes.size() - kListed)) +
+                                 " more names stored otherwise or skipped, or rows left out") +
+              "\n";
+    }
     if (imported.tally.roster_full > 0) {
       std::string line = source.name + ": ";
       line += imported.past_limit_first_row == imported.past_limit_last_row

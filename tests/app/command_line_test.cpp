@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,23 @@ TEST_F(CommandsTest, ImportTellsItsReadingAndEveryNameItChangedOrSkipped) {
   EXPECT_EQ(LastLine(o.out),
             "big.RST: 100 names added, 9900 skipped (9900 past the 100-name limit) (a dry run: nothing was "
             "written)");
+
+  // A file of the same name over and over: its first 500 repeats are
+  // listed, the rest counted on one line.
+  std::string same = "Able, Ann\n";
+  for (int i = 0; i < 600; ++i) same += "Able, Ann\n";
+  WriteBytes(dir_ / "same.txt", same);
+  o = Rollkit("import --dry-run same.txt same");
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 501);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1),
+            "same.txt: row 2: Able, Ann: skipped, already on the roster\n");
+  EXPECT_EQ(LastLine(o.err),
+            "same.txt: rows 502-601: 100 more names stored otherwise or skipped, or rows left out");
+
+  // A line of many empty fields names its first columns only.
+  WriteBytes(dir_ / "wide.csv", std::string(5000, ',') + "\n");
+  o = Rollkit("import wide.csv wide");
+  EXPECT_EQ(o.err.substr(o.err.size() - 24), "30, ... (5001 columns))\n");
 }
 
 TEST_F(CommandsTest, TheTeacherSteersTheReadingAndAFileWithoutNamesMakesNoRoster) {

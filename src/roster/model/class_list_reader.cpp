@@ -247,9 +247,17 @@ class LayoutReader {
       width_ = std::max(width_, table_.CellCount(r));
   }
 
+  // The columns named in messages: the first 30, and how many there are
+  // beyond them, so that a line of ten thousand empty fields makes no line
+  // of ten thousand numbers.
   std::string ColumnsFound() const {
+    constexpr int kShown = 30;
     std::string found;
     for (int c = 0; c < width_; ++c) {
+      if (c == kShown) {
+        found += ", ... (" + std::to_string(width_) + " columns)";
+        break;
+      }
       if (!found.empty()) found += ", ";
       found += std::to_string(c + 1);
       if (c < static_cast<int>(headers_.size())) found += " " + Quoted(headers_[c]);
