@@ -325,6 +325,9 @@ class LayoutReader {
       if (options_.last && !ColumnNamed(*options_.last, p.last)) return false;
       if (options_.first && !ColumnNamed(*options_.first, p.first)) return false;
       if (p.whole >= 0 && (p.last >= 0 || p.first >= 0)) return Fail("--name takes no --last or --first");
+      // The whole-name column of a typed list, split at its commas, is its
+      // line.
+      if (plain_list_ && p.whole == 0 && headers_.size() <= 1) reading_.plain_list = true;
     }
     if (header_ < 0) {
       if (!told) ChooseWithoutHeader();
