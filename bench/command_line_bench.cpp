@@ -85,6 +85,7 @@ int Pairs() {
 struct Files {
   TempDir dir;
   std::string csv;      // 10,000 rows
+  std::string csv30;    // the first 30 of them
   std::string largest;  // the largest roster
   std::string cp437;    // its names as the program's text export
   std::string small;    // 100 names
@@ -103,6 +104,10 @@ struct Files {
     }
     csv = dir.File("class.csv");
     std::ofstream(csv, std::ios::binary) << rows;
+    std::size_t end = 0;
+    for (int line = 0; line < 31; ++line) end = rows.find('\n', end) + 1;
+    csv30 = dir.File("class30.csv");
+    std::ofstream(csv30, std::ios::binary) << rows.substr(0, end);
 
     auto list = bench::NameList(bench::Names(16380, 255));
     largest = dir.File("LARGEST.RST");
@@ -162,6 +167,23 @@ void BM_CLI_ImportDryRunBesideIconv(benchmark::State& state) {
            {"iconv", "-f", "UTF-8", "-t", "CP437//TRANSLIT", f.csv});
 }
 BENCHMARK(BM_CLI_ImportDryRunBesideIconv)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CLI_Import30DryRunBesideIconv(benchmark::State& state) {
+  Files& f = TheFiles();
+  RunPairs(state, {Program(), "import", "--dry-run", f.csv30, f.dir.File("DRY30.RST")},
+           {"iconv", "-f", "UTF-8", "-t", "CP437//TRANSLIT", f.csv30});
+}
+BENCHMARK(BM_CLI_Import30DryRunBesideIconv)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The 10,000-row workbook a spreadsheet program saved (bench/fixtures),
+// imported, beside unzip -p of its sheet's part.
+void BM_CLI_ImportWorkbookBesideUnzip(benchmark::State& state) {
+  Files& f = TheFiles();
+  const std::string workbook = std::string(ROLLKIT_BENCH_DIR) + "/fixtures/class_list_10000.xlsx";
+  RunPairs(state, {Program(), "import", "--dry-run", workbook, f.dir.File("BOOK.RST")},
+           {"unzip", "-p", workbook, "xl/worksheets/sheet1.xml"});
+}
+BENCHMARK(BM_CLI_ImportWorkbookBesideUnzip)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CLI_ExportLargestBesideIconv(benchmark::State& state) {
   Files& f = TheFiles();

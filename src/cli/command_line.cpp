@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,14 +15,20 @@
 #include "print/roster_sheet.h"
 #include "roster/model/add_name.h"
 #include "roster/model/class_list.h"
+#include "roster/model/class_list_reader.h"
 #include "roster/model/file_names.h"
 #include "roster/model/names_text.h"
 #include "roster/model/roster_document.h"
+#include "sheet/workbook.h"
 #include "text/cp437.h"
+#include "text/normalize.h"
 
 const char* const kUsage =
     "Usage: rollkit [ROSTER]\n"
-    "       rollkit import [--dry-run] [--dos] SOURCE ROSTER\n"
+    "       rollkit import [--dry-run] [--dos] [--encoding NAME] [--separator CHAR]\n"
+    "                      [--header-row N] [--last COL --first COL | --name COL]\n"
+    "                      [--name-order last-first|first-last] [--sheet NAME]\n"
+    "                      SOURCE ROSTER\n"
     "       rollkit export [--dos] [--force] ROSTER [OUTPUT]\n"
     "       rollkit export --count ROSTER\n"
     "       rollkit print ROSTER [--sheet list|entry|attendance] [--pdf FILE]\n"
@@ -41,20 +48,32 @@ const char* const kHelpText =
     "Commands (no terminal needed):\n"
     "  import SOURCE ROSTER   add the names of a class list to ROSTER, which is\n"
     "                         made when missing. SOURCE is a text file, one name\n"
-    "                         a line, or a CSV, TAB- or semicolon-separated file\n"
-    "                         (\"-\" reads standard input; only regular files are\n"
-    "                         opened, never a named pipe or a device);\n"
-    "                         a header row naming both \"Last name\" (or\n"
-    "                         \"Surname\", \"Family name\") and \"First name\" (or\n"
-    "                         \"Given name\"), or a single \"Name\" column, tells\n"
-    "                         which columns to use; without one the first two\n"
-    "                         columns are the last and the first name. UTF-8,\n"
-    "                         UTF-16 with a byte-order mark or Windows-1252.\n"
+    "                         a line, a comma-, semicolon-, TAB- or |-separated\n"
+    "                         table, or an .xlsx or .ods workbook (\"-\" reads\n"
+    "                         standard input; only regular files are opened,\n"
+    "                         never a named pipe or a device). The header is\n"
+    "                         looked for in the first 10 rows; its words (in\n"
+    "                         many languages) tell the last- and first-name\n"
+    "                         columns or a whole-name column, the legal names\n"
+    "                         winning over the preferred ones; \"First Last\"\n"
+    "                         names are read as \"Last, First\"; rows that are no\n"
+    "                         student (totals, test students, other roles) are\n"
+    "                         left out. The encoding is told by the bytes.\n"
     "                         Each name is trimmed and cut to 30 characters; a\n"
     "                         name already on the roster and names past 100 are\n"
-    "                         skipped.\n"
-    "                         Prints how many names were added and skipped.\n"
-    "    --dry-run            tell what would be added, write nothing\n"
+    "                         skipped. Prints how the file was read, then how\n"
+    "                         many names were added and skipped; standard error\n"
+    "                         lists each name stored otherwise or skipped.\n"
+    "    --dry-run            tell what would be added and list the names,\n"
+    "                         write nothing\n"
+    "    --last COL --first COL  the name columns, by header text or number\n"
+    "    --name COL           the column of whole names\n"
+    "    --name-order last-first|first-last\n"
+    "                         how a whole name without a comma is read\n"
+    "    --header-row N       the header's line (0: no header)\n"
+    "    --separator CHAR     , ; | or tab\n"
+    "    --encoding NAME      SOURCE's encoding, as iconv names it\n"
+    "    --sheet NAME         the workbook's sheet (else the first)\n"
     "    --dos                SOURCE is code page 437 text, such as the program's\n"
     "                         own text export (export --dos)\n"
     "  export ROSTER [OUTPUT] the names, one a line, in UTF-8 with LF line ends,\n"
@@ -90,6 +109,8 @@ const char* const kHelpText =
     "Examples:\n"
     "  rollkit period1                       open period1.RST on the screen\n"
     "  rollkit import period1.csv period1    names of a CSV file into period1.RST\n"
+    "  rollkit import --dry-run --header-row 3 --name 'Student' p1.xlsx p1\n"
+    "                                        what a workbook would give, steered\n"
     "  for f in classes/*.csv; do rollkit import \"$f\" \"${f%.csv}\" || break; done\n"
     "                                        one roster for each CSV file\n"
     "  rollkit export period1 | sort -t, -k2 names sorted by first name\n"
@@ -113,6 +134,21 @@ std::optional<std::uint16_t> SheetNamed(std::string_view kind) {
   if (kind == "entry") return poDataEntrySheet;
   if (kind == "attendance") return poAttendanceSheet;
   return std::nullopt;
+}
+
+// The separator --separator names: the character itself, or its name.
+std::optional<char> SeparatorNamed(std::string_view value) {
+  if (value == "," || value == "comma") return ',';
+  if (value == ";" || value == "semicolon") return ';';
+  if (value == "|" || value == "pipe") return '|';
+  if (value == "\t" || value == "tab" || value == "TAB" || value == "\\t") return '\t';
+  return std::nullopt;
+}
+
+std::optional<int> RowNumberNamed(std::string_view value) {
+  if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return std::stoi(std::string(value));
 }
 
 // The options each command takes; a value option takes the next argument
@@ -140,7 +176,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   std::size_t start = 1;
   if (first == "import") {
     command.action = Action::Import;
-    options = {{"--dry-run", false}, {"--dos", false}};
+    options = {{"--dry-run", false},   {"--dos", false}, {"--encoding", true}, {"--separator", true},
+               {"--header-row", true}, {"--last", true}, {"--first", true},    {"--name", true},
+               {"--name-order", true}, {"--sheet", true}};
   } else if (first == "export") {
     command.action = Action::Export;
     options = {{"--dos", false}, {"--force", false}, {"--count", false}};
@@ -191,7 +229,40 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       if (value->empty()) return UsageError("an empty file name");
       command.pdf = std::string(*value);
     }
-    if (name == "--sheet") {
+    if (name == "--encoding") {
+      if (value->empty()) return UsageError("option --encoding needs a value");
+      command.encoding = std::string(*value);
+    }
+    if (name == "--separator") {
+      command.separator = SeparatorNamed(*value);
+      if (!command.separator)
+        return UsageError("unknown separator " + std::string(*value) + " (',', ';', tab or '|')");
+    }
+    if (name == "--header-row") {
+      command.reading.header_row = RowNumberNamed(*value);
+      if (!command.reading.header_row)
+        return UsageError("--header-row takes a row number, or 0 for none: " + std::string(*value));
+    }
+    if (name == "--last" || name == "--first" || name == "--name") {
+      if (value->empty()) return UsageError("option " + std::string(name) + " needs a value");
+      std::optional<std::string>& column = name == "--last"    ? command.reading.last
+                                           : name == "--first" ? command.reading.first
+                                                               : command.reading.name;
+      column = std::string(*value);
+    }
+    if (name == "--name-order") {
+      if (*value == "last-first") {
+        command.reading.name_order = NameOrder::LastFirst;
+      } else if (*value == "first-last") {
+        command.reading.name_order = NameOrder::FirstLast;
+      } else {
+        return UsageError("unknown name order " + std::string(*value) + " (last-first or first-last)");
+      }
+    }
+    if (name == "--sheet" && command.action == Action::Import) {
+      if (value->empty()) return UsageError("option --sheet needs a value");
+      command.workbook_sheet = std::string(*value);
+    } else if (name == "--sheet") {
       command.sheet = SheetNamed(*value);
       if (!command.sheet)
         return UsageError("unknown sheet " + std::string(*value) + " (list, entry or attendance)");
@@ -211,6 +282,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       break;
     case Action::Import:
       if ((wrong = count_is(2, 2, operands.empty() ? "SOURCE" : "ROSTER"))) return *wrong;
+      if (command.reading.name && (command.reading.last || command.reading.first))
+        return UsageError("--name takes no --last or --first");
+      if (command.dos && !command.encoding.empty()) return UsageError("--dos takes no --encoding");
       command.source = std::string(operands[0]);
       command.roster = RosterPathArgument(operands[1]);
       break;
@@ -437,15 +511,148 @@ class Command {
     return nullptr;
   }
 
-  int Import() {
+  // A class list read as far as its names: decoded, split into rows and
+  // columns (or a workbook's sheet read into them), its header and columns
+  // found.
+  struct ClassListSource {
+    std::string name;  // as messages name it
+    DecodedClassList decoded;
+    SplitClassList split;
+    std::string sheet_name;  // the sheet read, for a workbook
+    ClassListReading reading;
+  };
+
+  // A workbook's sheet as the reader's table: the text of its text cells;
+  // numbers, dates and the like are no part of a name and stay empty, so
+  // that a column of them never counts as one of names.
+  static ClassTable TableOfSheet(const sheet::SheetRows& sheet) {
+    ClassTable table;
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      table.StartRow(static_cast<int>(r + 1));
+      // Text read from a file is in normalisation form C before it is read,
+      // as a text file's is.
+      for (const sheet::Cell& cell : sheet.rows[r])
+        table.AddCell(cell.kind == sheet::CellKind::Text ? text::ToNfc(cell.text) : std::string());
+    }
+    return table;
+  }
+
+  // Reads a workbook's sheet into `source`; on failure says why.
+  bool ReadWorkbookSource(ClassListSource& source, std::string_view bytes) {
+    if (line_.dos || !line_.encoding.empty() || line_.separator) {
+      return Fail(source.name, "a workbook: --dos, --encoding and --separator are for text files") == 0;
+    }
+    const sheet::SheetRows sheet = sheet::ReadWorkbook(bytes, line_.workbook_sheet);
+    if (!sheet.Ok()) return Fail(source.name, base::AsClause(sheet.Error())) == 0;
+    source.sheet_name = sheet.sheet_name;
+    source.split.table = TableOfSheet(sheet);
+    return true;
+  }
+
+  // Reads the class list `line_.source` into `source`; on failure says why
+  // and gives false.
+  bool ReadClassList(ClassListSource& source) {
+    source.name = line_.source == "-" ? "standard input" : line_.source;
     std::string bytes;
     std::string reason;
-    const std::string source = line_.source == "-" ? "standard input" : line_.source;
-    if (!ReadSource(line_.source, bytes, reason)) return Fail(source, reason);
-    DecodedClassList decoded =
-        line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes));
-    if (!decoded.Ok()) return Fail(source, base::AsClause(decoded.Error()));
-    std::vector<std::string> names = ReadClassListNames(decoded.utf8);
+    if (!ReadSource(line_.source, bytes, reason)) return Fail(source.name, reason) == 0;
+    if (!line_.dos && sheet::LooksLikeWorkbook(bytes)) {
+      if (!ReadWorkbookSource(source, bytes)) return false;
+    } else {
+      if (!line_.workbook_sheet.empty())
+        return Fail(source.name, "--sheet is for workbooks: not a workbook") == 0;
+      source.decoded =
+          line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
+      if (!source.decoded.Ok()) return Fail(source.name, base::AsClause(source.decoded.Error())) == 0;
+      source.split = SplitClassListText(std::move(source.decoded.utf8), line_.separator);
+      if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+    }
+    source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);
+    if (!source.reading.Ok()) return Fail(source.name, source.reading.error) == 0;
+    // A list that gives no name at all is no class list: nothing is made.
+    for (int row : source.reading.rows) {
+      if (!BuildClassListName(source.split.table, source.reading, row).name.empty()) return true;
+    }
+    return Fail(source.name, "no names found (columns: " + source.reading.columns_found + ")") == 0;
+  }
+
+  // What the import tells on standard error: each name stored otherwise
+  // than the file gives it, each name skipped and each row left out, in
+  // row order; the rows past the 100-name limit on one line at the end.
+  std::string ImportNotes(const ClassListSource& source, const ClassListImport& imported) {
+    std::vector<std::pair<int, std::string>> notes;
+    for (const ClassListReading::LeftOut& row : source.reading.left_out)
+      notes.emplace_back(row.row, "left out: " + row.why);
+    for (const ImportedName& name : imported.told) {
+      std::string note = name.source;
+      switch (name.outcome) {
+        case AddNameOutcome::Added:
+        case AddNameOutcome::AddedShortened: {
+          std::vector<std::string> how;
+          if (name.reading == NameReading::FirstLast) how.emplace_back("read as First Last");
+          if (name.reading == NameReading::SurnameFirst) how.emplace_back("read as Last First");
+          if (name.transliterated) how.emplace_back("transliterated");
+          if (name.outcome == AddNameOutcome::AddedShortened) how.emplace_back("cut to 30 characters");
+          note += " -> " + name.stored + " (";
+          for (std::size_t i = 0; i < how.size(); ++i) note += (i > 0 ? ", " : "") + how[i];
+          note += ")";
+          break;
+        }
+        case AddNameOutcome::AlreadyOnRoster:
+          note += ": skipped, already on the roster";
+          break;
+        case AddNameOutcome::Unconvertible:
+          note += name.no_latin_letters ? ": skipped, no Latin letters: type the name in by hand"
+                                        : ": skipped, characters a roster cannot hold";
+          break;
+        case AddNameOutcome::RosterFull:
+        case AddNameOutcome::Empty:
+          continue;
+      }
+      notes.emplace_back(name.row, std::move(note));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    // A class list gives a few such names; a file of thousands of equal
+    // lines is told in its first lines and a count of the rest.
+    constexpr std::size_t kListed = 500;
+    for (std::size_t i = 0; i < notes.size() && i < kListed; ++i) {
+      text += EscapeControlBytes(source.name + ": row " + std::to_string(notes[i].first) + ": " +
+                                 notes[i].second) +
+              "\n";
+    }
+    if (notes.size() > kListed) {
+      text += EscapeControlBytes(source.name + ": rows " + std::to_string(notes[kListed].first) + "-" +
+                                 std::to_string(notes.back().first) + ": " +
+                                 Thousands(static_cast<int>(notes.size() - kListed)) +
+                                 " more names stored otherwise or skipped, or rows left out") +
+              "\n";
+    }
+    if (imported.tally.roster_full > 0) {
+      std::string line = source.name + ": ";
+      line += imported.past_limit_first_row == imported.past_limit_last_row
+                  ? "row " + std::to_string(imported.past_limit_first_row)
+                  : "rows " + std::to_string(imported.past_limit_first_row) + "-" +
+                        std::to_string(imported.past_limit_last_row);
+      line += ": " + Thousands(imported.tally.roster_full) +
+              (imported.tally.roster_full == 1 ? " name" : " names") + " past the 100-name limit";
+      text += EscapeControlBytes(line) + "\n";
+    }
+    return text;
+  }
+
+  // 9900 as "9,900".
+  static std::string Thousands(int count) {
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+      digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+  }
+
+  int Import() {
+    ClassListSource source;
+    if (!ReadClassList(source)) return 1;
 
     // A roster that is not there yet is made; any other that cannot be read
     // whole, or that a roster window holds, is left alone, so that no name
@@ -461,8 +668,8 @@ class Command {
       return 1;
     }
 
-    AddNameTally tally = AddStudentNames(*document, names);
-    std::string summary = line_.roster + ": " + DescribeTally(tally);
+    const ClassListImport imported = AddClassListNames(*document, source.split.table, source.reading);
+    std::string summary = line_.roster + ": " + DescribeImport(imported);
     if (line_.dry_run) {
       summary += " (a dry run: nothing was written)";
     } else if (document->Modified || document->IsNew) {
@@ -470,7 +677,18 @@ class Command {
       if (!saved.Ok()) return Fail(line_.roster, WriteFailureClause(saved));
       Warn(line_.roster, saved);
     }
-    WriteAll(context_.out_fd, EscapeControlBytes(summary) + "\n");
+    // The reading line, the names a dry run would add, the summary last.
+    const std::string read_as =
+        source.sheet_name.empty()
+            ? source.decoded.encoding + ", " + DescribeLayout(&source.split, source.reading)
+            : "sheet '" + source.sheet_name + "', " + DescribeLayout(nullptr, source.reading);
+    std::string out = EscapeControlBytes(source.name + ": " + read_as) + "\n";
+    if (line_.dry_run) {
+      for (const std::string& name : imported.added) out += EscapeControlBytes(name) + "\n";
+    }
+    out += EscapeControlBytes(summary) + "\n";
+    WriteAll(context_.err_fd, ImportNotes(source, imported));
+    WriteAll(context_.out_fd, out);
     return 0;
   }
 

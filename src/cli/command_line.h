@@ -21,6 +21,7 @@
 #include "host/clock.h"
 #include "host/file_writer.h"
 #include "host/printer.h"
+#include "roster/model/class_list_reader.h"
 
 // What the arguments ask for.
 struct CommandLine {
@@ -44,6 +45,11 @@ struct CommandLine {
   bool order_form = false;
   std::optional<std::uint16_t> sheet;  // a po value, when --sheet was given
   std::string pdf;                     // print: the PDF file to write in place of the printer
+  // import: how to read SOURCE where the teacher says so.
+  ClassListOptions reading;
+  std::optional<char> separator;  // --separator
+  std::string encoding;           // --encoding: an iconv name; empty to detect it
+  std::string workbook_sheet;     // --sheet of an import: the workbook's sheet; empty for the first
   std::string error;
 };
 

@@ -139,9 +139,13 @@ base::Result<void> FilePrinter::WaitWritable(std::chrono::steady_clock::time_poi
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     sigaddset(&mask, SIGWINCH);
     sigaddset(&mask, SIGCONT);
-    // The wait goes in slices of a tenth of a second at most, so that the
-    // person printing can stop it between them.
-    const long slice = std::min<long>(static_cast<long>(left.count()), kStopLookMs);
+    // With a stop check the wait goes in slices of a tenth of a second at
+    // most, so that the person printing can stop it between them (a signal
+    // that comes between two slices is the check's to see: the program's
+    // check reads the terminal, which hears of it); without one it is one
+    // wait, which any signal but the two above ends.
+    const long slice = HasStopCheck() ? std::min<long>(static_cast<long>(left.count()), kStopLookMs)
+                                      : static_cast<long>(left.count());
     const timespec timeout{.tv_sec = static_cast<time_t>(slice / 1000),
                            .tv_nsec = static_cast<long>(slice % 1000) * 1000000};
     const int ready = ::ppoll(&device, 1, &timeout, &mask);

@@ -79,6 +79,7 @@ class Printer {
   using StopCheck = std::function<bool()>;
   void SetStopCheck(StopCheck check) { stop_check_ = std::move(check); }
   bool StopRequested() const { return stop_check_ && stop_check_(); }
+  bool HasStopCheck() const { return static_cast<bool>(stop_check_); }
 
  private:
   StopCheck stop_check_;

@@ -6,9 +6,11 @@
 
 #include "resources/commands.h"
 #include "roster/model/add_name.h"
+#include "roster/model/class_list_reader.h"
 #include "roster/model/file_names.h"
 #include "roster/model/roster_document.h"
 #include "roster/roster_shell.h"
+#include "text/normalize.h"
 #include "tv/button.h"
 #include "tv/file_list_model.h"
 #include "tv/frame.h"
@@ -75,7 +77,6 @@ RosterWindow::RosterWindow(const TRect& bounds, std::string_view window_title,
   // The list box is the one control with data; the window's own SetData,
   // being virtual, is not called from its constructor.
   ListBox->SetData(&list_data_);
-  shown_read_only_ = document_->ReadOnly;
   if (document_->Count() >= kMaxStudents) DisableCommand(cmAddStudent);
 }
 
@@ -161,15 +162,13 @@ void RosterWindow::HandleEvent(TEvent& event) {
       case cmRosterSaved: {
         document_->Modified = false;
         // A new roster's first save gives it a file, whose name the title
-        // shows from then on, as for a roster opened from a file; a roster
-        // that was read-only is one no longer once saved under a name of its
-        // own.
+        // shows from then on, as for a roster opened from a file; a save
+        // under a new name that takes the new file's lock drops " (read-only)".
         const SplitName split = SplitFileName(document_->FileName);
         const std::string shown =
             RosterWindowTitle(*document_, HostNameToDisplay(split.name + split.extension));
         if (!document_->FileName.empty() && title != shown) {
           title = shown;
-          shown_read_only_ = document_->ReadOnly;
           if (frame != nullptr) frame->DrawView();
         }
         break;
@@ -240,12 +239,20 @@ bool RosterWindow::EnterStudentName(NameEntry entry, const std::string* focused_
 void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
   // Each name that goes in marks the roster modified (AddName); a paste
   // that added nothing leaves it as it was.
+  // The paste is read as the import reads a file: its header, its columns
+  // and the rows that are no student are found the same way.
+  SplitClassList split = SplitClassListText(text::ToNfc(utf8));
+  if (!split.Ok()) {
+    MessageBox("No name was added: " + split.error + ".", mfError | mfOKButton);
+    return;
+  }
+  const ClassListReading reading = ReadClassListLayout(split.table, ClassListOptions(), split.plain_list);
   document_->BeginStep();
-  const AddNameTally tally = AddStudentNames(*document_, PastedNames(utf8));
-  document_->EndStep(PasteStepText(tally.added));
+  const ClassListImport imported = AddClassListNames(*document_, split.table, reading);
+  document_->EndStep(PasteStepText(imported.tally.added));
   ShowNames();
   const std::string cut_clause = cut ? "; the paste was cut at 1 MiB, so names past it were not read" : "";
-  MessageBox(DescribeTally(tally) + cut_clause + ".", mfInformation | mfOKButton);
+  MessageBox(DescribePaste(reading, imported) + cut_clause + ".", mfInformation | mfOKButton);
 }
 
 bool RosterWindow::Valid(TCommand command) {

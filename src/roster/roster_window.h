@@ -83,9 +83,6 @@ class RosterWindow : private RosterDocumentHolder, public TDialog {
 
  private:
   RosterShell& shell_;
-  // Whether the title says the roster is read-only; a save under a new name
-  // that takes the new file's lock changes the title.
-  bool shown_read_only_ = false;
   // The list box's data record: the names shown and the focused index, read
   // back from the controls at the start of every command.
   TListBoxRec list_data_;

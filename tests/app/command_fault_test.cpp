@@ -143,7 +143,8 @@ TEST_F(CommandFaultTest, TheImport) {
             EXPECT_EQ(o.err, "");
           }
           if (o.code == 0) {
-            EXPECT_EQ(o.out, roster + ": 1 name added\n");
+            EXPECT_EQ(o.out,
+                      source + ": UTF-8, one name a line, no header, row 1\n" + roster + ": 1 name added\n");
             if (existing) {
               EXPECT_EQ(now, imported);
             }
@@ -270,7 +271,7 @@ TEST_F(CommandFaultTest, AnImportThatCannotPutTheRosterBackNamesWhereItsEarlierC
   FailingFileCalls no_remove = FailingFileCalls::OnCall("Remove", EIO);
   o = Run({"import", source, roster}, no_remove);
   EXPECT_EQ(o.code, 0);
-  EXPECT_EQ(o.out, roster + ": 1 name added\n");
+  EXPECT_EQ(o.out, source + ": UTF-8, one name a line, no header, row 1\n" + roster + ": 1 name added\n");
   const std::string saved = "rollkit: " + roster + ": saved, but its backup copy ";
   ASSERT_EQ(o.err.rfind(saved, 0), 0u) << o.err;
   const std::string left = o.err.substr(saved.size(), o.err.find(' ', saved.size()) - saved.size());

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,20 @@ TEST(ParseCommandLine, CommandsOperandsAndOptions) {
   EXPECT_EQ(Parse({"print", "p1", "--pdf", "p1.pdf"}).pdf, "p1.pdf");
   EXPECT_EQ(Parse({"print", "--pdf=form", "--order-form"}).pdf, "form");
   EXPECT_EQ(Parse({"print", "p1"}).pdf, "");
+
+  // The import's reading, steered; its --sheet names a workbook's sheet.
+  c = Parse({"import", "--sheet", "Roster", "--last=2", "--first", "Vorname", "--name-order", "first-last",
+             "--header-row", "3", "--separator", "tab", "--encoding", "cp1250", "k.xlsx", "k"});
+  EXPECT_EQ(c.action, Action::Import);
+  EXPECT_EQ(c.workbook_sheet, "Roster");
+  EXPECT_EQ(c.sheet, std::nullopt);
+  EXPECT_EQ(c.reading.last, "2");
+  EXPECT_EQ(c.reading.first, "Vorname");
+  EXPECT_EQ(c.reading.name_order, NameOrder::FirstLast);
+  EXPECT_EQ(c.reading.header_row, 3);
+  EXPECT_EQ(c.separator, '\t');
+  EXPECT_EQ(c.encoding, "cp1250");
+  EXPECT_EQ(Parse({"import", "--header-row=0", "--separator=;", "a", "b"}).reading.header_row, 0);
 
   EXPECT_EQ(Parse({"--help"}).action, Action::Help);
   EXPECT_EQ(Parse({"-h"}).action, Action::Help);
@@ -141,6 +156,14 @@ std::string ReadBytes(const fs::path& path) {
   return ss.str();
 }
 
+// The last line of an output without its line end: the import's summary.
+std::string LastLine(const std::string& out) {
+  const std::size_t end = out.empty() || out.back() != '\n' ? out.size() : out.size() - 1;
+  const std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
+  return out.substr(start == std::string::npos ? 0 : start + 1,
+                    end - (start == std::string::npos ? 0 : start + 1));
+}
+
 void WriteBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -183,8 +206,11 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   WriteBytes(dir_ / "p1.csv", kClass);
   Outcome o = Rollkit("import p1.csv period1");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "period1.RST: 4 names added\n");
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(
+      o.out,
+      "p1.csv: UTF-8, comma-separated, header on row 1, columns 'Last Name' + 'First Name' (1, 2), rows "
+      "2-5\nperiod1.RST: 4 names added\n");
+  EXPECT_EQ(o.err, "p1.csv: row 3: Wa\xC5\x82\xC4\x99sa, Lech -> Walesa, Lech (transliterated)\n");
 
   o = Rollkit("export period1");
   EXPECT_EQ(o.code, 0) << o.err;
@@ -204,7 +230,12 @@ TEST_F(CommandsTest, ImportThenExportAndAnImportOfTheExportGivesTheSameRoster) {
   // A second import adds only what is new, and tells what it skipped.
   WriteBytes(dir_ / "more.txt", "Cole, Cy\nde Vries, Bo\n\xE6\x9D\x8E, Wei\n");
   o = Rollkit("import more.txt period1.RST");
+  EXPECT_EQ(
+      o.err,
+      "more.txt: row 2: de Vries, Bo: skipped, already on the roster\nmore.txt: row 3: \xE6\x9D\x8E, Wei: "
+      "skipped, characters a roster cannot hold\n");
   EXPECT_EQ(o.out,
+            "more.txt: UTF-8, one name a line, no header, rows 1-3\n"
             "period1.RST: 1 name added, 2 skipped (1 already on the roster, 1 with characters a roster "
             "cannot hold)\n");
   EXPECT_NE(Rollkit("export period1").out.find("Cole, Cy\n"), std::string::npos);
@@ -297,17 +328,202 @@ TEST_F(CommandsTest, FailuresAreOneLineAndLeaveEveryFileAsItWas) {
   EXPECT_EQ(o.err, std::string("rollkit: ROSTER is missing\n") + kUsage);
 }
 
+// The import names its reading before its summary, lists on standard
+// error each name it stored otherwise than the file has it or skipped, and
+// a dry run lists the names it would add.
+TEST_F(CommandsTest, ImportTellsItsReadingAndEveryNameItChangedOrSkipped) {
+  WriteBytes(dir_ / "p3.csv",
+             "Biology P3,,\r\n"
+             "Student Name,Email,Role\r\n"
+             "Ann Able,ann@school.example,Student\r\n"
+             "\xC5\x81ucja Wa\xC5\x82\xC4\x99sa,lw@school.example,Student\r\n"
+             "\"Cole, Cy\",cy@school.example,Student\r\n"
+             "Mary Smith,ms@school.example,Teacher\r\n"
+             "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E,wxm@school.example,Student\r\n"
+             "Test Student,,Student\r\n"
+             "\"Bartholomew-Featherstonehaugh, Maximilian\",bf@school.example,Student\r\n"
+             "Ann Able,ann@school.example,Student\r\n");
+  Outcome o = Rollkit("import --dry-run p3.csv period3");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(
+      o.out,
+      "p3.csv: UTF-8, comma-separated, header on row 2, column 'Student Name' (1), names without a comma "
+      "read as First Last (surname first when in capitals), rows 3-10, left out: role 'Teacher', a test "
+      "student\n"
+      "Able, Ann\n"
+      "Walesa, Lucja\n"
+      "Cole, Cy\n"
+      "Bartholomew-Featherstonehaugh,\n"
+      "period3.RST: 4 names added, 2 skipped (1 already on the roster, 1 with characters a roster cannot "
+      "hold), 1 cut to 30 characters; 2 names read as First Last: check them (a dry run: nothing was "
+      "written)\n");
+  EXPECT_EQ(
+      o.err,
+      "p3.csv: row 3: Ann Able -> Able, Ann (read as First Last)\n"
+      "p3.csv: row 4: \xC5\x81ucja Wa\xC5\x82\xC4\x99sa -> Walesa, Lucja (read as First Last, "
+      "transliterated)\n"
+      "p3.csv: row 6: left out: role 'Teacher'\n"
+      "p3.csv: row 7: \xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E: skipped, no Latin letters: type the name in by "
+      "hand\n"
+      "p3.csv: row 8: left out: a test student\n"
+      "p3.csv: row 9: Bartholomew-Featherstonehaugh, Maximilian -> Bartholomew-Featherstonehaugh, (cut to 30 "
+      "characters)\n"
+      "p3.csv: row 10: Ann Able: skipped, already on the roster\n");
+  EXPECT_FALSE(fs::exists(dir_ / "period3.RST"));
+  // The import itself stores what the dry run listed.
+  ASSERT_EQ(Rollkit("import p3.csv period3").code, 0);
+  EXPECT_EQ(Rollkit("export period3").out,
+            "Able, Ann\nBartholomew-Featherstonehaugh,\nCole, Cy\nWalesa, Lucja\n");
+
+  // Past the limit, the rows are counted on one line.
+  std::string big = "Last Name,First Name\n";
+  for (int i = 0; i < 10000; ++i) big += "Pupil" + std::to_string(10000 + i) + ",Ann\n";
+  WriteBytes(dir_ / "big.csv", big);
+  o = Rollkit("import --dry-run big.csv big");
+  EXPECT_EQ(o.err, "big.csv: rows 102-10001: 9,900 names past the 100-name limit\n");
+  EXPECT_EQ(LastLine(o.out),
+            "big.RST: 100 names added, 9900 skipped (9900 past the 100-name limit) (a dry run: nothing was "
+            "written)");
+
+  // A file of the same name over and over: its first 500 repeats are
+  // listed, the rest counted on one line.
+  std::string same = "Able, Ann\n";
+  for (int i = 0; i < 600; ++i) same += "Able, Ann\n";
+  WriteBytes(dir_ / "same.txt", same);
+  o = Rollkit("import --dry-run same.txt same");
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 501);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1),
+            "same.txt: row 2: Able, Ann: skipped, already on the roster\n");
+  EXPECT_EQ(LastLine(o.err),
+            "same.txt: rows 502-601: 100 more names stored otherwise or skipped, or rows left out");
+
+  // A line of many empty fields names its first columns only.
+  WriteBytes(dir_ / "wide.csv", std::string(5000, ',') + "\n");
+  o = Rollkit("import wide.csv wide");
+  EXPECT_EQ(o.err.substr(o.err.size() - 24), "30, ... (5001 columns))\n");
+}
+
+TEST_F(CommandsTest, TheTeacherSteersTheReadingAndAFileWithoutNamesMakesNoRoster) {
+  WriteBytes(dir_ / "de.csv",
+             "Klasse 5b;;\r\nID;Familienname;Rufname\r\n1;Wa\xB3\xEA"
+             "sa;\xA3ucja\r\n2;Ott;Lia\r\n");  // Windows-1250
+  struct Case {
+    std::string args;
+    int code;
+    std::string out;  // the first line of standard output
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--encoding windows-1250 de.csv p", 0,
+       "de.csv: windows-1250, semicolon-separated, header on row 2, columns 'Familienname' + 'Rufname' (2, "
+       "3), "
+       "rows 3-4",
+       "de.csv: row 3: Wa\xC5\x82\xC4\x99sa, \xC5\x81ucja -> Walesa, Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --header-row 0 --last 2 --first=3 de.csv p", 0,
+       "de.csv: windows-1250, semicolon-separated, no header: column 2 as the last name, column 3 as the "
+       "first "
+       "name, rows 1-4",
+       "de.csv: row 3: Wa\xC5\x82\xC4\x99sa, \xC5\x81ucja -> Walesa, Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --separator , de.csv p", 0,
+       "de.csv: windows-1250, one name a line, no header, names without a comma kept as written "
+       "(--name-order "
+       "reads them otherwise), rows 1-4",
+       "de.csv: row 3: 1;Wa\xC5\x82\xC4\x99sa;\xC5\x81ucja -> 1;Walesa;Lucja (transliterated)\n"},
+      {"--encoding windows-1250 --last Nachname --first Rufname de.csv p", 1, "",
+       "rollkit: de.csv: no column 'Nachname' (columns: 1 'ID', 2 'Familienname', 3 'Rufname')\n"},
+      {"--encoding no-such-code de.csv p", 1, "", ""},
+      {"--name-order sideways de.csv p", 2, "",
+       "rollkit: unknown name order sideways (last-first or first-last)\n"},
+      {"--separator x de.csv p", 2, "", "rollkit: unknown separator x (',', ';', tab or '|')\n"},
+      {"--header-row -1 de.csv p", 2, "", "rollkit: --header-row takes a row number, or 0 for none: -1\n"},
+      {"--name 2 --last 1 de.csv p", 2, "", "rollkit: --name takes no --last or --first\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "p.RST");
+    Outcome o = Rollkit("import --dry-run " + c.args);
+    EXPECT_EQ(o.code, c.code) << c.args;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), c.out) << c.args;
+    if (c.code == 2) {
+      EXPECT_EQ(o.err, c.err + kUsage) << c.args;
+    } else if (!c.err.empty()) {
+      EXPECT_EQ(o.err, c.err) << c.args;
+    } else {
+      EXPECT_EQ(o.err.rfind("rollkit: de.csv: ", 0), 0u) << o.err;
+    }
+  }
+
+  // A file that gives no name, or whose quote is never closed, makes no
+  // roster and leaves an existing one as it was.
+  WriteBytes(dir_ / "logins.csv", "Username,Email\naable,aable@school.example\n");
+  WriteBytes(dir_ / "open.csv", "Last Name,First Name\nAble,Ann\n\"Baker,Bo\nCole,Cy\n");
+  WriteBytes(dir_ / "empty.csv", "");
+  Outcome o = Rollkit("import logins.csv p");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "rollkit: logins.csv: no names found (columns: 1 'Username', 2 'Email')\n");
+  EXPECT_EQ(o.out, "");
+  o = Rollkit("import open.csv p");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.err, "rollkit: open.csv: line 3: a quote is not closed\n");
+  o = Rollkit("import empty.csv p");
+  EXPECT_EQ(o.err, "rollkit: empty.csv: no names found (columns: none)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "p.RST"));
+}
+
+// A workbook's first sheet (or the one named) goes through the same reader;
+// a workbook that cannot be read is one line.
+TEST_F(CommandsTest, WorkbooksSavedByASpreadsheetProgramAreReadLikeTextFiles) {
+  const std::string fixtures = std::string(ROLLKIT_FIXTURES) + "/class_lists/";
+  const std::string names =
+      "Able, Ann\nM\xC3\xBCller, J\xC3\xBCrgen\nN\xC3\xAD Bhriain, Siobh\xC3\xA1n\nvan  der "
+      "Berg\nOverg\xC3\xA5rd, "
+      "\xC3\x85se\n";
+  for (const char* file : {"class_list.xlsx", "class_list.ods"}) {
+    Outcome o = Rollkit("import --dry-run " + fixtures + file + " p");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out,
+              fixtures + file +
+                  ": sheet 'Roster', header on row 2, columns 'Last Name' + 'First Name' (1, 2), rows 3-7\n" +
+                  names + "p.RST: 5 names added (a dry run: nothing was written)\n");
+    EXPECT_EQ(o.err, fixtures + file +
+                         ": row 7: \xC3\x98verg\xC3\xA5rd, \xC3\x85se -> Overg\xC3\xA5rd, \xC3\x85se "
+                         "(transliterated)\n");
+  }
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"damaged.xlsx",
+       "damaged.xlsx: the workbook is damaged: it is not a whole zip archive (cut short, or not a zip "
+       "at all)"},
+      {"encrypted.xlsx", "encrypted.xlsx: the workbook is encrypted (save it without a password)"},
+      {"encrypted.ods", "encrypted.ods: the workbook is encrypted (save it without a password)"},
+      {"--sheet Marks class_list.ods",
+       "class_list.ods: no sheet named \"Marks\"; the sheets are: \"Roster\", \"Notes\""},
+      {"--encoding latin1 class_list.xlsx",
+       "class_list.xlsx: a workbook: --dos, --encoding and --separator are for text files"},
+      {"--sheet Roster unclosed_quote.csv", "unclosed_quote.csv: --sheet is for workbooks: not a workbook"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Rollkit("import " + c.args.substr(0, c.args.rfind(' ') + 1) + fixtures +
+                        c.args.substr(c.args.rfind(' ') + 1) + " p");
+    EXPECT_EQ(o.code, 1) << c.args;
+    EXPECT_EQ(o.err, "rollkit: " + fixtures + c.err + "\n") << c.args;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "p.RST"));
+}
+
 TEST_F(CommandsTest, ReplacingAndPipes) {
   WriteBytes(dir_ / "p1.csv", kClass);
-  ASSERT_EQ(Rollkit("import --dry-run p1.csv period1").out,
-            "period1.RST: 4 names added (a dry run: nothing was written)\n");
+  ASSERT_EQ(LastLine(Rollkit("import --dry-run p1.csv period1").out),
+            "period1.RST: 4 names added (a dry run: nothing was written)");
   EXPECT_FALSE(fs::exists(dir_ / "period1.RST"));
   ASSERT_EQ(Rollkit("import p1.csv period1").code, 0);
 
   // "-" reads the class list from standard input: a pipe, read to its end.
   Outcome o = Rollkit("import - piped", "cat p1.csv |");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "piped.RST: 4 names added\n");
+  EXPECT_EQ(LastLine(o.out), "piped.RST: 4 names added");
   EXPECT_EQ(ReadBytes(dir_ / "piped.RST"), ReadBytes(dir_ / "period1.RST"));
   o = Rollkit("import - piped", "printf '\\0' |");
   EXPECT_EQ(o.err, "rollkit: standard input: not a text file: it holds binary data\n");
@@ -337,7 +553,8 @@ TEST_F(CommandsTest, FileNamesInMessagesCannotDriveTheTerminal) {
   EXPECT_EQ(o.err, "rollkit: odd\\x1B]0;x\\x07\\x81.csv: not a text file: it holds binary data\n");
   o = Rollkit("import list* \"$(printf 'p\\033[2J')\"");
   EXPECT_EQ(o.code, 0) << o.err;
-  EXPECT_EQ(o.out, "p\\x1B[2J.RST: 1 name added\n");
+  EXPECT_EQ(o.out,
+            "list\\x1B[2J.txt: UTF-8, one name a line, no header, row 1\np\\x1B[2J.RST: 1 name added\n");
   EXPECT_TRUE(fs::exists(dir_ / "p\x1B[2J.RST"));
   o = Rollkit("export p* \"$(printf 'p\\033[2J.RST')\"");
   EXPECT_EQ(o.err, "rollkit: p\\x1B[2J.RST: the file exists (--force replaces it)\n");

@@ -38,7 +38,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Computed from the program: each library it links, with the lowest version
 # its symbols need (a hand-written list would rarely carry those).
 depends=$(field Depends)
-for library in libc6 libncursesw6 libcsv3; do
+for library in libc6 libncursesw6 libutf8proc2; do
   echo "$depends" | grep -Eq "(^|, )$library \(>= [^)]+\)" || fail "Depends lacks $library with a version: $depends"
 done
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "roster/model/add_name.h"
+#include "roster/model/class_list_reader.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ TEST(ClassListImport, RowsColumnsHeadersAndEncodings) {
       {"header Surname / Given name", "Surname,Given name\nAble,Ann", {"Able, Ann"}},
       {"header FAMILY_NAME / first_name", "FAMILY_NAME,first_name\nAble,Ann", {"Able, Ann"}},
       {"header lastname / FirstName", "id,lastname,FirstName\n1,Able,Ann", {"Able, Ann"}},
-      {"a single Name column", "ID,Name,Grade\n1,\"Able, Ann\",7\n2,Cy Cole,7", {"Able, Ann", "Cy Cole"}},
+      {"a single Name column: \"Last, First\" as it stands, \"First Last\" turned",
+       "ID,Name,Grade\n1,\"Able, Ann\",7\n2,Cy Cole,7",
+       {"Able, Ann", "Cole, Cy"}},
       {"a plain list whose first name holds a column's name",
        "Long, Name\nDavis, Dan\nYoung, Amy\n",
        {"Davis, Dan", "Long, Name", "Young, Amy"}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -307,6 +308,21 @@ TEST_F(TwoProgramsTest, AFileRenamedIntoPlaceOrRemovedCountsAsChanged) {
   EXPECT_EQ(merge.outcome, MergeOutcome::Unreadable);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(NamesOf(roster), (Names{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+}
+
+// The names the merge read are the file's now, not those of the last save:
+// after a merge whose save failed, an undo back to the names as opened
+// leaves the roster modified, since the file no longer holds them.
+TEST_F(TwoProgramsTest, AfterAMergeWhoseSaveFailedNoUndoCountsAsSaved) {
+  RosterDocument& roster = OpenIt();
+  CopyOver({"Able, Ann", "Baker, Bo", "Cole, Cy", "Eck, Eva"});
+  FailingFileCalls calls(host::WriteStep::Rename, EIO);
+  ASSERT_EQ(MergeRosterFile(roster, calls).outcome, MergeOutcome::SaveFailed);
+  EXPECT_EQ(roster.Undo(), std::optional<std::string>("names merged with the file"));
+  EXPECT_EQ(NamesOf(roster), (Names{"Able, Ann", "Baker, Bo", "Cole, Cy"}));
+  EXPECT_TRUE(roster.Modified);
+  roster.Modified = false;
+  Desktop->Delete(app.Window());
 }
 
 TEST_F(TwoProgramsTest, AMergePastAHundredNamesSavesNothingAndSaysSo) {

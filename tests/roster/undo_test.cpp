@@ -320,6 +320,19 @@ TEST(RosterDocumentSteps, BeginAndEndMakeOneStepOfAnyChange) {
   EXPECT_EQ(document.Redo(), "names merged with the file");
   EXPECT_TRUE(document.Modified);
   EXPECT_EQ(document.Count(), 3);
+
+  // Kept names taken in place of the file's: no undo brings the file's
+  // names back, so none clears the mark.
+  auto kept = std::make_unique<TStringCollection>(10, 5);
+  kept->Insert("Kept, Kim");
+  RosterDocument rescued(std::make_unique<TStringCollection>(10, 5), "/r/K.RST");
+  rescued.ReplaceNames(std::move(kept));
+  rescued.Modified = true;
+  rescued.StudentList().Insert("Lee, Lu");
+  rescued.RecordStep("Lee, Lu added", {}, {"Lee, Lu"});
+  EXPECT_EQ(rescued.Undo(), "Lee, Lu added");
+  EXPECT_TRUE(rescued.Modified);
+  EXPECT_EQ(rescued.Count(), 1);
 }
 
 }  // namespace

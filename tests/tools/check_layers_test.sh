@@ -17,7 +17,7 @@ printf '#include <sys/acl.h>\n' >>"$tree/src/roster/roster_window.cpp"
 printf '#include "../host/clock.h"\n' >>"$tree/src/text/cp437.cpp"
 # 4. An include of a header of a library that the layers allow but that is
 # not linked.
-sed -i 's/target_link_libraries(cli PUBLIC roster_model print host text)/target_link_libraries(cli PUBLIC roster_model host text)/' \
+sed -i 's/target_link_libraries(cli PUBLIC roster_model sheet print host text)/target_link_libraries(cli PUBLIC roster_model sheet host text)/' \
   "$tree/src/cli/CMakeLists.txt"
 # 5. A link written over two lines, which closes a cycle.
 printf 'target_link_libraries(text\n  PUBLIC host)\n' >>"$tree/src/text/CMakeLists.txt"

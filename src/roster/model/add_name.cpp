@@ -77,7 +77,8 @@ std::string TypedNameForm(std::string_view cp437) {
   return std::string(Trimmed(spaced));
 }
 
-AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8) {
+AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8, std::string* stored) {
+  if (stored != nullptr) stored->clear();
   const std::string spaced = Spaced(utf8);
   if (Trimmed(spaced).empty()) return AddNameOutcome::Empty;
   int refused = 0;
@@ -86,6 +87,7 @@ AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8) {
   // A transliteration can leave nothing (a name of zero-width characters):
   // such a name has no form in the code page either.
   if (refused > 0 || name.empty()) return AddNameOutcome::Unconvertible;
+  if (stored != nullptr) *stored = name;
   // A name the roster holds already is that, also on a full roster: a list
   // imported again tells what is new, not how far it is past the limit.
   if (document.Count() >= kMaxStudents) {
@@ -137,29 +139,6 @@ AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::st
   AddNameTally tally;
   for (const std::string& name : names) tally.Count(AddStudentName(document, name));
   return tally;
-}
-
-std::vector<std::string> PastedNames(std::string_view utf8) {
-  std::vector<std::string> names;
-  while (!utf8.empty()) {
-    const std::size_t end = std::min(utf8.find_first_of("\r\n"), utf8.size());
-    std::string_view line = utf8.substr(0, end);
-    utf8.remove_prefix(end);
-    if (!utf8.empty()) utf8.remove_prefix(utf8.size() > 1 && utf8[0] == '\r' && utf8[1] == '\n' ? 2 : 1);
-    std::string name;
-    while (true) {
-      const std::size_t tab = line.find('\t');
-      const std::string_view field = Trimmed(line.substr(0, tab));
-      if (!field.empty()) {
-        if (!name.empty()) name += ", ";
-        name += field;
-      }
-      if (tab == std::string_view::npos) break;
-      line.remove_prefix(tab + 1);
-    }
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
 }
 
 namespace {

@@ -37,7 +37,9 @@ std::string TypedNameForm(std::string_view cp437);
 
 // Adds `utf8` to `document` in the form above (StudentNameForm) through its
 // AddName. Nothing changes unless the outcome is Added or AddedShortened.
-AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8);
+// `stored`, when given, receives the name's form in code page 437 (empty
+// when the name is empty or has no form).
+AddNameOutcome AddStudentName(RosterDocument& document, std::string_view utf8, std::string* stored = nullptr);
 
 // The tally of a series of AddStudentName calls, and its one-line summary.
 struct AddNameTally {
@@ -56,13 +58,6 @@ struct AddNameTally {
 // the roster holds, or one it could not hold, is counted as such, and only
 // the others as past the limit.
 AddNameTally AddStudentNames(RosterDocument& document, const std::vector<std::string>& names);
-
-// The names of a pasted list (UTF-8), one a line (LF, CR LF or CR), in the
-// order pasted. The fields of a line separated by TAB (columns copied from a
-// spreadsheet) are trimmed and joined as "A, B", empty fields left out; a
-// line that leaves nothing is no name. The names are not otherwise changed:
-// AddStudentNames brings them into the roster's form.
-std::vector<std::string> PastedNames(std::string_view utf8);
 
 // "3 names added, 2 skipped (1 already on the roster, 1 with characters a
 // roster cannot hold), 1 cut to 30 characters": the counts that are not 0

@@ -4,9 +4,9 @@
 // or a spreadsheet writes, read into names of the "Last, First" form.
 //
 // Reading goes in two steps. DecodeClassListBytes turns the file's bytes into
-// UTF-8 text, whatever encoding the program that wrote them used; then
-// ReadClassListNames splits that text into rows and columns and builds one
-// name per row. Adding the names to a roster (the Add rules: trimmed, code
+// UTF-8 text, whatever encoding the program that wrote them used; then the
+// reader (class_table.h, class_list_reader.h) splits that text into rows
+// and columns and builds one name per row. Adding the names to a roster (the Add rules: trimmed, code
 // page 437, 30 characters, no duplicates, at most 100 names) is the roster's
 // own step, AddStudentName.
 
@@ -34,27 +34,3 @@ DecodedClassList DecodeClassListBytes(std::string bytes, std::string_view encodi
 // the control bytes below stay controls. Fails like DecodeClassListBytes on
 // a zero byte.
 DecodedClassList DecodeCp437ClassList(std::string_view bytes);
-
-// The names of a class list, one per row, in the order of the file, as
-// UTF-8 text with the outer blanks trimmed; rows that give no name (empty
-// lines, rows of empty fields) are left out.
-//
-// The rows are lines (LF, CR LF or CR); a row's columns are separated by TAB
-// when the first non-empty line holds one, by semicolons when it holds them
-// and no comma (what spreadsheets write where the comma is the decimal
-// mark), else by commas, with RFC 4180
-// quoting ("Smith, Jr." is one field, "" inside quotes a quote). A line
-// without a separator is one column: a plain list, one name a line.
-//
-// When the first row names its columns (a header), the name is built from
-// the columns it names: "Last name", "Surname" or "Family name" and "First
-// name" or "Given name" give "Last, First"; a single "Name" column gives the
-// name as it stands. Case, spaces and underscores in the header do not
-// matter ("LAST_NAME", "lastname"). Without a header, the first column is
-// the last name and the second the first name, unless the file is a plain
-// list of names as people type them (no TAB, no quotes, a space after every
-// comma): then each line is a name as it stands ("Able, Jr., Ann", which is
-// also what the export writes). A row with only one of the two names gives
-// that one alone. Control characters inside a field (a line break
-// in a quoted field) become spaces.
-std::vector<std::string> ReadClassListNames(std::string_view utf8);

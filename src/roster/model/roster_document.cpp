@@ -60,15 +60,17 @@ std::string_view AddNameMessage(AddNameResult result) {
   return {};
 }
 
-void RosterDocument::ReplaceNames(std::unique_ptr<TStringCollection> names) {
-  if (names) names_ = std::move(names);
-}
-
 std::string NameCountText(int count) {
   std::string text = std::to_string(count) + (count == 1 ? " name" : " names");
   if (count == kMaxStudents) text += ": full";
   if (count > kMaxStudents) text += ": more than " + std::to_string(kMaxStudents);
   return text;
+}
+
+void RosterDocument::ReplaceNames(std::unique_ptr<TStringCollection> names) {
+  if (!names) return;
+  names_ = std::move(names);
+  ForgetSavedNames();
 }
 
 void RosterDocument::MarkSaved(std::string path) {
@@ -365,13 +367,14 @@ RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& cal
     result.outcome = MergeOutcome::TooMany;
     return result;
   }
-  // The merge is one step for Undo: taking it back gives the screen's names
-  // as they were before it.
+  // The merge is one step of the roster's history; the file it read holds
+  // names the history never had.
   document.BeginStep();
   list.FreeAll();
   for (std::string& name : result.merge.names) list.AtInsert(list.Count(), std::move(name));
   result.merge.names.clear();
   document.EndStep("names merged with the file");
+  document.ForgetSavedNames();
   document.Modified = true;
   document.NamesRead = std::move(disk);
   document.Identity = now.identity;

@@ -110,6 +110,10 @@ class RosterDocument {
   std::optional<std::string> Undo();
   // Does the last step undone again, as Undo takes one back.
   std::optional<std::string> Redo();
+  // The roster's file no longer holds names the history had (kept names
+  // took the file's place, another program wrote the file): no undo or
+  // redo clears Modified until the next save.
+  void ForgetSavedNames() { history_.ForgetSaved(); }
   const UndoHistory& History() const { return history_; }
 
   // The full path of the roster file the names were read from or last saved
@@ -149,7 +153,8 @@ class RosterDocument {
   KeptFile RescueFile;
 
   // Makes `names` (not null) the roster's list in place of the one it had,
-  // as when kept names are taken back; the Modified mark is the caller's.
+  // as when kept names are taken back; the Modified mark is the caller's,
+  // and no undo comes back to the file's names (ForgetSavedNames).
   void ReplaceNames(std::unique_ptr<TStringCollection> names);
 
  private:
@@ -296,5 +301,6 @@ struct RosterMergeResult {
 // NamesRead as the base), puts the merged names into the document's list and
 // saves them to its file (SaveRosterFile). The file read becomes the
 // document's known file (Identity, NamesRead) once its names are merged in,
-// so that a save after a failed one needs no second merge.
+// so that a save after a failed one needs no second merge. The merge is one
+// step of the document's undo history ("names merged with the file").
 RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& calls = host::SystemFileCalls());

@@ -46,6 +46,9 @@ class UndoHistory {
 
   // Marks the names as they are now as the saved ones.
   void MarkSaved() { saved_ = done_; }
+  // Marks no state as the saved one: the file holds names the history never
+  // had (another program wrote it), until the next MarkSaved.
+  void ForgetSaved() { saved_.reset(); }
   // True when the steps done are those of the last save (or of the reading,
   // when nothing was saved since). False once the saved state was dropped
   // with the steps undone after it.
