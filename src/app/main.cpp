@@ -157,12 +157,7 @@ int main(int argc, char** argv) {
   int signal_number = 0;
   try {
     // The signal policy goes in first, so that ncurses leaves the signals to it.
-    base::Result<std::unique_ptr<SignalPolicy>> policy = SignalPolicy::Install();
-    if (!policy.Ok()) {
-      std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(base::AsClause(policy.Error())).c_str());
-      return 1;
-    }
-    SignalPolicy& signals = **policy;
+    SignalPolicy signals;
     base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
     if (!started.Ok()) {
       std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(base::AsClause(started.Error())).c_str());

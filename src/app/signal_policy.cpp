@@ -196,16 +196,10 @@ struct sigaction ActionFor(SignalRole role) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<SignalPolicy>> SignalPolicy::Install() {
+SignalPolicy::SignalPolicy() {
   if (g_state.active) throw std::logic_error("only one SignalPolicy may exist at a time");
-  int wake[2];
-  if (pipe(wake) != 0) return base::FailureAt("cannot make a pipe", base::FailureOfErrno(errno));
-  return std::unique_ptr<SignalPolicy>(new SignalPolicy(wake));
-}
-
-SignalPolicy::SignalPolicy(const int (&wake)[2]) {
-  g_state.wake[0] = wake[0];
-  g_state.wake[1] = wake[1];
+  if (pipe(g_state.wake) != 0)
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   for (const int fd : g_state.wake) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);

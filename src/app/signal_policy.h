@@ -17,29 +17,21 @@
 // SIGWINCH, SIGCONT and SIGTSTP are news for the terminal (a resize, a
 // continue, a stop request). The destructor puts every handler back.
 
-#include <memory>
 #include <string_view>
 
-#include "base/result.h"
 #include "tv/terminal/terminal_signals.h"
 
 class SignalPolicy final : public TerminalSignals {
  public:
-  // Installs the handlers. Fails when the pipe that wakes the terminal
-  // cannot be made ("cannot make a pipe: Too many open files"); another
-  // SignalPolicy in place is a programming error (std::logic_error).
-  static base::Result<std::unique_ptr<SignalPolicy>> Install();
+  // Installs the handlers. Throws std::runtime_error when the pipe that
+  // wakes the terminal cannot be made, std::logic_error when another
+  // SignalPolicy exists.
+  SignalPolicy();
   ~SignalPolicy() override;
-  SignalPolicy(const SignalPolicy&) = delete;
-  SignalPolicy& operator=(const SignalPolicy&) = delete;
 
   int WakeFd() const override;
   TSignalNews TakeNews() override;
   void ArmRestore(int fd, std::string_view reset, const struct termios* modes) override;
   void DisarmRestore() override;
   void StopProgram() override;
-
- private:
-  // Installs the handlers, with the wake pipe made already.
-  explicit SignalPolicy(const int (&wake)[2]);
 };

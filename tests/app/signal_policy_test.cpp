@@ -25,8 +25,7 @@ namespace {
 TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
   Pty pty(80, 25);
   setenv("ESCDELAY", "30", 1);
-  const std::unique_ptr<SignalPolicy> policy = SignalPolicy::Install().Value();
-  SignalPolicy& signals = *policy;
+  SignalPolicy signals;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   unsetenv("ESCDELAY");
@@ -78,8 +77,7 @@ TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
 
 TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
   Pty pty(80, 25);
-  const std::unique_ptr<SignalPolicy> policy = SignalPolicy::Install().Value();
-  SignalPolicy& signals = *policy;
+  SignalPolicy signals;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
@@ -97,8 +95,7 @@ TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
 
 TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
   Pty pty(80, 25);
-  const std::unique_ptr<SignalPolicy> policy = SignalPolicy::Install().Value();
-  SignalPolicy& signals = *policy;
+  SignalPolicy signals;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   int fds[2];
@@ -123,8 +120,7 @@ TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
 
 TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
   Pty pty(20, 4);
-  const std::unique_ptr<SignalPolicy> policy = SignalPolicy::Install().Value();
-  SignalPolicy& signals = *policy;
+  SignalPolicy signals;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   const TScreenBuffer screen = Screen(20, 4);

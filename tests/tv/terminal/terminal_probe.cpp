@@ -67,8 +67,8 @@ int main() {
   int code = 0;
   std::string farewell;
   {
-    const std::unique_ptr<SignalPolicy> policy = SignalPolicy::Install().Value();
-    base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(policy.get());
+    SignalPolicy signals;
+    base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
     if (!started.Ok()) {
       std::fprintf(stderr, "terminal_probe: %s\n", started.Error().reason.c_str());
       return 1;
