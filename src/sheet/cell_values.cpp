@@ -114,11 +114,13 @@ std::optional<std::string> SerialToIsoDate(std::string_view serial, bool date190
   if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
   // 2,958,465 is 9999-12-31 in the 1900 system.
   if (value < 0 || value >= 2958466) return std::nullopt;
-  // The value is not negative here, so truncation is the floor and adding a
-  // half before it rounds: no call into the maths library, which the
-  // program would otherwise map at every start for these two.
+  // The value is not negative here, so truncation is the floor, and the
+  // seconds are rounded to the nearest in half seconds: no call into the
+  // maths library, which the program would otherwise map at every start for
+  // these two.
   auto days = static_cast<std::int64_t>(value);
-  auto seconds = static_cast<std::int64_t>((value - static_cast<double>(days)) * 86400.0 + 0.5);
+  const auto half_seconds = static_cast<std::int64_t>((value - static_cast<double>(days)) * 172800.0);
+  std::int64_t seconds = (half_seconds + 1) / 2;
   if (seconds >= 86400) {
     ++days;
     seconds = 0;
