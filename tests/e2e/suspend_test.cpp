@@ -17,15 +17,20 @@ constexpr char kPrompt[] = "shell-prompt$";
 
 class SuspendTest : public RollkitE2eTest {
  protected:
-  // Starts an interactive shell in the pane and the program from it.
-  ::testing::AssertionResult StartUnderShell() {
+  // Starts an interactive shell in the pane.
+  ::testing::AssertionResult StartShell() {
     tmux_ = std::make_unique<TmuxSession>((temp_.Path() / "tmux-shell.sock").string());
     const std::string shell =
         "env -u TMUX -u TMUX_PANE PS1=" + ShellQuote(std::string(kPrompt) + " ") +
         " TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_PRINTER=" + ShellQuote(Printer().string()) +
         " bash --norc --noprofile -i";
     if (auto started = tmux_->Start(shell, work_.string(), 80, 25); !started) return started;
-    if (auto prompt = tmux_->WaitFor(kPrompt); !prompt) return prompt;
+    return tmux_->WaitFor(kPrompt);
+  }
+
+  // Starts an interactive shell in the pane and the program from it.
+  ::testing::AssertionResult StartUnderShell() {
+    if (auto shell = StartShell(); !shell) return shell;
     tmux_->Text(ShellQuote(program_.string()) + " 2>/dev/null");
     tmux_->Keys({"Enter"});
     if (auto greeting = tmux_->WaitFor(kGreeting); !greeting) return greeting;
@@ -53,6 +58,35 @@ class SuspendTest : public RollkitE2eTest {
   }
 
   std::string Modes() { return tmux_->Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"); }
+
+  // The state letter of process `pid` (R, S, T, Z ...); '-' once it is gone.
+  static char ProcessState(pid_t pid) {
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '-' : stat[name_end + 2];
+  }
+
+  // Waits until process `pid` is in a state of `states`.
+  ::testing::AssertionResult WaitForState(pid_t pid, const std::string& states) {
+    return tmux_->WaitUntil(
+        [&](const std::string&) { return states.find(ProcessState(pid)) != std::string::npos; },
+        "process " + std::to_string(pid) + " to be in a state of \"" + states + "\"");
+  }
+
+  // After a request to end: the program's process ends, and is not stopped
+  // again on its way out; gone, it was reaped, and the shell knows how it
+  // ended. The shell's `wait` does not serve here: it waits for no job that
+  // the shell still believes stopped, and a stopped job's continue reaches
+  // the shell only once the job runs again.
+  ::testing::AssertionResult WaitForEnd(pid_t pid) { return WaitForState(pid, "-"); }
+
+  // The shell's word on its job, once the program has ended.
+  std::string JobsScreen() {
+    tmux_->Text("jobs; echo jobs-left");
+    tmux_->Keys({"Enter"});
+    EXPECT_TRUE(tmux_->WaitFor("jobs-left"));
+    return tmux_->Screen();
+  }
 };
 
 TEST_F(SuspendTest, CtrlZGivesTheShellItsTerminalAndFgBringsTheProgramBack) {
@@ -151,16 +185,16 @@ TEST_F(SuspendTest, KillWhileSuspendedRescuesTheNamesAndLeavesTheTerminalAlone) 
   ASSERT_TRUE(t.WaitFor("Stopped"));
   t.Keys({"C-l"});
   ASSERT_TRUE(t.WaitGone("Stopped"));
-  t.Text("kill %1; wait; echo after-kill");
+  const pid_t pid = ProgramChild();
+  ASSERT_GT(pid, 0);
+  t.Text("kill %1; echo after-kill");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("after-kill"));
+  ASSERT_TRUE(WaitForEnd(pid));
   ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
   // The shell says how its job ended: by the signal.
-  t.Text("jobs; echo jobs-left");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("jobs-left"));
-  const std::string screen = t.Screen();
+  const std::string screen = JobsScreen();
   EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
