@@ -58,22 +58,25 @@ DecodedText BadByte(const std::string& encoding, std::string_view text_before, u
                  LineAfter(text_before));
 }
 
+// The offset of the first byte from `at` on that is not ASCII, or the size
+// of `bytes`: ASCII, most of every class list, is skipped eight bytes at a
+// time.
+std::size_t EndOfAscii(std::string_view bytes, std::size_t at) {
+  std::uint64_t word;
+  while (at + 8 <= bytes.size() &&
+         (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0))
+    at += 8;
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
+  return at;
+}
+
 // The offset of the first byte that does not belong to valid UTF-8, or
 // nothing when all of `bytes` is valid.
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // ASCII, most of every class list, eight bytes at a time.
-    std::uint64_t word;
-    if (at + 8 <= bytes.size() &&
-        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
-      at += 8;
-      continue;
-    }
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
-    }
+    at = EndOfAscii(bytes, at);
+    if (at == bytes.size()) break;
     const Utf8Step step = DecodeUtf8(bytes.substr(at));
     if (step.status != Utf8Step::Status::Ok) return at;
     at += step.length;
@@ -94,16 +97,8 @@ bool IsMostlyUtf8(std::string_view bytes) {
   std::size_t invalid = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::uint64_t word;
-    if (at + 8 <= bytes.size() &&
-        (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
-      at += 8;
-      continue;
-    }
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
-    }
+    at = EndOfAscii(bytes, at);
+    if (at == bytes.size()) break;
     const Utf8Step step = DecodeUtf8(bytes.substr(at));
     if (step.status != Utf8Step::Status::Ok) {
       ++invalid;
