@@ -608,7 +608,7 @@ bool HasMacLineEnds(std::string_view bytes) {
 
 // Whether the detector's guess is a Latin code page; `preferred` is set to
 // the page a tie goes to where the guess is one of the pages weighed: the
-// ISO 8859 parts 1 and 9 are read as the Windows code pages that extend
+// ISO-8859-1 and ISO-8859-9 pages are read as the Windows code pages that extend
 // them (whose extra characters are C1 controls there, never in a text), and
 // the guesses the detector makes for short lists of Western names when they
 // are not that (Mac Central European, ISO-8859-3, IBM852, even the Vietnamese

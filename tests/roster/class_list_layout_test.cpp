@@ -182,7 +182,7 @@ TEST(ClassListLayouts, TheRulesForSeparatorsHeadersColumnsAndRows) {
       {"a semicolon file without a header is columns, not one name",
        "Able;Ann;7a\nCole;Cy;7b\n",
        {"Able, Ann", "Cole, Cy"}},
-      {"Excel's sep= line sets the separator and is no row",
+      {"a spreadsheet's sep= line sets the separator and is no row",
        "sep=;\nName;Klasse\nAble, Ann;7a\n",
        {"Able, Ann"}},
       {"\"Name\" beside a first-name column is the last name",
