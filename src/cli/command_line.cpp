@@ -565,10 +565,10 @@ class Command {
           line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
       if (!source.decoded.Ok()) return Fail(source.name, base::AsClause(source.decoded.Error())) == 0;
       source.split = SplitClassListText(std::move(source.decoded.utf8), line_.separator);
-      if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+      if (!source.split.Ok()) return Fail(source.name, base::AsClause(source.split.Error())) == 0;
     }
     source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);
-    if (!source.reading.Ok()) return Fail(source.name, source.reading.error) == 0;
+    if (!source.reading.Ok()) return Fail(source.name, base::AsClause(source.reading.Error())) == 0;
     // A list that gives no name at all is no class list: nothing is made.
     for (int row : source.reading.rows) {
       if (!BuildClassListName(source.split.table, source.reading, row).name.empty()) return true;
