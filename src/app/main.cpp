@@ -50,19 +50,13 @@ base::Result<std::unique_ptr<TResourceFile>> OpenProgramResources() {
   return resources;
 }
 
-// The default print option stored in the program's resources, in the form
-// the command line asks for it: nothing, with the reason in `error`, on a
-// failure.
-std::optional<std::uint16_t> StoredPrintOption(std::string& error) {
+// The default print option stored in the program's resources.
+base::Result<std::uint16_t> StoredPrintOption() {
   base::Result<std::unique_ptr<TResourceFile>> resources = OpenProgramResources();
-  if (!resources.Ok()) {
-    error = base::AsClause(resources.Error());
-    return std::nullopt;
-  }
+  if (!resources.Ok()) return resources.Error();
   std::unique_ptr<TStreamable> object = (*resources)->Get(kUserPrintOptionKey);
   if (auto* option = dynamic_cast<SettingRecord*>(object.get())) return option->Value;
-  error = "the program's resources hold no default print option";
-  return std::nullopt;
+  return base::FailureBecause("the program's resources hold no default print option");
 }
 
 // The commands that run without the screen.

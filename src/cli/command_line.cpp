@@ -750,9 +750,8 @@ class Command {
       if (line_.sheet) {
         option = *line_.sheet;
       } else {
-        std::string error;
-        std::optional<std::uint16_t> stored = context_.default_print_option(error);
-        if (!stored) return Fail("rollkit", error);
+        const base::Result<std::uint16_t> stored = context_.default_print_option();
+        if (!stored.Ok()) return Fail("rollkit", base::AsClause(stored.Error()));
         option = *stored;
       }
       const TStringCollection& list = document->StudentList();
