@@ -444,44 +444,42 @@ class Command {
   // (a pipe, a file or a terminal) for "-". Any other file is refused
   // without waiting: it is opened without blocking, so that a named pipe
   // nothing writes to or a device cannot hold the command.
-  bool ReadSource(const std::string& path, std::string& bytes, std::string& reason) {
+  base::Result<std::string> ReadSource(const std::string& path) {
     const bool standard_input = path == "-";
     host::FileCalls& calls = *context_.file_calls;
     int fd = context_.in_fd;
     if (!standard_input) {
-      if (int error = calls.Open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, fd)) {
-        reason = std::strerror(error);
-        return false;
-      }
+      if (int error = calls.Open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, fd))
+        return base::FailureOfErrno(error);
     }
-    auto fail = [&](std::string why) {
-      reason = std::move(why);
+    auto fail = [&](base::Failure why) {
       if (!standard_input) calls.Close(fd);
-      return false;
+      return why;
     };
     struct stat st {};
-    if (int error = calls.Fstat(fd, st)) return fail(std::strerror(error));
+    if (int error = calls.Fstat(fd, st)) return fail(base::FailureOfErrno(error));
     if (!standard_input && !S_ISREG(st.st_mode)) {
-      return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
+      return fail(S_ISDIR(st.st_mode) ? base::FailureOfErrno(EISDIR) : base::FailureBecause(kNotRegularFile));
     }
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes)
-      return fail(kTooLarge);
+      return fail(base::FailureBecause(kTooLarge));
     // The bytes are read straight into their string, sized once for a
     // regular file and grown for a pipe.
+    std::string bytes;
     std::size_t used = 0;
     bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
       std::size_t n = 0;
       if (int error = calls.Read(fd, bytes.data() + used, bytes.size() - used, n))
-        return fail(std::strerror(error));
+        return fail(base::FailureOfErrno(error));
       if (n == 0) break;
       used += n;
-      if (used > kMaxSourceBytes) return fail(kTooLarge);
+      if (used > kMaxSourceBytes) return fail(base::FailureBecause(kTooLarge));
     }
     if (!standard_input) calls.Close(fd);
     bytes.resize(used);
-    return true;
+    return bytes;
   }
 
   // Reads the roster file `path` whole; on failure says why and gives null.
@@ -553,9 +551,9 @@ class Command {
   // and gives false.
   bool ReadClassList(ClassListSource& source) {
     source.name = line_.source == "-" ? "standard input" : line_.source;
-    std::string bytes;
-    std::string reason;
-    if (!ReadSource(line_.source, bytes, reason)) return Fail(source.name, reason) == 0;
+    base::Result<std::string> read = ReadSource(line_.source);
+    if (!read.Ok()) return Fail(source.name, base::AsClause(read.Error())) == 0;
+    std::string bytes = std::move(read).Value();
     if (!line_.dos && sheet::LooksLikeWorkbook(bytes)) {
       if (!ReadWorkbookSource(source, bytes)) return false;
     } else {
