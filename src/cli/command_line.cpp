@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "host/file_writer.h"
@@ -375,7 +374,7 @@ std::string Clause(std::string sentence) {
 std::string LeftFileClause(const host::LeftFile& left) {
   return std::string(left.holds == host::LeftFile::Holds::EarlierBytes ? "its backup copy "
                                                                        : "the unfinished file ") +
-         left.path + " could not be removed (" + Clause(std::strerror(left.error)) + ")";
+         left.path + " could not be removed (" + base::AsClause(base::FailureOfErrno(left.error)) + ")";
 }
 
 // Why a write failed, as the end of a one-line message: the reason, then
@@ -661,7 +660,7 @@ class Command {
     if (look == ENOENT) {
       document = std::make_unique<RosterDocument>();
     } else if (look != 0) {
-      return Fail(line_.roster, Clause(std::strerror(look)));
+      return Fail(line_.roster, base::AsClause(base::FailureOfErrno(look)));
     } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
@@ -696,7 +695,8 @@ class Command {
     const TStringCollection& names = document->StudentList();
     if (line_.count) {
       const int error = WriteAll(context_.out_fd, std::to_string(names.Count()) + "\n");
-      if (error != 0 && error != EPIPE) return Fail("standard output", std::strerror(error));
+      if (error != 0 && error != EPIPE)
+        return Fail("standard output", base::AsClause(base::FailureOfErrno(error)));
       return 0;
     }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
@@ -704,7 +704,7 @@ class Command {
       int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
-      if (error != 0) return Fail("standard output", std::strerror(error));
+      if (error != 0) return Fail("standard output", base::AsClause(base::FailureOfErrno(error)));
       return 0;
     }
     host::FileCalls& calls = *context_.file_calls;
@@ -713,7 +713,9 @@ class Command {
     if (!written.Ok()) {
       struct stat st {};
       if (calls.Stat(line_.output, st) == 0 && !S_ISREG(st.st_mode)) {
-        return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
+        return Fail(line_.output,
+                    base::AsClause(S_ISDIR(st.st_mode) ? base::FailureOfErrno(EISDIR)
+                                                       : base::FailureBecause(kNotRegularFile)));
       }
       if (!line_.force && written.Errno() == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");
