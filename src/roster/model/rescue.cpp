@@ -135,7 +135,7 @@ RescueSearch FindRescueFiles(const std::string& file_name,
         Candidate candidate;
         candidate.file = KeptFile{path, st.st_dev, st.st_ino};
         candidate.written = st.st_mtim;
-        if (host::ReadOpenFile(fd, calls, now) == 0) {
+        if (host::ReadOpenFile(fd, calls, now).Ok()) {
           RosterLoadResult read = ParseRosterBytes(path, now.bytes);
           if (read.outcome == RosterLoadOutcome::Opened) {
             auto names = std::make_unique<TStringCollection>(read.document->StudentList().Limit(),
