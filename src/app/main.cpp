@@ -45,8 +45,8 @@ base::Result<std::unique_ptr<TResourceFile>> OpenProgramResources() {
   auto stream = std::make_unique<TBufStream>(*exe, stOpenRead, 1024);
   if (stream->Status() != stOk) return base::FailureAt(*exe, base::FailureOfErrno(stream->ErrorInfo()));
   auto resources = std::make_unique<TResourceFile>(std::move(stream));
-  const std::string problem = CheckProgramResources(*resources);
-  if (!problem.empty()) return base::FailureAt(*exe, base::FailureBecause(problem));
+  if (base::Result<void> checked = CheckProgramResources(*resources); !checked.Ok())
+    return base::FailureAt(*exe, checked.Error());
   return resources;
 }
 
