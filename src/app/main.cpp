@@ -95,6 +95,34 @@ int RunWithoutScreen(const CommandLine& command) {
 
 }  // namespace
 
+#ifdef ROLLKIT_OWN_TERMINATE_MESSAGE
+// What std::terminate prints before the program aborts, in place of the C++
+// runtime's own: that one names the exception's type through the runtime's
+// demangler, some 45 KB of code that the program, which carries the runtime
+// in itself, would otherwise map at every start for a message it should
+// never show. This one names what the exception says.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  static bool terminating = false;
+  if (!terminating) {
+    terminating = true;
+    std::fputs("rollkit: terminate called", stderr);
+    if (std::exception_ptr thrown = std::current_exception()) {
+      try {
+        std::rethrow_exception(thrown);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, " after an exception: %s", EscapeControlBytes(e.what()).c_str());
+      } catch (...) {
+        std::fputs(" after an exception", stderr);
+      }
+    }
+    std::fputs("\n", stderr);
+  }
+  std::abort();
+}
+}  // namespace __gnu_cxx
+#endif
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const CommandLine command = ParseCommandLine(args);

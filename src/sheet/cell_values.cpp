@@ -1,5 +1,8 @@
 #include "sheet/cell_values.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -100,14 +103,24 @@ std::optional<CellReference> ParseCellReference(std::string_view text) {
 }
 
 std::optional<std::string> SerialToIsoDate(std::string_view serial, bool date1904) {
-  double value = 0;
-  const auto [end, status] = std::from_chars(serial.data(), serial.data() + serial.size(), value);
-  if (status != std::errc() || end != serial.data() + serial.size() || !std::isfinite(value))
+  // strtod under the C locale, whatever LC_NUMERIC the program runs in: the
+  // C++ library's from_chars for doubles would bring in the maths library.
+  static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_numbers == static_cast<locale_t>(nullptr) || serial.empty() || serial.size() > 64)
     return std::nullopt;
+  const std::string text(serial);
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, c_numbers);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
   // 2,958,465 is 9999-12-31 in the 1900 system.
   if (value < 0 || value >= 2958466) return std::nullopt;
-  auto days = static_cast<std::int64_t>(std::floor(value));
-  std::int64_t seconds = std::llround((value - static_cast<double>(days)) * 86400.0);
+  // The value is not negative here, so truncation is the floor, and the
+  // seconds are rounded to the nearest in half seconds: no call into the
+  // maths library, which the program would otherwise map at every start for
+  // these two.
+  auto days = static_cast<std::int64_t>(value);
+  const auto half_seconds = static_cast<std::int64_t>((value - static_cast<double>(days)) * 172800.0);
+  std::int64_t seconds = (half_seconds + 1) / 2;
   if (seconds >= 86400) {
     ++days;
     seconds = 0;
