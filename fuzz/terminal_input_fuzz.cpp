@@ -34,6 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -221,7 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session session;
   std::int64_t now = 0;
   const FuzzerSignals fuzzer_signals;
-  NcursesTerminal term(session.Slave(), session.Slave(), "xterm-256color");
+  base::Result<std::unique_ptr<NcursesTerminal>> started =
+      NcursesTerminal::Start(session.Slave(), session.Slave(), "xterm-256color");
+  // A terminal that does not start is a fault of the harness, not a finding.
+  if (!started.Ok()) {
+    std::fprintf(stderr, "terminal_input_fuzz: %s\n", started.Error().reason.c_str());
+    std::abort();
+  }
+  NcursesTerminal& term = **started;
   fuzzer_signals.Restore();
   term.UseManualClock(&now);
   session.Drain();
