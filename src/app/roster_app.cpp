@@ -293,5 +293,5 @@ void RosterApp::OnTerminate(int) {
   if (roster == nullptr || !roster->Modified) return;
   const RescueResult result = WriteRescueFile(roster->StudentList(), roster->FileName);
   rescue_file_ = result.path;
-  rescue_error_ = result.error;
+  rescue_error_ = result.Refusals();
 }
