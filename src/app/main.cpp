@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
   // The terminal is given back by now. The file names in these lines are
   // shown escaped (EscapeControlBytes), as in every message of the program.
   if (signal_number != 0) {
+    // The program may be a background job by now (kill %1 after Ctrl+Z): on
+    // a terminal that keeps background jobs from writing (stty tostop) the
+    // line is not written, rather than the program stopped on its way out.
+    NeverStopForTheTerminal();
     if (!rescue_file.empty())
       std::fprintf(stderr, "rollkit: unsaved names were written to %s\n",
                    EscapeControlBytes(rescue_file).c_str());

@@ -82,6 +82,8 @@ struct HandlerState {
   std::atomic<bool> resized{false};
   std::atomic<bool> continued{false};
   std::atomic<bool> stop{false};
+  // True while StopProgram has SIGTSTP at its default action, to stop.
+  std::atomic<bool> stopping{false};
   std::atomic<bool> restore_armed{false};
   // Zero until a policy exists: the whole state lies in zeroed memory,
   // which takes no room in the program's file or memory until used.
@@ -93,6 +95,8 @@ struct HandlerState {
   bool have_modes = false;
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
+  // The action of SIGTSTP while no stop is under way.
+  struct sigaction stop_news {};
   std::terminate_handler previous_terminate = nullptr;
 };
 HandlerState g_state;
@@ -125,8 +129,16 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 extern "C" void OnTerminateSignal(int sig) {
   g_state.terminate = sig;
+  // The program is ending, and may be a background job by now: nothing it
+  // does on its way out may stop it. A stop it was about to make itself
+  // (Ctrl+Z) does not happen: its SIGTSTP, sent or still to come, finds
+  // the news handler again, and StopProgram sees the request.
+  NeverStopForTheTerminal();
+  if (g_state.stopping) sigaction(SIGTSTP, &g_state.stop_news, nullptr);
   Wake();
 }
+
+extern "C" void OnTerminalStopSignal(int) {}
 
 extern "C" void OnResizeSignal(int) {
   g_state.resized = true;
@@ -196,6 +208,17 @@ struct sigaction ActionFor(SignalRole role) {
 
 }  // namespace
 
+void NeverStopForTheTerminal() {
+  // Handled without SA_RESTART, the call that raised the signal fails with
+  // EINTR. Ignored, the signal would let a change of modes go through and
+  // take the shell's terminal from it; left at its default, it stops.
+  struct sigaction fail {};
+  sigemptyset(&fail.sa_mask);
+  fail.sa_handler = OnTerminalStopSignal;
+  sigaction(SIGTTOU, &fail, nullptr);
+  sigaction(SIGTTIN, &fail, nullptr);
+}
+
 SignalPolicy::SignalPolicy() {
   if (g_state.active) throw std::logic_error("only one SignalPolicy may exist at a time");
   if (pipe(g_state.wake) != 0)
@@ -209,7 +232,13 @@ SignalPolicy::SignalPolicy() {
   g_state.resized = false;
   g_state.continued = false;
   g_state.stop = false;
+  g_state.stopping = false;
   g_state.restore_armed = false;
+  g_state.stop_news = ActionFor(SignalRole::Stop);
+  // SIGTTOU and SIGTTIN change only once a request to end has come (see
+  // OnTerminateSignal); the destructor puts them back as they are now.
+  for (const int sig : {SIGTTOU, SIGTTIN})
+    g_state.installed[sig] = sigaction(sig, nullptr, &g_state.previous[sig]) == 0;
   for (int sig = 1; sig < NSIG; ++sig) {
     const SignalRole role = RoleOf(sig);
     if (role == SignalRole::Default) continue;
@@ -264,19 +293,22 @@ void SignalPolicy::DisarmRestore() { g_state.restore_armed = false; }
 void SignalPolicy::StopProgram() {
   // Stop as the terminal's own suspend key would stop the program: the
   // whole process group, with the default action of SIGTSTP. The call
-  // returns once the shell continues the program.
+  // returns once the shell continues the program. A request to end that
+  // came before, or comes before the stop takes hold, is not kept waiting
+  // behind it: no stop is made (see OnTerminateSignal).
+  g_state.stopping = true;
   struct sigaction stop {};
-  struct sigaction ours {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &ours);
+  sigaction(SIGTSTP, &stop, nullptr);
   sigset_t unblock;
   sigset_t previous;
   sigemptyset(&unblock);
   sigaddset(&unblock, SIGTSTP);
   pthread_sigmask(SIG_UNBLOCK, &unblock, &previous);
-  kill(0, SIGTSTP);
+  if (g_state.terminate == 0) kill(0, SIGTSTP);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
+  sigaction(SIGTSTP, &g_state.stop_news, nullptr);
+  g_state.stopping = false;
   g_state.stop = false;
 }

@@ -15,11 +15,21 @@
 //     so does std::terminate;
 //   - SIGPIPE and SIGXFSZ are ignored: the write fails with EPIPE or EFBIG.
 // SIGWINCH, SIGCONT and SIGTSTP are news for the terminal (a resize, a
-// continue, a stop request). The destructor puts every handler back.
+// continue, a stop request). Once a request to end has come, SIGTTOU and
+// SIGTTIN can no longer stop the program (NeverStopForTheTerminal), and a
+// stop it was about to make for Ctrl+Z is not made. The destructor puts
+// every handler back.
 
 #include <string_view>
 
 #include "tv/terminal/terminal_signals.h"
+
+// From now on a call on the terminal made while the program is not in the
+// terminal's foreground (a write while the terminal stops background output,
+// a change of its modes, a read) fails with EINTR instead of stopping the
+// program by SIGTTOU or SIGTTIN. For a program on its way out, which must end
+// and must not take the shell's terminal either. Safe in a signal handler.
+void NeverStopForTheTerminal();
 
 class SignalPolicy final : public TerminalSignals {
  public:

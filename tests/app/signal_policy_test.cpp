@@ -1,13 +1,15 @@
 // The program's signal policy with the real terminal on a pseudo-terminal:
 // every signal that would end the program reaches Read as a Terminate, a
 // resize and a continue as a Resize, and a request to end cuts short a call
-// that waits elsewhere.
+// that waits elsewhere; after a request to end nothing stops the program.
 
 #include "app/signal_policy.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -151,6 +153,68 @@ TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) 
   EXPECT_EQ(term.Read(1000).kind, TInput::Kind::Resize);
   term.Show(screen, {0, 0}, TCursorShape::Hidden);
   EXPECT_GE(pty.Received().size(), 80u) << "Ctrl+L did not draw the screen again";
+}
+
+// Runs `body` in a child and returns how it ended: its exit code, or -1
+// when it stopped (it is killed then) or ended otherwise.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, WUNTRACED) != child) return -1;
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A request to end that comes before a stop for Ctrl+Z is not kept waiting
+// behind it: the program does not stop, and the request is news.
+TEST(SignalPolicyTest, ARequestToEndBeforeAStopCancelsTheStop) {
+  // The child has a process group of its own, so that a stop stops it alone.
+  EXPECT_EQ(InChild([] {
+              setpgid(0, 0);
+              SignalPolicy signals;
+              raise(SIGTERM);
+              signals.StopProgram();
+              return signals.TakeNews().terminate == SIGTERM ? 0 : 1;
+            }),
+            0);
+  // Without the request the stop is made.
+  EXPECT_EQ(InChild([] {
+              setpgid(0, 0);
+              SignalPolicy signals;
+              signals.StopProgram();
+              return 0;
+            }),
+            -1);
+}
+
+// Once a request to end has come, a change of the terminal's modes made from
+// the background fails instead of stopping the program.
+TEST(SignalPolicyTest, AfterARequestToEndTheBackgroundCannotStopTheProgram) {
+  Pty pty(80, 25);
+  const int slave = pty.Slave();
+  EXPECT_EQ(InChild([slave] {
+              // The pseudo-terminal becomes the controlling terminal of a
+              // session of its own, whose leader is its foreground; the
+              // program is a background job of it.
+              if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) return 2;
+              return InChild([slave] {
+                setpgid(0, 0);
+                struct termios modes {};
+                if (tcgetattr(slave, &modes) != 0) return 2;
+                SignalPolicy signals;
+                raise(SIGTERM);
+                const int set = tcsetattr(slave, TCSANOW, &modes);
+                const int error = errno;
+                return set == -1 && error == EINTR ? 0 : 1;
+              });
+            }),
+            0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,20 @@ constexpr char kPrompt[] = "shell-prompt$";
 
 class SuspendTest : public RollkitE2eTest {
  protected:
-  // Starts an interactive shell in the pane and the program from it.
-  ::testing::AssertionResult StartUnderShell() {
+  // Starts an interactive shell in the pane.
+  ::testing::AssertionResult StartShell() {
     tmux_ = std::make_unique<TmuxSession>((temp_.Path() / "tmux-shell.sock").string());
     const std::string shell =
         "env -u TMUX -u TMUX_PANE PS1=" + ShellQuote(std::string(kPrompt) + " ") +
         " TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ROLLKIT_PRINTER=" + ShellQuote(Printer().string()) +
         " bash --norc --noprofile -i";
     if (auto started = tmux_->Start(shell, work_.string(), 80, 25); !started) return started;
-    if (auto prompt = tmux_->WaitFor(kPrompt); !prompt) return prompt;
+    return tmux_->WaitFor(kPrompt);
+  }
+
+  // Starts an interactive shell in the pane and the program from it.
+  ::testing::AssertionResult StartUnderShell() {
+    if (auto shell = StartShell(); !shell) return shell;
     tmux_->Text(ShellQuote(program_.string()) + " 2>/dev/null");
     tmux_->Keys({"Enter"});
     if (auto greeting = tmux_->WaitFor(kGreeting); !greeting) return greeting;
@@ -53,6 +59,35 @@ class SuspendTest : public RollkitE2eTest {
   }
 
   std::string Modes() { return tmux_->Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"); }
+
+  // The state letter of process `pid` (R, S, T, Z ...); '-' once it is gone.
+  static char ProcessState(pid_t pid) {
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '-' : stat[name_end + 2];
+  }
+
+  // Waits until process `pid` is in a state of `states`.
+  ::testing::AssertionResult WaitForState(pid_t pid, const std::string& states) {
+    return tmux_->WaitUntil(
+        [&](const std::string&) { return states.find(ProcessState(pid)) != std::string::npos; },
+        "process " + std::to_string(pid) + " to be in a state of \"" + states + "\"");
+  }
+
+  // After a request to end: the program's process ends, and is not stopped
+  // again on its way out; gone, it was reaped, and the shell knows how it
+  // ended. The shell's `wait` does not serve here: it waits for no job that
+  // the shell still believes stopped, and a stopped job's continue reaches
+  // the shell only once the job runs again.
+  ::testing::AssertionResult WaitForEnd(pid_t pid) { return WaitForState(pid, "-"); }
+
+  // The shell's word on its job, once the program has ended.
+  std::string JobsScreen() {
+    tmux_->Text("jobs; echo jobs-left");
+    tmux_->Keys({"Enter"});
+    EXPECT_TRUE(tmux_->WaitFor("jobs-left"));
+    return tmux_->Screen();
+  }
 };
 
 TEST_F(SuspendTest, CtrlZGivesTheShellItsTerminalAndFgBringsTheProgramBack) {
@@ -151,19 +186,117 @@ TEST_F(SuspendTest, KillWhileSuspendedRescuesTheNamesAndLeavesTheTerminalAlone) 
   ASSERT_TRUE(t.WaitFor("Stopped"));
   t.Keys({"C-l"});
   ASSERT_TRUE(t.WaitGone("Stopped"));
-  t.Text("kill %1; wait; echo after-kill");
+  const pid_t pid = ProgramChild();
+  ASSERT_GT(pid, 0);
+  t.Text("kill %1; echo after-kill");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("after-kill"));
+  ASSERT_TRUE(WaitForEnd(pid));
   ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
   // The shell says how its job ended: by the signal.
-  t.Text("jobs; echo jobs-left");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("jobs-left"));
-  const std::string screen = t.Screen();
+  const std::string screen = JobsScreen();
   EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
+  EXPECT_EQ(Modes(), "0 0 0");
+}
+
+// The other ways a program comes to be outside the terminal's foreground
+// when a request to end comes: it ends by the signal, with the names
+// rescued, and never touches the terminal, which keeps the modes it had
+// (the program's own where a SIGSTOP gave it no chance to give them back).
+enum class Away { StartedInTheBackground, CtrlZThenBg, SigstopThenBg, Sigstop };
+
+struct AwayCase {
+  const char* name;
+  Away away;
+  // Whether the program had given the terminal back before it went: then
+  // the shell's screen and modes are there at the end; else the program's,
+  // as the stop left them.
+  bool given_back;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class KillAwayTest : public SuspendTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(KillAwayTest, EndsByTheSignalWithoutTouchingTheTerminal) {
+  const AwayCase& c = GetParam();
+  TmuxSession* t = nullptr;
+  pid_t pid = -1;
+  if (c.away == Away::StartedInTheBackground) {
+    ASSERT_TRUE(StartShell());
+    t = tmux_.get();
+    t->Text(ShellQuote(program_.string()) + " 2>/dev/null &");
+    t->Keys({"Enter"});
+    ASSERT_TRUE(t->WaitUntil([&](const std::string&) { return (pid = ProgramChild()) > 0; }, "the program"));
+    // It stops before it sets the terminal up.
+    ASSERT_TRUE(WaitForState(pid, "T"));
+  } else {
+    ASSERT_TRUE(StartUnderShell());
+    t = tmux_.get();
+    AddName("M-n", "Baker, Bo");
+    pid = ProgramChild();
+    ASSERT_GT(pid, 0);
+    if (c.away == Away::CtrlZThenBg) {
+      t->Keys({"C-z"});
+    } else {
+      ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    }
+    ASSERT_TRUE(t->WaitFor("Stopped"));
+    if (c.away != Away::Sigstop) {
+      t->Text("bg; echo bg-done");
+      t->Keys({"Enter"});
+      ASSERT_TRUE(t->WaitFor("bg-done"));
+      ASSERT_TRUE(WaitForState(pid, "SR"));
+    }
+  }
+  t->Text("kill %1; echo after-kill");
+  t->Keys({"Enter"});
+  ASSERT_TRUE(t->WaitFor("after-kill"));
+  ASSERT_TRUE(WaitForEnd(pid));
+  if (c.away != Away::StartedInTheBackground) {
+    ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
+    EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
+  }
+  const std::string screen = JobsScreen();
+  EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+  if (c.given_back) {
+    EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
+    EXPECT_EQ(Modes(), "0 0 0");
+  } else {
+    EXPECT_EQ(Modes(), "1 1 1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KillAwayTest,
+                         ::testing::Values(AwayCase{"StartedInTheBackground", Away::StartedInTheBackground,
+                                                    true},
+                                           AwayCase{"CtrlZThenBg", Away::CtrlZThenBg, true},
+                                           AwayCase{"SigstopThenBg", Away::SigstopThenBg, false},
+                                           AwayCase{"Sigstop", Away::Sigstop, false}),
+                         [](const ::testing::TestParamInfo<AwayCase>& param) { return param.param.name; });
+
+// Started in the background, the program waits stopped until fg, and then
+// takes the terminal as if started there.
+TEST_F(SuspendTest, StartedInTheBackgroundItWaitsForFg) {
+  ASSERT_TRUE(StartShell());
+  TmuxSession& t = *tmux_;
+  t.Text(ShellQuote(program_.string()) + " 2>/dev/null &");
+  t.Keys({"Enter"});
+  pid_t pid = -1;
+  ASSERT_TRUE(t.WaitUntil([&](const std::string&) { return (pid = ProgramChild()) > 0; }, "the program"));
+  ASSERT_TRUE(WaitForState(pid, "T"));
+  EXPECT_EQ(Modes(), "0 0 0");
+  t.Text("fg; echo fg-exit=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor(kGreeting));
+  EXPECT_EQ(Modes(), "1 1 1");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitGone(kGreeting));
+  t.Keys({"M-x"});
+  EXPECT_TRUE(t.WaitFor("fg-exit=0"));
   EXPECT_EQ(Modes(), "0 0 0");
 }
 

@@ -97,6 +97,12 @@ base::Result<void> NcursesTerminal::Open(const char* term_type, const char* char
   const char* type = term_type != nullptr ? term_type : std::getenv("TERM");
   if (type == nullptr || *type == '\0')
     return base::FailureBecause("TERM is not set: the terminal type is unknown");
+  if (!AwaitForeground()) {
+    // Ended before it was brought to the foreground: the terminal is the
+    // shell's and stays untouched; Read reports the request to end.
+    left_to_shell_ = true;
+    return {};
+  }
   have_saved_modes_ = tcgetattr(out_fd_, &saved_modes_) == 0;
 
   const int out_copy = dup(out_fd_);
@@ -178,6 +184,13 @@ NcursesTerminal::~NcursesTerminal() {
 void NcursesTerminal::Restore() {
   if (restored_) return;
   restored_ = true;
+  if (!InForeground()) {
+    // Stopped without warning and ended from the background: the shell has
+    // the terminal, and setting its modes from here would stop the program.
+    if (signals_ != nullptr) signals_->DisarmRestore();
+    left_to_shell_ = true;
+    return;
+  }
   GiveBack();
 }
 
@@ -219,6 +232,7 @@ void NcursesTerminal::Suspend() {
   GiveBack();
   restored_ = true;
   stopped_ = true;
+  stopped_with_ = Screens::GivenBack;
   if (signals_ != nullptr) signals_->StopProgram();
   news_.stop = false;
   Resume();
@@ -227,6 +241,22 @@ void NcursesTerminal::Suspend() {
 bool NcursesTerminal::InForeground() const {
   const pid_t foreground = tcgetpgrp(out_fd_);
   return foreground < 0 || foreground == getpgrp();
+}
+
+bool NcursesTerminal::AwaitForeground() {
+  // Without a signal policy nothing reports a continue or a request to end:
+  // ncurses's first change of the modes stops the program instead.
+  if (signals_ == nullptr) return true;
+  while (!InForeground()) {
+    signals_->StopProgram();
+    CollectNews();
+    if (news_.terminate != 0) return false;
+    // Not continued: the program was not stopped (the shell that started it
+    // is gone), and waiting would wait for nothing.
+    if (!news_.continued) return true;
+    news_.continued = false;
+  }
+  return true;
 }
 
 bool NcursesTerminal::Resume() {
@@ -239,7 +269,7 @@ bool NcursesTerminal::Resume() {
   if (news_.terminate != 0 || !InForeground()) return false;
   stopped_ = false;
   restored_ = false;
-  TakeBack(Screens::GivenBack);
+  TakeBack(stopped_with_);
   return true;
 }
 
@@ -293,7 +323,7 @@ TInput NcursesTerminal::Read(int timeout_ms) {
     if (news_.terminate != 0) {
       input.kind = TInput::Kind::Terminate;
       input.signal = news_.terminate;
-      news_.terminate = 0;
+      if (!left_to_shell_) news_.terminate = 0;
       return input;
     }
     if (input_.Closed()) {
@@ -319,6 +349,17 @@ TInput NcursesTerminal::Read(int timeout_ms) {
       Suspend();
       input.kind = TInput::Kind::Resize;
       return input;
+    }
+    if (news_.continued && !restored_ && !InForeground()) {
+      // Continued in the background after a stop the program did not see
+      // coming (SIGSTOP, then bg or kill): the terminal is the shell's, as
+      // the stop left it, until fg.
+      if (signals_ != nullptr) signals_->DisarmRestore();
+      restored_ = true;
+      stopped_ = true;
+      stopped_with_ = Screens::Kept;
+      news_.continued = false;
+      continue;
     }
     if (news_.continued && !restored_) {
       // Continued after a stop the program did not see coming (SIGSTOP):

@@ -17,7 +17,10 @@
 // program is continued in the foreground: continued in the background (bg)
 // it leaves the terminal to the shell, reads no input and waits for fg; a
 // request to end that comes while it is stopped (kill %1) ends it without
-// taking the terminal at all.
+// taking the terminal at all. Started in the background (rollkit &), it
+// stops before it sets the terminal up, as Ctrl+Z stops it, until fg. The
+// terminal is touched only while the program is in its foreground: given
+// back at the end from the background, it is left as the shell has it.
 //
 // ncurses keeps one current screen for the process: make one NcursesTerminal
 // at a time.
@@ -61,14 +64,19 @@ class NcursesTerminal : public Terminal {
   TInput Read(int timeout_ms) override;
   void Show(const TScreenBuffer& screen, TPoint cursor, TCursorShape shape) override;
   void Beep() override;
-  void DropPendingInput() override { input_.DropPending(); }
-  bool InputPending() override { return !stopped_ && input_.Ready(); }
+  // While the terminal is given back, its input is the shell's: nothing is
+  // pending and nothing is dropped.
+  void DropPendingInput() override {
+    if (!restored_) input_.DropPending();
+  }
+  bool InputPending() override { return !restored_ && input_.Ready(); }
   // Bytes written for screens, cursor moves and beeps (not counting what
   // ncurses writes to set the terminal up and give it back).
-  std::size_t BytesWritten() const override { return output_->BytesWritten(); }
+  std::size_t BytesWritten() const override { return output_ ? output_->BytesWritten() : 0; }
 
   // Gives the terminal back as it was: the mouse off, the normal screen and
-  // cursor, the terminal's own modes. Calling it again does nothing; the
+  // cursor, the terminal's own modes; from the background, where the shell
+  // has it, nothing is written or set. Calling it again does nothing; the
   // destructor calls it.
   void Restore();
 
@@ -117,6 +125,9 @@ class NcursesTerminal : public Terminal {
   bool Resume();
   // True while the program's process group is the terminal's foreground one.
   bool InForeground() const;
+  // Before the terminal is set up: stops the program until it is in the
+  // terminal's foreground. False when a request to end came first.
+  bool AwaitForeground();
   // Hands the signal policy what gives the terminal back after a crash.
   void ArmRestore();
   void ReadSize();
@@ -134,6 +145,11 @@ class NcursesTerminal : public Terminal {
   screen* screen_ = nullptr;
   bool restored_ = true;
   bool stopped_ = false;  // given back for a stop, not yet taken again
+  // Whether the terminal was given back before that stop, or kept as it was.
+  Screens stopped_with_ = Screens::GivenBack;
+  // The terminal is the shell's for good: the program was ended, or asked to
+  // end, while not in its foreground. Read reports the request from then on.
+  bool left_to_shell_ = false;
 
   TPoint size_{80, 25};
   TColorMode color_mode_ = TColorMode::Color16;
