@@ -4,6 +4,11 @@ function(rollkit_target_flags target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations
     -Wconversion)
+  # clang's -Wconversion also warns of every signed index, which g++'s does
+  # not: the one set of warnings is g++'s.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+  endif()
   if(ROLLKIT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

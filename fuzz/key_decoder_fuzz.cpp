@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.what == evKeyDown && e.keyDown.keyCode == kbNoKey) std::abort();
     if ((e.what & evMouse) != 0 && (e.mouse.where.x < 0 || e.mouse.where.y < 0)) std::abort();
   }
-  if (!SameEvents(whole_events, piece_events)) std::abort();
+  // Where the reads fall changes nothing, but for a paste: its end mark ends
+  // it only where it ends a read, so that pasted text cannot end its paste.
+  const bool pasted = bytes.find("\x1b[200~") != std::string_view::npos;
+  if (!pasted && !SameEvents(whole_events, piece_events)) std::abort();
   return 0;
 }
