@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -291,9 +290,7 @@ void NewOrOpenRoster(RosterShell& shell, RosterSource source) {
 
 void OpenRosterPath(RosterShell& shell, const std::string& path) {
   if (Application == nullptr || Desktop == nullptr || shell.Roster() != nullptr) return;
-  std::error_code ignored;
-  std::string full = std::filesystem::absolute(path, ignored).string();
-  if (full.empty()) full = path;
+  const std::string full = AbsolutePath(path);
   std::unique_ptr<RosterDocument> document;
   struct stat st {};
   if (::lstat(full.c_str(), &st) != 0 && errno == ENOENT) {

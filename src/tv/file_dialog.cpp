@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <memory>
 
 #include "tv/button.h"
@@ -302,7 +301,7 @@ std::string TFileDialog::TypedHostName() const {
 
 std::string TFileDialog::FullPath(const std::string& name) const {
   std::string path = !name.empty() && name.front() == '/' ? name : directory_ + name;
-  path = std::filesystem::path(path).lexically_normal().string();
+  path = LexicallyNormal(path);
   if (path.empty() || path.back() == '/') return path;
   std::string extension = WildcardExtension(wildcard_);
   if (!HasExtension(path)) path += extension;

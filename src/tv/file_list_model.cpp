@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "text/cp437.h"
 
@@ -164,18 +166,74 @@ std::string PathForMessage(std::string_view host_path) {
   return ShortenedPath(HostNameToDisplay(host_path), kMessagePathWidth);
 }
 
+// The paths are worked out here rather than by the C++ library's
+// filesystem paths, which would bring their whole text and locale machinery
+// into the program for these few lines.
+std::string LexicallyNormal(std::string_view path) {
+  if (path.empty()) return {};
+  const bool absolute = path.front() == '/';
+  std::vector<std::string_view> names;
+  bool ends_as_directory = false;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    if (name == ".") {
+      ends_as_directory = true;
+    } else if (name == ".." && !names.empty() && names.back() != "..") {
+      names.pop_back();
+      ends_as_directory = true;
+    } else if (name == ".." && absolute) {
+      ends_as_directory = true;
+    } else {
+      names.push_back(name);
+      ends_as_directory = false;
+    }
+  }
+  if (path.back() == '/') ends_as_directory = true;
+  std::string normal = absolute ? "/" : "";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) normal += '/';
+    normal.append(names[i]);
+  }
+  if (names.empty()) return absolute ? normal : ".";
+  if (ends_as_directory && names.back() != "..") normal += '/';
+  return normal;
+}
+
+namespace {
+
+std::optional<std::string> WorkingDirectory() {
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return std::nullopt;
+  std::string text = cwd;
+  std::free(cwd);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  const std::optional<std::string> cwd = WorkingDirectory();
+  if (!cwd) return path;
+  return *cwd + (cwd->back() == '/' ? "" : "/") + path;
+}
+
 std::string NormalDirectory(std::string_view path, std::string_view base) {
-  std::filesystem::path joined = std::filesystem::path(std::string(base)) / std::string(path);
-  std::string normal = joined.lexically_normal().string();
+  std::string joined =
+      !path.empty() && path.front() == '/' ? std::string(path) : std::string(base) + "/" + std::string(path);
+  std::string normal = LexicallyNormal(joined);
   if (normal.empty() || normal.back() != '/') normal += '/';
   return normal;
 }
 
 std::string CurrentDirectory() {
-  std::error_code error;
-  std::filesystem::path cwd = std::filesystem::current_path(error);
-  if (error || cwd.empty()) return "/";
-  std::string text = cwd.string();
+  std::string text = WorkingDirectory().value_or("/");
   if (text.back() != '/') text += '/';
   return text;
 }

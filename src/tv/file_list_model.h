@@ -68,6 +68,18 @@ inline constexpr std::size_t kMessagePathWidth = 3 * (kMessageBoxWidth - 6);
 // shortened to kMessagePathWidth.
 std::string PathForMessage(std::string_view host_path);
 
+// `path` with "." and ".." taken out by its text alone, as a path is read:
+// repeated '/' made one, "." left out, a name followed by ".." left out with
+// it, ".." right after the root left out; a path that ends in '/', ".", or
+// a ".." that went, keeps one '/' at its end. An empty path stays empty; a
+// relative path that comes to nothing is ".". No file is looked at.
+std::string LexicallyNormal(std::string_view path);
+
+// `path` made absolute against the process's current directory, as it is
+// written otherwise ("." and ".." stay); `path` itself when the current
+// directory cannot be told.
+std::string AbsolutePath(const std::string& path);
+
 // The directory of a path made absolute against `base` (an absolute
 // directory ending in '/'), with "." and ".." resolved and a '/' at the end.
 std::string NormalDirectory(std::string_view path, std::string_view base);

@@ -3,9 +3,13 @@
 // `fg` brings the program back with its screen drawn again and its modes
 // set again, also after a SIGSTOP that the program could not see coming.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,11 +64,27 @@ class SuspendTest : public RollkitE2eTest {
 
   std::string Modes() { return tmux_->Format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"); }
 
+  // The fields of /proc/PID/stat after the command name, the state first;
+  // none once the process is gone. Read without a stream: a process that
+  // goes while it is read fails the read (ESRCH), which counts as gone.
+  static std::vector<std::string> StatFields(pid_t pid) {
+    std::string stat(1024, '\0');
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, stat.data(), stat.size());
+    if (fd >= 0) ::close(fd);
+    stat.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::vector<std::string> fields;
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return fields;
+    std::istringstream rest(stat.substr(name_end + 1));
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+  }
+
   // The state letter of process `pid` (R, S, T, Z ...); '-' once it is gone.
   static char ProcessState(pid_t pid) {
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '-' : stat[name_end + 2];
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.empty() || fields[0].empty() ? '-' : fields[0][0];
   }
 
   // Waits until process `pid` is in a state of `states`.
@@ -75,15 +95,48 @@ class SuspendTest : public RollkitE2eTest {
   }
 
   // After a request to end: the program's process ends, and is not stopped
-  // again on its way out; gone, it was reaped, and the shell knows how it
-  // ended. The shell's `wait` does not serve here: it waits for no job that
-  // the shell still believes stopped, and a stopped job's continue reaches
-  // the shell only once the job runs again.
-  ::testing::AssertionResult WaitForEnd(pid_t pid) { return WaitForState(pid, "-"); }
+  // again on its way out. The shell's `wait` does not serve here: it waits
+  // for no job that the shell still believes stopped, and a stopped job's
+  // continue reaches the shell only once the job runs again.
+  ::testing::AssertionResult WaitForEnd(pid_t pid) { return WaitForState(pid, "Z-"); }
 
-  // The shell's word on its job, once the program has ended.
+  // Once the program has ended: it ended by SIGTERM. Until the shell reaps
+  // it, the kernel keeps its wait status (the 52nd field of its stat); once
+  // reaped, the shell's job list says how it ended.
+  void ExpectEndedBySigterm(pid_t pid) {
+    const std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() >= 50 && fields[0] == "Z") {
+      const int status = std::stoi(fields[49]);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+      return;
+    }
+    const std::string screen = JobsScreen();
+    EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+  }
+
+  // Starts the program in the background of an interactive shell and waits
+  // until it has stopped, before it set anything up, and the shell knows:
+  // until the shell has seen the stop, its kill sends no SIGCONT with the
+  // SIGTERM and its fg none either. With `set -b` the shell tells of the
+  // stop when it sees it, not at the next prompt. Returns the program's
+  // process id; -1 when it did not get there.
+  pid_t StartInTheBackground() {
+    if (!StartShell()) return -1;
+    TmuxSession& t = *tmux_;
+    t.Text("set -b; " + ShellQuote(program_.string()) + " 2>/dev/null &");
+    t.Keys({"Enter"});
+    pid_t pid = -1;
+    if (!t.WaitUntil([&](const std::string&) { return (pid = ProgramChild()) > 0; }, "the program"))
+      return -1;
+    if (!WaitForState(pid, "T") || !t.WaitFor("Stopped")) return -1;
+    return pid;
+  }
+
+  // The shell's word on its job, once the program has ended. Here and in
+  // the commands below, '' keeps the echoed word out of the command line
+  // itself, so that only the command's output is waited for.
   std::string JobsScreen() {
-    tmux_->Text("jobs; echo jobs-left");
+    tmux_->Text("jobs; echo jobs-''left");
     tmux_->Keys({"Enter"});
     EXPECT_TRUE(tmux_->WaitFor("jobs-left"));
     return tmux_->Screen();
@@ -188,15 +241,15 @@ TEST_F(SuspendTest, KillWhileSuspendedRescuesTheNamesAndLeavesTheTerminalAlone) 
   ASSERT_TRUE(t.WaitGone("Stopped"));
   const pid_t pid = ProgramChild();
   ASSERT_GT(pid, 0);
-  t.Text("kill %1; echo after-kill");
+  t.Text("kill %1; echo after-''kill");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("after-kill"));
   ASSERT_TRUE(WaitForEnd(pid));
   ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
   EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
-  // The shell says how its job ended: by the signal.
-  const std::string screen = JobsScreen();
-  EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+  // The job ended by the signal.
+  ExpectEndedBySigterm(pid);
+  const std::string screen = t.Screen();
   EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
   EXPECT_EQ(Modes(), "0 0 0");
@@ -226,13 +279,9 @@ TEST_P(KillAwayTest, EndsByTheSignalWithoutTouchingTheTerminal) {
   TmuxSession* t = nullptr;
   pid_t pid = -1;
   if (c.away == Away::StartedInTheBackground) {
-    ASSERT_TRUE(StartShell());
+    pid = StartInTheBackground();
+    ASSERT_GT(pid, 0);
     t = tmux_.get();
-    t->Text(ShellQuote(program_.string()) + " 2>/dev/null &");
-    t->Keys({"Enter"});
-    ASSERT_TRUE(t->WaitUntil([&](const std::string&) { return (pid = ProgramChild()) > 0; }, "the program"));
-    // It stops before it sets the terminal up.
-    ASSERT_TRUE(WaitForState(pid, "T"));
   } else {
     ASSERT_TRUE(StartUnderShell());
     t = tmux_.get();
@@ -246,13 +295,13 @@ TEST_P(KillAwayTest, EndsByTheSignalWithoutTouchingTheTerminal) {
     }
     ASSERT_TRUE(t->WaitFor("Stopped"));
     if (c.away != Away::Sigstop) {
-      t->Text("bg; echo bg-done");
+      t->Text("bg; echo bg-''done");
       t->Keys({"Enter"});
       ASSERT_TRUE(t->WaitFor("bg-done"));
       ASSERT_TRUE(WaitForState(pid, "SR"));
     }
   }
-  t->Text("kill %1; echo after-kill");
+  t->Text("kill %1; echo after-''kill");
   t->Keys({"Enter"});
   ASSERT_TRUE(t->WaitFor("after-kill"));
   ASSERT_TRUE(WaitForEnd(pid));
@@ -260,8 +309,8 @@ TEST_P(KillAwayTest, EndsByTheSignalWithoutTouchingTheTerminal) {
     ASSERT_TRUE(WaitForFile(work_ / "Untitled.RST.save"));
     EXPECT_EQ(ReadRosterNames(work_ / "Untitled.RST.save"), std::vector<std::string>{"Baker, Bo"});
   }
-  const std::string screen = JobsScreen();
-  EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+  ExpectEndedBySigterm(pid);
+  const std::string screen = t->Screen();
   if (c.given_back) {
     EXPECT_EQ(screen.find("F10 Menu"), std::string::npos) << screen;
     EXPECT_EQ(Modes(), "0 0 0");
@@ -281,13 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, KillAwayTest,
 // Started in the background, the program waits stopped until fg, and then
 // takes the terminal as if started there.
 TEST_F(SuspendTest, StartedInTheBackgroundItWaitsForFg) {
-  ASSERT_TRUE(StartShell());
+  ASSERT_GT(StartInTheBackground(), 0);
   TmuxSession& t = *tmux_;
-  t.Text(ShellQuote(program_.string()) + " 2>/dev/null &");
-  t.Keys({"Enter"});
-  pid_t pid = -1;
-  ASSERT_TRUE(t.WaitUntil([&](const std::string&) { return (pid = ProgramChild()) > 0; }, "the program"));
-  ASSERT_TRUE(WaitForState(pid, "T"));
   EXPECT_EQ(Modes(), "0 0 0");
   t.Text("fg; echo fg-exit=$?");
   t.Keys({"Enter"});

@@ -111,6 +111,41 @@ TEST(FileListModel, DirectoriesAreMadeAbsoluteAndNormal) {
   EXPECT_EQ(NormalDirectory("", "/a/b/"), "/a/b/");
 }
 
+// The program's own reading of "." and ".." against the C++ library's, which
+// the program does not carry.
+TEST(FileListModel, PathsAreNormalAsTheLibraryMakesThem) {
+  for (const char* path : {"",
+                           ".",
+                           "./",
+                           "..",
+                           "../",
+                           "../..",
+                           "a",
+                           "a/",
+                           "a/.",
+                           "a/./",
+                           "a/..",
+                           "a/../",
+                           "a/../..",
+                           "a/b/../c",
+                           "a//b",
+                           "/",
+                           "/.",
+                           "/..",
+                           "/../a",
+                           "//a//b/",
+                           "/a/./b/../../..",
+                           "a/../../b/./",
+                           "./a",
+                           "../a/..",
+                           "/x/./y/../z",
+                           "a/b/c/../../..",
+                           "M\xC3\xBCller/./P1.RST"}) {
+    EXPECT_EQ(LexicallyNormal(path), std::filesystem::path(path).lexically_normal().string())
+        << "'" << path << "'";
+  }
+}
+
 TEST(FileListModel, LongPathsKeepTheNameWholeAndShortenTheDirectory) {
   struct Case {
     const char* path;
