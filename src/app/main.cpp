@@ -45,24 +45,18 @@ base::Result<std::unique_ptr<TResourceFile>> OpenProgramResources() {
   auto stream = std::make_unique<TBufStream>(*exe, stOpenRead, 1024);
   if (stream->Status() != stOk) return base::FailureAt(*exe, base::FailureOfErrno(stream->ErrorInfo()));
   auto resources = std::make_unique<TResourceFile>(std::move(stream));
-  const std::string problem = CheckProgramResources(*resources);
-  if (!problem.empty()) return base::FailureAt(*exe, base::FailureBecause(problem));
+  if (base::Result<void> checked = CheckProgramResources(*resources); !checked.Ok())
+    return base::FailureAt(*exe, checked.Error());
   return resources;
 }
 
-// The default print option stored in the program's resources, in the form
-// the command line asks for it: nothing, with the reason in `error`, on a
-// failure.
-std::optional<std::uint16_t> StoredPrintOption(std::string& error) {
+// The default print option stored in the program's resources.
+base::Result<std::uint16_t> StoredPrintOption() {
   base::Result<std::unique_ptr<TResourceFile>> resources = OpenProgramResources();
-  if (!resources.Ok()) {
-    error = base::AsClause(resources.Error());
-    return std::nullopt;
-  }
+  if (!resources.Ok()) return resources.Error();
   std::unique_ptr<TStreamable> object = (*resources)->Get(kUserPrintOptionKey);
   if (auto* option = dynamic_cast<SettingRecord*>(object.get())) return option->Value;
-  error = "the program's resources hold no default print option";
-  return std::nullopt;
+  return base::FailureBecause("the program's resources hold no default print option");
 }
 
 // The commands that run without the screen.

@@ -119,14 +119,14 @@ void ReportPrintResult(const base::Result<PrintResult>& result) {
 
 }  // namespace
 
-std::string CheckProgramResources(TResourceFile& resources) {
+base::Result<void> CheckProgramResources(TResourceFile& resources) {
   if (resources.State() == TResourceState::ChecksumMismatch)
-    return "its resource data is damaged (the checksum does not match)";
-  if (resources.Stream().Status() != stOk) return "it holds no readable resource data";
+    return base::FailureBecause("its resource data is damaged (the checksum does not match)");
+  if (resources.Stream().Status() != stOk) return base::FailureBecause("it holds no readable resource data");
   for (std::string_view key : {kStatusLineKey, kMenuBarKey, kUserPrintOptionKey, kGreetScreenKey,
                                kHelpScreenKey, kPrintingOptionsKey}) {
     if (!resources.Get(key) || resources.Stream().Status() != stOk)
-      return "its resource data has no readable \"" + std::string(key) + "\"";
+      return base::FailureBecause("its resource data has no readable \"" + std::string(key) + "\"");
   }
   return {};
 }
@@ -293,5 +293,5 @@ void RosterApp::OnTerminate(int) {
   if (roster == nullptr || !roster->Modified) return;
   const RescueResult result = WriteRescueFile(roster->StudentList(), roster->FileName);
   rescue_file_ = result.path;
-  rescue_error_ = result.error;
+  rescue_error_ = result.Refusals();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "host/clock.h"
 #include "host/free_space.h"
 #include "host/printer.h"
@@ -115,6 +116,6 @@ class RosterApp : public TApplication, public RosterShell {
   std::string rescue_error_;
 };
 
-// Checks that resource data holds every form the program reads; returns an
-// empty text when it does, else what is wrong.
-std::string CheckProgramResources(TResourceFile& resources);
+// Checks that resource data holds every form the program reads; fails
+// saying what is wrong.
+base::Result<void> CheckProgramResources(TResourceFile& resources);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "host/file_writer.h"
@@ -375,7 +374,7 @@ std::string Clause(std::string sentence) {
 std::string LeftFileClause(const host::LeftFile& left) {
   return std::string(left.holds == host::LeftFile::Holds::EarlierBytes ? "its backup copy "
                                                                        : "the unfinished file ") +
-         left.path + " could not be removed (" + Clause(std::strerror(left.error)) + ")";
+         left.path + " could not be removed (" + base::AsClause(base::FailureOfErrno(left.error)) + ")";
 }
 
 // Why a write failed, as the end of a one-line message: the reason, then
@@ -444,44 +443,42 @@ class Command {
   // (a pipe, a file or a terminal) for "-". Any other file is refused
   // without waiting: it is opened without blocking, so that a named pipe
   // nothing writes to or a device cannot hold the command.
-  bool ReadSource(const std::string& path, std::string& bytes, std::string& reason) {
+  base::Result<std::string> ReadSource(const std::string& path) {
     const bool standard_input = path == "-";
     host::FileCalls& calls = *context_.file_calls;
     int fd = context_.in_fd;
     if (!standard_input) {
-      if (int error = calls.Open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, fd)) {
-        reason = std::strerror(error);
-        return false;
-      }
+      if (int error = calls.Open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, fd))
+        return base::FailureOfErrno(error);
     }
-    auto fail = [&](std::string why) {
-      reason = std::move(why);
+    auto fail = [&](base::Failure why) {
       if (!standard_input) calls.Close(fd);
-      return false;
+      return why;
     };
     struct stat st {};
-    if (int error = calls.Fstat(fd, st)) return fail(std::strerror(error));
+    if (int error = calls.Fstat(fd, st)) return fail(base::FailureOfErrno(error));
     if (!standard_input && !S_ISREG(st.st_mode)) {
-      return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
+      return fail(S_ISDIR(st.st_mode) ? base::FailureOfErrno(EISDIR) : base::FailureBecause(kNotRegularFile));
     }
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxSourceBytes)
-      return fail(kTooLarge);
+      return fail(base::FailureBecause(kTooLarge));
     // The bytes are read straight into their string, sized once for a
     // regular file and grown for a pipe.
+    std::string bytes;
     std::size_t used = 0;
     bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
       std::size_t n = 0;
       if (int error = calls.Read(fd, bytes.data() + used, bytes.size() - used, n))
-        return fail(std::strerror(error));
+        return fail(base::FailureOfErrno(error));
       if (n == 0) break;
       used += n;
-      if (used > kMaxSourceBytes) return fail(kTooLarge);
+      if (used > kMaxSourceBytes) return fail(base::FailureBecause(kTooLarge));
     }
     if (!standard_input) calls.Close(fd);
     bytes.resize(used);
-    return true;
+    return bytes;
   }
 
   // Reads the roster file `path` whole; on failure says why and gives null.
@@ -553,9 +550,9 @@ class Command {
   // and gives false.
   bool ReadClassList(ClassListSource& source) {
     source.name = line_.source == "-" ? "standard input" : line_.source;
-    std::string bytes;
-    std::string reason;
-    if (!ReadSource(line_.source, bytes, reason)) return Fail(source.name, reason) == 0;
+    base::Result<std::string> read = ReadSource(line_.source);
+    if (!read.Ok()) return Fail(source.name, base::AsClause(read.Error())) == 0;
+    std::string bytes = std::move(read).Value();
     if (!line_.dos && sheet::LooksLikeWorkbook(bytes)) {
       if (!ReadWorkbookSource(source, bytes)) return false;
     } else {
@@ -565,10 +562,10 @@ class Command {
           line_.dos ? DecodeCp437ClassList(bytes) : DecodeClassListBytes(std::move(bytes), line_.encoding);
       if (!source.decoded.Ok()) return Fail(source.name, base::AsClause(source.decoded.Error())) == 0;
       source.split = SplitClassListText(std::move(source.decoded.utf8), line_.separator);
-      if (!source.split.Ok()) return Fail(source.name, source.split.error) == 0;
+      if (!source.split.Ok()) return Fail(source.name, base::AsClause(source.split.Error())) == 0;
     }
     source.reading = ReadClassListLayout(source.split.table, line_.reading, source.split.plain_list);
-    if (!source.reading.Ok()) return Fail(source.name, source.reading.error) == 0;
+    if (!source.reading.Ok()) return Fail(source.name, base::AsClause(source.reading.Error())) == 0;
     // A list that gives no name at all is no class list: nothing is made.
     for (int row : source.reading.rows) {
       if (!BuildClassListName(source.split.table, source.reading, row).name.empty()) return true;
@@ -663,7 +660,7 @@ class Command {
     if (look == ENOENT) {
       document = std::make_unique<RosterDocument>();
     } else if (look != 0) {
-      return Fail(line_.roster, Clause(std::strerror(look)));
+      return Fail(line_.roster, base::AsClause(base::FailureOfErrno(look)));
     } else if (!(document = Load(line_.roster, RosterAccess::Edit))) {
       return 1;
     }
@@ -698,7 +695,8 @@ class Command {
     const TStringCollection& names = document->StudentList();
     if (line_.count) {
       const int error = WriteAll(context_.out_fd, std::to_string(names.Count()) + "\n");
-      if (error != 0 && error != EPIPE) return Fail("standard output", std::strerror(error));
+      if (error != 0 && error != EPIPE)
+        return Fail("standard output", base::AsClause(base::FailureOfErrno(error)));
       return 0;
     }
     std::string bytes = line_.dos ? NamesAsText(names) : NamesAsUtf8Text(names);
@@ -706,7 +704,7 @@ class Command {
       int error = context_.file_calls->Write(context_.out_fd, bytes);
       // A reader that stopped reading (head) has all it wanted.
       if (error == EPIPE) return 0;
-      if (error != 0) return Fail("standard output", std::strerror(error));
+      if (error != 0) return Fail("standard output", base::AsClause(base::FailureOfErrno(error)));
       return 0;
     }
     host::FileCalls& calls = *context_.file_calls;
@@ -715,7 +713,9 @@ class Command {
     if (!written.Ok()) {
       struct stat st {};
       if (calls.Stat(line_.output, st) == 0 && !S_ISREG(st.st_mode)) {
-        return Fail(line_.output, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile);
+        return Fail(line_.output,
+                    base::AsClause(S_ISDIR(st.st_mode) ? base::FailureOfErrno(EISDIR)
+                                                       : base::FailureBecause(kNotRegularFile)));
       }
       if (!line_.force && written.Errno() == EEXIST) {
         return Fail(line_.output, "the file exists (--force replaces it)");
@@ -750,9 +750,8 @@ class Command {
       if (line_.sheet) {
         option = *line_.sheet;
       } else {
-        std::string error;
-        std::optional<std::uint16_t> stored = context_.default_print_option(error);
-        if (!stored) return Fail("rollkit", error);
+        const base::Result<std::uint16_t> stored = context_.default_print_option();
+        if (!stored.Ok()) return Fail("rollkit", base::AsClause(stored.Error()));
         option = *stored;
       }
       const TStringCollection& list = document->StudentList();

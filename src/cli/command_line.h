@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "host/clock.h"
 #include "host/file_writer.h"
 #include "host/printer.h"
@@ -77,13 +78,13 @@ extern const char* const kHelpText;
 
 // What the commands use from outside: the printer, the clock for the sheets'
 // date, and the default print option of the program's resources (read only
-// when a sheet is printed without --sheet; nothing when the resources cannot
-// be read, with `error` saying why). The streams are descriptors, so that
+// when a sheet is printed without --sheet; a failure when the resources
+// cannot be read). The streams are descriptors, so that
 // the commands can run with their standard streams redirected anywhere.
 struct CommandContext {
   host::Printer& printer;
   const host::Clock& clock;
-  std::optional<std::uint16_t> (*default_print_option)(std::string& error);
+  base::Result<std::uint16_t> (*default_print_option)();
   int in_fd = 0;  // read by import when SOURCE is "-"
   int out_fd = 1;
   int err_fd = 2;

@@ -67,24 +67,24 @@ FileIdentity IdentityOf(const struct stat& st, std::string_view bytes) {
   return identity;
 }
 
-int ReadOpenFile(int fd, FileCalls& calls, FileNow& now) {
+base::Result<void> ReadOpenFile(int fd, FileCalls& calls, FileNow& now) {
   struct stat st {};
-  if (int error = calls.Fstat(fd, st)) return error;
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (int error = calls.ReadAll(fd, now.bytes)) return error;
+  if (int error = calls.Fstat(fd, st)) return base::FailureOfErrno(error);
+  if (!S_ISREG(st.st_mode)) return base::FailureOfErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (int error = calls.ReadAll(fd, now.bytes)) return base::FailureOfErrno(error);
   now.identity = IdentityOf(st, now.bytes);
-  return 0;
+  return {};
 }
 
 FileNow ReadFileNow(const std::string& path, FileCalls& calls) {
   FileNow now;
   int fd = -1;
   if (int error = calls.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) {
-    if (error != ENOENT) now.error = error;
+    if (error != ENOENT) now.outcome = base::FailureOfErrno(error);
     return now;
   }
-  now.error = ReadOpenFile(fd, calls, now);
-  if (now.error != 0) {
+  now.outcome = ReadOpenFile(fd, calls, now);
+  if (!now.Ok()) {
     now.identity = FileIdentity{};
     now.bytes.clear();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "host/file_writer.h"
 
 namespace host {
@@ -42,11 +43,15 @@ FileIdentity IdentityOf(const struct stat& st, std::string_view bytes);
 struct FileNow {
   FileIdentity identity;
   std::string bytes;
-  // The errno value when the file could not be read (EISDIR for a
-  // directory, EINVAL for any other file that is not a regular file); 0
-  // otherwise, also when there is no file
-  // (identity.exists false).
-  int error = 0;
+  // A success, also when there is no file (identity.exists false), or why
+  // the file could not be read, with the errno value (EISDIR for a
+  // directory, EINVAL for any other file that is not a regular file).
+  base::Result<void> outcome;
+
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
+  // The errno value of the failure, 0 on success.
+  int Errno() const { return Ok() ? 0 : outcome.Error().error; }
 };
 
 // Reads the file `path` as it is now: opened for reading without waiting,
@@ -54,7 +59,7 @@ struct FileNow {
 FileNow ReadFileNow(const std::string& path, FileCalls& calls = SystemFileCalls());
 
 // Reads the status and all the bytes of the open regular file `fd` from its
-// start; 0 or the errno value (EISDIR, EINVAL as for ReadFileNow).
-int ReadOpenFile(int fd, FileCalls& calls, FileNow& now);
+// start into `now`; fails as ReadFileNow does (EISDIR, EINVAL).
+base::Result<void> ReadOpenFile(int fd, FileCalls& calls, FileNow& now);
 
 }  // namespace host

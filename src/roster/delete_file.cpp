@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "base/result.h"
 #include "host/error_code.h"
 #include "roster/open_save.h"
 #include "tv/file_dialog.h"
@@ -44,6 +44,7 @@ void DeleteAFile(const std::string& wildcard) {
     if (host::HostErrorCode(error) == host::kHostFileNotFound)
       MessageBox("The file " + shown + " does not exist.", mfInformation | mfCancelButton);
     else
-      MessageBox("Cannot delete " + shown + ": " + std::strerror(error) + ".", mfError | mfOKButton);
+      MessageBox("Cannot delete " + shown + ": " + base::AsClause(base::FailureOfErrno(error)) + ".",
+                 mfError | mfOKButton);
   }
 }

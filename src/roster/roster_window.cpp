@@ -243,7 +243,7 @@ void RosterWindow::AddPastedNames(std::string_view utf8, bool cut) {
   // and the rows that are no student are found the same way.
   SplitClassList split = SplitClassListText(text::ToNfc(utf8));
   if (!split.Ok()) {
-    MessageBox("No name was added: " + split.error + ".", mfError | mfOKButton);
+    MessageBox("No name was added: " + base::AsClause(split.Error()) + ".", mfError | mfOKButton);
     return;
   }
   const ClassListReading reading = ReadClassListLayout(split.table, ClassListOptions(), split.plain_list);

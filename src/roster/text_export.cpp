@@ -37,7 +37,7 @@ void SaveRosterAsText(RosterShell& shell, host::FileCalls& calls) {
   // a word. A file that could not be read either time cannot be judged; the
   // writing tells of its own failure.
   const host::FileNow now = host::ReadFileNow(name, calls);
-  if (asked.error == 0 && now.error == 0 && !now.identity.Same(asked.identity)) {
+  if (asked.Ok() && now.Ok() && !now.identity.Same(asked.identity)) {
     static constexpr MessageBoxButton kButtons[] = {{"~R~eplace", cmReplace}, {"~C~ancel", cmCancel}};
     const SplitName split = SplitFileName(name);
     const std::string text = HostNameToDisplay(split.name + split.extension) +

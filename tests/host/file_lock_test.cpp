@@ -157,7 +157,7 @@ TEST(FileIdentityTest, TellsEveryChangeToTheFileAndNothingElse) {
   const std::string path = dir.File("P1.RST");
   WriteFile(path, "Able, Ann");
   const FileNow read = ReadFileNow(path);
-  ASSERT_EQ(read.error, 0);
+  ASSERT_TRUE(read.Ok());
   ASSERT_TRUE(read.identity.exists);
   EXPECT_EQ(read.bytes, "Able, Ann");
   EXPECT_TRUE(ReadFileNow(path).identity.Same(read.identity));
@@ -183,11 +183,14 @@ TEST(FileIdentityTest, TellsEveryChangeToTheFileAndNothingElse) {
   // Gone, and a directory in its place.
   std::filesystem::remove(path);
   now = ReadFileNow(path);
-  EXPECT_EQ(now.error, 0);
+  EXPECT_TRUE(now.Ok());
   EXPECT_FALSE(now.identity.exists);
   EXPECT_TRUE(now.identity.Same(FileIdentity{}));
   std::filesystem::create_directory(path);
-  EXPECT_EQ(ReadFileNow(path).error, EISDIR);
+  const FileNow directory = ReadFileNow(path);
+  ASSERT_FALSE(directory.Ok());
+  EXPECT_EQ(directory.Error().error, EISDIR);
+  EXPECT_EQ(directory.Error().reason, "Is a directory");
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ Read ReadBytes(const std::string& bytes, const ClassListOptions& options = {},
   const DecodedClassList decoded = DecodeClassListBytes(bytes);
   if (!decoded.Ok()) return {decoded.Error().reason, {}};
   const SplitClassList split = SplitClassListText(decoded.utf8, separator);
-  if (!split.Ok()) return {split.error, {}};
+  if (!split.Ok()) return {split.Error().reason, {}};
   const ClassListReading reading = ReadClassListLayout(split.table, options, split.plain_list);
-  if (!reading.Ok()) return {reading.error, {}};
+  if (!reading.Ok()) return {reading.Error().reason, {}};
   return {decoded.encoding + ", " + DescribeLayout(&split, reading), ClassListNames(split.table, reading)};
 }
 

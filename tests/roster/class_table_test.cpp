@@ -56,7 +56,7 @@ TEST(SplitClassList, QuotesSeparatorsAndLineEnds) {
   };
   for (const Case& c : cases) {
     const SplitClassList split = SplitClassListText(c.text);
-    EXPECT_TRUE(split.Ok()) << c.what << ": " << split.error;
+    EXPECT_TRUE(split.Ok()) << c.what << ": " << split.Error().reason;
     EXPECT_EQ(split.separator, c.separator) << c.what;
     EXPECT_EQ(Rows(split.table), c.rows) << c.what;
   }
@@ -74,7 +74,8 @@ TEST(SplitClassList, AQuoteLeftOpenFailsTheFileWithTheLineItOpensOn) {
   };
   for (const Case& c : cases) {
     const SplitClassList split = SplitClassListText(c.text);
-    EXPECT_EQ(split.error, c.error) << c.text;
+    ASSERT_FALSE(split.Ok()) << c.text;
+    EXPECT_EQ(split.Error().reason, c.error) << c.text;
     EXPECT_EQ(split.table.RowCount(), 0) << c.text;
   }
 }

@@ -180,7 +180,7 @@ TEST_F(WriteFailureTest, TheRescueFile) {
     RescueResult result = WriteRescueFile(*list, roster, calls);
     EXPECT_GT(calls.Failures(), 0);
     EXPECT_EQ(result.path, home + "CLASS.RST.save");
-    EXPECT_NE(result.error.find(dir.File("class")), std::string::npos) << result.error;
+    EXPECT_NE(result.Refusals().find(dir.File("class")), std::string::npos) << result.Refusals();
     EXPECT_EQ(ReadFile(result.path), RosterBytes(*list));
     EXPECT_EQ(FilesIn(dir.File("class")), std::vector<std::string>{"CLASS.RST"});
     std::filesystem::remove(result.path);
@@ -188,9 +188,15 @@ TEST_F(WriteFailureTest, TheRescueFile) {
 
   FailingFileCalls everywhere(WriteStep::Write, ENOSPC);
   RescueResult result = WriteRescueFile(*list, roster, everywhere);
+  EXPECT_FALSE(result.Ok());
   EXPECT_EQ(result.path, "");
-  EXPECT_NE(result.error.find("/tmp/"), std::string::npos) << result.error;
-  EXPECT_NE(result.error.find(home), std::string::npos) << result.error;
+  ASSERT_FALSE(result.refused.empty());
+  for (const base::Failure& refused : result.refused) {
+    EXPECT_EQ(refused.error, ENOSPC);
+    EXPECT_TRUE(refused.reason.ends_with(": No space left on device")) << refused.reason;
+  }
+  EXPECT_NE(result.Refusals().find("/tmp/"), std::string::npos) << result.Refusals();
+  EXPECT_NE(result.Refusals().find(home), std::string::npos) << result.Refusals();
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("home")));
 }
 
@@ -207,7 +213,7 @@ TEST_F(WriteFailureTest, TheRescueFileIsPrivateAndNeverReplacesAFile) {
   for (const Case& c : {Case{0644, 0600}, Case{0400, 0400}}) {
     ::chmod(roster.c_str(), c.roster_mode);
     RescueResult result = WriteRescueFile(*list, roster);
-    ASSERT_EQ(result.path, roster + ".save") << result.error;
+    ASSERT_EQ(result.path, roster + ".save") << result.Refusals();
     struct stat st {};
     ::stat(result.path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, c.rescue_mode);
@@ -437,22 +443,22 @@ TEST_F(FaultLoopTest, TheRescueFile) {
         RescueResult result = WriteRescueFile(*list, roster, calls);
         if (calls.Failures() == 0) {
           EXPECT_EQ(result.path, roster + ".save");
-          EXPECT_EQ(result.error, "");
+          EXPECT_EQ(result.Refusals(), "");
         }
         if (result.path.empty()) {
-          EXPECT_NE(result.error.find("/tmp/"), std::string::npos) << result.error;
+          EXPECT_NE(result.Refusals().find("/tmp/"), std::string::npos) << result.Refusals();
         } else {
           EXPECT_EQ(ReadFile(result.path), RosterBytes(*list));
           std::filesystem::remove(result.path);
         }
         if (result.path != roster + ".save") {
-          EXPECT_NE(result.error.find(class_dir.string()), std::string::npos) << result.error;
+          EXPECT_NE(result.Refusals().find(class_dir.string()), std::string::npos) << result.Refusals();
         }
         EXPECT_EQ(ReadFile(roster), "earlier");
-        StraysNamed(class_dir, {name}, result.error, false, "");
-        StraysNamed(home_dir, {}, result.error, false, "");
+        StraysNamed(class_dir, {name}, result.Refusals(), false, "");
+        StraysNamed(home_dir, {}, result.Refusals(), false, "");
         if (std::filesystem::exists(in_tmp)) {
-          EXPECT_NE(result.error.find(in_tmp), std::string::npos) << result.error;
+          EXPECT_NE(result.Refusals().find(in_tmp), std::string::npos) << result.Refusals();
           std::filesystem::remove(in_tmp);
         }
       });

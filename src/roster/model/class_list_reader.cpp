@@ -265,8 +265,8 @@ class LayoutReader {
     return found.empty() ? "none" : found;
   }
 
-  bool Fail(std::string error) {
-    reading_.error = std::move(error);
+  bool Fail(std::string reason) {
+    reading_.outcome = base::FailureBecause(std::move(reason));
     return false;
   }
 
@@ -863,7 +863,7 @@ std::vector<std::string> ReadClassListNames(std::string_view utf8, const ClassLi
   if (split.Ok()) {
     read = ReadClassListLayout(split.table, options, split.plain_list);
   } else {
-    read.error = split.error;
+    read.outcome = split.outcome;
   }
   std::vector<std::string> names;
   if (read.Ok()) names = ClassListNames(split.table, read);

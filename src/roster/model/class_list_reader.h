@@ -57,10 +57,11 @@ struct TakenColumn {
 // BuildClassListName, so that rows past a full roster can be counted
 // without building theirs.
 struct ClassListReading {
-  // Empty on success; else one phrase ("no column 'Nachname' (columns: 1
-  // 'Name', 2 'Vorname')").
-  std::string error;
-  bool Ok() const { return error.empty(); }
+  // A success, or the failure ("no column 'Nachname' (columns: 1 'Name',
+  // 2 'Vorname')").
+  base::Result<void> outcome;
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
 
   int header_row = 0;        // the header's row number; 0 for none
   int header_first_row = 0;  // a header spread over two rows: its first

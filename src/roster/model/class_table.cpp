@@ -248,7 +248,8 @@ SplitClassList SplitClassListText(std::string utf8, std::optional<char> separato
   const std::size_t from = utf8.size() - text.size();
   Parsed parsed = Parse(std::move(utf8), from, first_line, split.separator, INT32_MAX);
   if (parsed.unclosed_quote_line > 0) {
-    split.error = "line " + std::to_string(parsed.unclosed_quote_line) + ": a quote is not closed";
+    split.outcome = base::FailureAt("line " + std::to_string(parsed.unclosed_quote_line),
+                                    base::FailureBecause("a quote is not closed"));
     return split;
   }
   split.table = std::move(parsed.table);

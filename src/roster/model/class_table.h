@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 class ClassTable {
  public:
   // Starts a new row, numbered `number` in its source.
@@ -69,9 +71,10 @@ struct SplitClassList {
   // followed by a space ("Able, Jr., Ann"). Without a header such a row's
   // fields are one name, joined again as written.
   bool plain_list = false;
-  // Empty on success; else one phrase ("line 7: a quote is not closed").
-  std::string error;
-  bool Ok() const { return error.empty(); }
+  // A success, or the failure ("line 7: a quote is not closed").
+  base::Result<void> outcome;
+  bool Ok() const { return outcome.Ok(); }
+  const base::Failure& Error() const { return outcome.Error(); }
 };
 
 // Splits UTF-8 text into rows (lines ending in LF, CR LF or CR) and columns

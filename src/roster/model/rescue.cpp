@@ -68,15 +68,23 @@ RescueResult WriteRescueFile(const TStringCollection& list, const std::string& f
       }
       if (!(written.step == host::WriteStep::Create && written.Errno() == EEXIST)) break;
     }
-    if (!result.error.empty()) result.error += "; ";
     const bool all_taken = written.step == host::WriteStep::Create && written.Errno() == EEXIST;
-    result.error +=
-        place + ": " +
-        (all_taken ? std::string("too many rescue files already") : base::AsClause(written.Error()));
+    std::string reason = all_taken ? std::string("too many rescue files already") : written.Error().reason;
     for (const host::LeftFile& left : written.left_behind)
-      result.error += " (" + left.path + " could not be removed)";
+      reason += " (" + left.path + " could not be removed)";
+    result.refused.push_back(
+        base::FailureAt(place, base::FailureBecause(std::move(reason), written.Errno())));
   }
   return result;
+}
+
+std::string RescueResult::Refusals() const {
+  std::string clause;
+  for (const base::Failure& failure : refused) {
+    if (!clause.empty()) clause += "; ";
+    clause += base::AsClause(failure);
+  }
+  return clause;
 }
 
 // --- Finding rescue files again ---------------------------------------------------
@@ -135,7 +143,7 @@ RescueSearch FindRescueFiles(const std::string& file_name,
         Candidate candidate;
         candidate.file = KeptFile{path, st.st_dev, st.st_ino};
         candidate.written = st.st_mtim;
-        if (host::ReadOpenFile(fd, calls, now) == 0) {
+        if (host::ReadOpenFile(fd, calls, now).Ok()) {
           RosterLoadResult read = ParseRosterBytes(path, now.bytes);
           if (read.outcome == RosterLoadOutcome::Opened) {
             auto names = std::make_unique<TStringCollection>(read.document->StudentList().Limit(),

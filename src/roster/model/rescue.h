@@ -13,14 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "host/file_writer.h"
 #include "roster/model/roster_document.h"
 #include "tv/stream/string_collection.h"
 
+// What writing the rescue file came to: the file written, and every place
+// that could not take it before, each with why.
 struct RescueResult {
   std::string path;  // the file written; empty when none could be
-  std::string
-      error;  // why nothing was written, or why the first places could not take it; empty when the first did
+  // The places that could not take the file, in the order tried, each
+  // failure's reason after its place ("/r/: No space left on device");
+  // empty when the first place took it.
+  std::vector<base::Failure> refused;
+
+  bool Ok() const { return !path.empty(); }
+  // The places' reasons as one clause, "PLACE: reason; PLACE: reason"; empty
+  // when no place refused the file.
+  std::string Refusals() const;
 };
 
 // Writes `list` to the rescue file for the roster file `file_name`: its path

@@ -208,10 +208,11 @@ RosterLoadResult LoadRosterFile(const std::string& path, RosterAccess access, ho
   }
   host::FileNow now;
   if (fd >= 0) {
-    if (int error = host::ReadOpenFile(fd, calls, now)) return Unreadable(error);
+    if (base::Result<void> read = host::ReadOpenFile(fd, calls, now); !read.Ok())
+      return Unreadable(read.Error().error);
   } else {
     now = host::ReadFileNow(path, calls);
-    if (now.error != 0) return Unreadable(now.error);
+    if (!now.Ok()) return Unreadable(now.Errno());
     if (!now.identity.exists) return Unreadable(ENOENT);
   }
   RosterLoadResult result = ParseRosterBytes(path, now.bytes);
@@ -311,7 +312,7 @@ bool RosterFileChanged(const RosterDocument& document, host::FileCalls& calls) {
   const host::FileNow now = host::ReadFileNow(document.FileName, calls);
   // A file that cannot be read now cannot be judged: the save goes on, and
   // tells of its own failure should the file not take it either.
-  if (now.error != 0) return false;
+  if (!now.Ok()) return false;
   return !now.identity.Same(document.Identity);
 }
 
@@ -344,8 +345,8 @@ NameMerge MergeNames(const std::vector<std::string>& base, const std::vector<std
 RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& calls) {
   RosterMergeResult result;
   host::FileNow now = host::ReadFileNow(document.FileName, calls);
-  if (now.error != 0 || !now.identity.exists) {
-    result.reason = std::strerror(now.error != 0 ? now.error : ENOENT);
+  if (!now.Ok() || !now.identity.exists) {
+    result.reason = base::AsClause(now.Ok() ? base::FailureOfErrno(ENOENT) : now.Error());
     return result;
   }
   RosterLoadResult read = ParseRosterBytes(document.FileName, now.bytes);
