@@ -181,12 +181,11 @@ std::string LexicallyNormal(std::string_view path) {
     const std::string_view name = path.substr(at, end - at);
     at = end + 1;
     if (name.empty()) continue;
-    if (name == ".") {
-      ends_as_directory = true;
-    } else if (name == ".." && !names.empty() && names.back() != "..") {
-      names.pop_back();
-      ends_as_directory = true;
-    } else if (name == ".." && absolute) {
+    const bool climbs = name == ".." && !names.empty() && names.back() != "..";
+    if (name == "." || climbs || (name == ".." && absolute)) {
+      // Left out: "." itself, a name with the ".." that follows it, and
+      // ".." at the root, which has nothing above it.
+      if (climbs) names.pop_back();
       ends_as_directory = true;
     } else {
       names.push_back(name);
