@@ -179,7 +179,12 @@ int main(int argc, char** argv) {
   int signal_number = 0;
   try {
     // The signal policy goes in first, so that ncurses leaves the signals to it.
-    SignalPolicy signals;
+    base::Result<std::unique_ptr<SignalPolicy>> installed = SignalPolicy::Install();
+    if (!installed.Ok()) {
+      std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(base::AsClause(installed.Error())).c_str());
+      return 1;
+    }
+    SignalPolicy& signals = **installed;
     base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
     if (!started.Ok()) {
       std::fprintf(stderr, "rollkit: %s\n", EscapeControlBytes(base::AsClause(started.Error())).c_str());

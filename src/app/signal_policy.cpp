@@ -219,10 +219,16 @@ void NeverStopForTheTerminal() {
   sigaction(SIGTTIN, &fail, nullptr);
 }
 
-SignalPolicy::SignalPolicy() {
+base::Result<std::unique_ptr<SignalPolicy>> SignalPolicy::Install() {
   if (g_state.active) throw std::logic_error("only one SignalPolicy may exist at a time");
-  if (pipe(g_state.wake) != 0)
-    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  int wake[2] = {-1, -1};
+  if (pipe(wake) != 0) return base::FailureAt("cannot make a pipe", base::FailureOfErrno(errno));
+  return std::unique_ptr<SignalPolicy>(new SignalPolicy(wake));
+}
+
+SignalPolicy::SignalPolicy(const int (&wake)[2]) {
+  g_state.wake[0] = wake[0];
+  g_state.wake[1] = wake[1];
   for (const int fd : g_state.wake) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);

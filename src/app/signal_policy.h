@@ -20,8 +20,10 @@
 // stop it was about to make for Ctrl+Z is not made. The destructor puts
 // every handler back.
 
+#include <memory>
 #include <string_view>
 
+#include "base/result.h"
 #include "tv/terminal/terminal_signals.h"
 
 // From now on a call on the terminal made while the program is not in the
@@ -33,15 +35,21 @@ void NeverStopForTheTerminal();
 
 class SignalPolicy final : public TerminalSignals {
  public:
-  // Installs the handlers. Throws std::runtime_error when the pipe that
-  // wakes the terminal cannot be made, std::logic_error when another
-  // SignalPolicy exists.
-  SignalPolicy();
+  // Installs the handlers; fails when the pipe that wakes the terminal
+  // cannot be made ("cannot make a pipe: REASON"). Another SignalPolicy
+  // existing is a programming error (std::logic_error).
+  static base::Result<std::unique_ptr<SignalPolicy>> Install();
   ~SignalPolicy() override;
+  SignalPolicy(const SignalPolicy&) = delete;
+  SignalPolicy& operator=(const SignalPolicy&) = delete;
 
   int WakeFd() const override;
   TSignalNews TakeNews() override;
   void ArmRestore(int fd, std::string_view reset, const struct termios* modes) override;
   void DisarmRestore() override;
   void StopProgram() override;
+
+ private:
+  // Takes the wake pipe `wake` made by Install and installs the handlers.
+  explicit SignalPolicy(const int (&wake)[2]);
 };

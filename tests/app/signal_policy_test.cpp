@@ -15,7 +15,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,10 +26,22 @@
 
 namespace {
 
+// The program's signal policy, installed for a test; a pipe that cannot be
+// made fails it where it is used.
+std::unique_ptr<SignalPolicy> InstalledPolicy() {
+  base::Result<std::unique_ptr<SignalPolicy>> installed = SignalPolicy::Install();
+  if (!installed.Ok()) {
+    ADD_FAILURE() << base::AsClause(installed.Error());
+    std::abort();
+  }
+  return std::move(installed).Value();
+}
+
 TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
   Pty pty(80, 25);
   setenv("ESCDELAY", "30", 1);
-  SignalPolicy signals;
+  const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+  SignalPolicy& signals = *policy;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   unsetenv("ESCDELAY");
@@ -79,7 +93,8 @@ TEST(SignalPolicyTest, ReadsKeysResizesSignalsAndHangUp) {
 
 TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
   Pty pty(80, 25);
-  SignalPolicy signals;
+  const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+  SignalPolicy& signals = *policy;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
@@ -97,7 +112,8 @@ TEST(SignalPolicyTest, EverySignalThatWouldEndTheProgramIsReportedAsTerminate) {
 
 TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
   Pty pty(80, 25);
-  SignalPolicy signals;
+  const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+  SignalPolicy& signals = *policy;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   int fds[2];
@@ -122,7 +138,8 @@ TEST(SignalPolicyTest, ATerminationSignalEndsACallThatWaitsElsewhere) {
 
 TEST(SignalPolicyTest, AfterAStopTheModesMouseAndPasteAreSetAgainAndAllIsDrawn) {
   Pty pty(20, 4);
-  SignalPolicy signals;
+  const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+  SignalPolicy& signals = *policy;
   const std::unique_ptr<NcursesTerminal> terminal = StartTerminal(pty, "xterm-256color", "UTF-8", &signals);
   NcursesTerminal& term = *terminal;
   const TScreenBuffer screen = Screen(20, 4);
@@ -177,7 +194,8 @@ TEST(SignalPolicyTest, ARequestToEndBeforeAStopCancelsTheStop) {
   // The child has a process group of its own, so that a stop stops it alone.
   EXPECT_EQ(InChild([] {
               setpgid(0, 0);
-              SignalPolicy signals;
+              const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+              SignalPolicy& signals = *policy;
               raise(SIGTERM);
               signals.StopProgram();
               return signals.TakeNews().terminate == SIGTERM ? 0 : 1;
@@ -186,7 +204,8 @@ TEST(SignalPolicyTest, ARequestToEndBeforeAStopCancelsTheStop) {
   // Without the request the stop is made.
   EXPECT_EQ(InChild([] {
               setpgid(0, 0);
-              SignalPolicy signals;
+              const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
+              SignalPolicy& signals = *policy;
               signals.StopProgram();
               return 0;
             }),
@@ -207,7 +226,7 @@ TEST(SignalPolicyTest, AfterARequestToEndTheBackgroundCannotStopTheProgram) {
                 setpgid(0, 0);
                 struct termios modes {};
                 if (tcgetattr(slave, &modes) != 0) return 2;
-                SignalPolicy signals;
+                const std::unique_ptr<SignalPolicy> policy = InstalledPolicy();
                 raise(SIGTERM);
                 const int set = tcsetattr(slave, TCSANOW, &modes);
                 const int error = errno;

@@ -67,7 +67,12 @@ int main() {
   int code = 0;
   std::string farewell;
   {
-    SignalPolicy signals;
+    base::Result<std::unique_ptr<SignalPolicy>> installed = SignalPolicy::Install();
+    if (!installed.Ok()) {
+      std::fprintf(stderr, "terminal_probe: %s\n", installed.Error().reason.c_str());
+      return 1;
+    }
+    SignalPolicy& signals = **installed;
     base::Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::Start(&signals);
     if (!started.Ok()) {
       std::fprintf(stderr, "terminal_probe: %s\n", started.Error().reason.c_str());
