@@ -489,7 +489,7 @@ class Command {
       case RosterLoadOutcome::Opened:
         return std::move(read.document);
       case RosterLoadOutcome::Unreadable:
-        Fail(path, Clause(read.reason));
+        Fail(path, base::AsClause(read.why));
         break;
       case RosterLoadOutcome::WrongType:
         Fail(path, "not a roster file");

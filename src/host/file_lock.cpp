@@ -55,7 +55,7 @@ LockResult LockFile(const std::string& path, FileCalls& calls) {
     int fd = -1;
     bool writable = false;
     if (int error = OpenForLock(calls, path, fd, writable)) {
-      result.error = error;
+      result.why = base::FailureOfErrno(error);
       return result;
     }
     struct stat st {};
@@ -69,7 +69,7 @@ LockResult LockFile(const std::string& path, FileCalls& calls) {
     }
     if (error != 0) {
       calls.Close(fd);
-      result.error = error;
+      result.why = base::FailureOfErrno(error);
       return result;
     }
     // The lock holds the file opened; the name must still stand for it.
@@ -81,7 +81,7 @@ LockResult LockFile(const std::string& path, FileCalls& calls) {
     }
     calls.Close(fd);
   }
-  result.error = EAGAIN;
+  result.why = base::FailureOfErrno(EAGAIN);
   return result;
 }
 

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "host/file_writer.h"
 
 namespace host {
@@ -69,10 +70,10 @@ class FileLock {
 
 struct LockResult {
   LockOutcome outcome = LockOutcome::NotHeld;
-  // NotHeld: the errno value of the open, of the status or of the lock
-  // (ENOLCK, EINVAL, ENOSYS on a filesystem without locks); EINVAL for a
-  // file that is not a regular file.
-  int error = 0;
+  // NotHeld: why, with the errno value of the open, of the status or of
+  // the lock (ENOLCK, EINVAL, ENOSYS on a filesystem without locks); EINVAL
+  // for a file that is not a regular file.
+  base::Failure why;
   FileLock lock;
 };
 

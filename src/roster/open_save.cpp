@@ -360,9 +360,9 @@ SaveOutcome MergeWithFile(RosterDocument& document, host::FileCalls& calls) {
                  mfError | mfOKButton);
       return SaveOutcome::Failed;
     case MergeOutcome::Unreadable:
-      MessageBox(
-          ShownName(document.FileName) + " cannot be merged: " + merged.reason + "\rNothing was saved.",
-          mfError | mfOKButton);
+      MessageBox(ShownName(document.FileName) + " cannot be merged: " + base::AsSentence(merged.why) +
+                     "\rNothing was saved.",
+                 mfError | mfOKButton);
       return SaveOutcome::Failed;
     case MergeOutcome::Saved:
     case MergeOutcome::SaveFailed:

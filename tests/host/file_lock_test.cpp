@@ -95,18 +95,18 @@ TEST(FileLockTest, AFileThatMayOnlyBeReadIsReadLockedAndStillKeepsOutAWriter) {
 
 TEST(FileLockTest, NothingToLockGivesTheReason) {
   TempDir dir;
-  EXPECT_EQ(LockFile(dir.File("MISSING.RST")).error, ENOENT);
-  EXPECT_EQ(LockFile(dir.Path().string()).error, EISDIR);
+  EXPECT_EQ(LockFile(dir.File("MISSING.RST")).why.error, ENOENT);
+  EXPECT_EQ(LockFile(dir.Path().string()).why.error, EISDIR);
   const std::string fifo = dir.File("FIFO.RST");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(LockFile(fifo).error, EINVAL);
+  EXPECT_EQ(LockFile(fifo).why.error, EINVAL);
   EXPECT_FALSE(LockedElsewhere(fifo));
   // A share without locks: the file stays unlocked, with the reason.
   WriteFile(dir.File("P1.RST"), "names");
   NoLockCalls no_locks(ENOLCK);
   LockResult unlocked = LockFile(dir.File("P1.RST"), no_locks);
   EXPECT_EQ(unlocked.outcome, LockOutcome::NotHeld);
-  EXPECT_EQ(unlocked.error, ENOLCK);
+  EXPECT_EQ(unlocked.why.error, ENOLCK);
   EXPECT_FALSE(unlocked.lock.Held());
 }
 

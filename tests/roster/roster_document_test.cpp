@@ -161,8 +161,8 @@ TEST_F(RosterFileIoTest, FilesThatAreNotWholeRostersSayWhy) {
       {"CUT.RST", O::Damaged, "This roster file is damaged: 1 of its 3 names could be read.", {"Able, Ann"}},
       {"HEAD.RST", O::NoList, "This roster file holds no list of names.", {}},
       {"NOTES.TXT", O::WrongType, kWrongFileTypeMessage, {}},
-      {"MISSING.RST", O::Unreadable, "Cannot open MISSING.RST.\rNo such file or directory", {}},
-      {"FOLDER.RST", O::Unreadable, "Cannot open FOLDER.RST.\rIs a directory", {}},
+      {"MISSING.RST", O::Unreadable, "Cannot open MISSING.RST.\rNo such file or directory.", {}},
+      {"FOLDER.RST", O::Unreadable, "Cannot open FOLDER.RST.\rIs a directory.", {}},
       {"PIPE.RST", O::Unreadable, "Cannot open PIPE.RST.\rIt is not a regular file.", {}},
   };
   for (const Case& c : cases) {

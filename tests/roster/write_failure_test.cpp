@@ -479,7 +479,7 @@ TEST_F(FaultLoopTest, TheMergeWithAFileChangedElsewhere) {
       FaultLoopCount count = RunFaultLoop("the merge", error, span, [&](FailingFileCalls& calls) {
         WriteFile(path, read);
         RosterLoadResult loaded = LoadRosterFile(path);
-        ASSERT_TRUE(loaded.document) << loaded.reason;
+        ASSERT_TRUE(loaded.document) << base::AsClause(loaded.why);
         RosterDocument& document = *loaded.document;
         ASSERT_EQ(document.AddName("Eve, Em"), AddNameResult::Added);
         int at = 0;
@@ -510,7 +510,7 @@ TEST_F(FaultLoopTest, TheMergeWithAFileChangedElsewhere) {
           case MergeOutcome::Unreadable:
             EXPECT_EQ(held, screen);
             EXPECT_EQ(now, elsewhere);
-            EXPECT_FALSE(result.reason.empty());
+            EXPECT_FALSE(result.why.reason.empty());
             break;
           case MergeOutcome::TooMany:
             ADD_FAILURE() << "four names are not too many";

@@ -141,7 +141,7 @@ std::string RosterLoadResult::Message(std::string_view shown_path) const {
     case RosterLoadOutcome::WrongType:
       return kWrongFileTypeMessage;
     case RosterLoadOutcome::Unreadable:
-      return CannotOpenMessage(shown_path, reason);
+      return CannotOpenMessage(shown_path, base::AsSentence(why));
     case RosterLoadOutcome::HeldElsewhere:
       return std::string(shown_path) + " is open in another rollkit.";
   }
@@ -179,7 +179,8 @@ namespace {
 
 RosterLoadResult Unreadable(int error) {
   RosterLoadResult result;
-  result.reason = error == EINVAL ? "It is not a regular file." : std::strerror(error);
+  result.why = error == EINVAL ? base::FailureBecause("It is not a regular file", EINVAL)
+                               : base::FailureOfErrno(error);
   return result;
 }
 
@@ -346,14 +347,14 @@ RosterMergeResult MergeRosterFile(RosterDocument& document, host::FileCalls& cal
   RosterMergeResult result;
   host::FileNow now = host::ReadFileNow(document.FileName, calls);
   if (!now.Ok() || !now.identity.exists) {
-    result.reason = base::AsClause(now.Ok() ? base::FailureOfErrno(ENOENT) : now.Error());
+    result.why = now.Ok() ? base::FailureOfErrno(ENOENT) : now.Error();
     return result;
   }
   RosterLoadResult read = ParseRosterBytes(document.FileName, now.bytes);
   if (read.outcome != RosterLoadOutcome::Opened) {
-    result.reason = read.outcome == RosterLoadOutcome::Damaged
-                        ? DamagedFileMessage(read.read_count, read.stored_count)
-                        : read.Message(document.FileName);
+    result.why = base::FailureBecause(read.outcome == RosterLoadOutcome::Damaged
+                                          ? DamagedFileMessage(read.read_count, read.stored_count)
+                                          : read.Message(document.FileName));
     return result;
   }
   TStringCollection& list = document.StudentList();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "host/file_identity.h"
 #include "host/file_lock.h"
 #include "host/file_writer.h"
@@ -192,9 +193,9 @@ struct RosterLoadResult {
   // The roster, for Opened and Damaged; null otherwise. Its FileName is the
   // path read.
   std::unique_ptr<RosterDocument> document;
-  // Unreadable: the system's text for the error, or "It is not a regular
-  // file." for a pipe or a device.
-  std::string reason;
+  // Unreadable: why: the system's error, or "It is not a regular file" for a
+  // pipe or a device.
+  base::Failure why;
   // Damaged: the names the file says it holds (0 when it ends before saying)
   // and the names read whole.
   int stored_count = 0;
@@ -291,9 +292,9 @@ enum class MergeOutcome {
 };
 struct RosterMergeResult {
   MergeOutcome outcome = MergeOutcome::Unreadable;
-  NameMerge merge;  // the names are moved into the document for Saved and SaveFailed
-  int count = 0;    // how many names the merge gave
-  std::string reason;
+  NameMerge merge;    // the names are moved into the document for Saved and SaveFailed
+  int count = 0;      // how many names the merge gave
+  base::Failure why;  // Unreadable: why the file could not be merged
   RosterSaveResult save;
 };
 
