@@ -94,22 +94,32 @@ TEST_F(PdfPrinterE2eTest, AFileThatIsNotAPdfIsLeftAloneAndTheQuestionSaysWhy) {
   TmuxSession& t = *tmux_;
   ASSERT_TRUE(t.WaitFor(WindowTitle("P1.RST")));
   Print("d");
-  ASSERT_TRUE(t.WaitFor("Make sure the Printer is on."));
-  // The reason, wrapped in the box: its words with the frame and the
-  // columns' lines taken out.
-  std::string words;
-  for (const std::string& row : t.Rows()) {
-    for (std::size_t at = 0; at < row.size();) {
-      const std::size_t next = row.find_first_of(" \xE2", at);
-      if (next == std::string::npos) {
-        words += row.substr(at) + " ";
-        break;
+  // The question comes back with the reason wrapped in its box. The first
+  // question may still be on the screen for a moment after its Enter, so
+  // the wait is for the reason's words: the screen's words with the frame
+  // and the columns' lines taken out.
+  const auto words_of = [](const std::string& screen) {
+    std::string words;
+    for (const std::string& row : SplitLines(screen)) {
+      for (std::size_t at = 0; at < row.size();) {
+        const std::size_t next = row.find_first_of(" \xE2", at);
+        if (next == std::string::npos) {
+          words += row.substr(at) + " ";
+          break;
+        }
+        if (next > at) words += row.substr(at, next - at) + " ";
+        at = row[next] == ' ' ? next + 1 : next + 3;  // a space, or a frame character
       }
-      if (next > at) words += row.substr(at, next - at) + " ";
-      at = row[next] == ' ' ? next + 1 : next + 3;  // a space, or a frame character
     }
-  }
-  EXPECT_NE(words.find("sheet.pdf: the file is not a PDF and is left as it is"), std::string::npos) << words;
+    return words;
+  };
+  EXPECT_TRUE(t.WaitUntil(
+      [&](const std::string& screen) {
+        const std::string words = words_of(screen);
+        return words.find("Make sure the Printer is on.") != std::string::npos &&
+               words.find("sheet.pdf: the file is not a PDF and is left as it is") != std::string::npos;
+      },
+      "the printer question with the reason"));
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitGone("Make sure the Printer is on."));
   EXPECT_EQ(ReadFileBytes(Printer()), "my notes\n");
