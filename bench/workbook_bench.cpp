@@ -3,8 +3,8 @@
 // that sheet's part alone, in alternating pairs.
 //
 // The program's side runs in a child forked from the benchmark, which has
-// not read a workbook before: it reads the file, loads libzip and expat as
-// the first workbook of a run does, and reads the sheet, checking that all
+// not read a workbook before: it reads the file, loads libzip as the first
+// workbook of a run does, and reads the sheet, checking that all
 // of its rows are there. The peer is spawned with its output to /dev/null.
 // Each figure is the median over the pairs; `ratio` is the median of the
 // pairs' own ratios, reader over peer. `in_process_ms` is the read of the
@@ -125,10 +125,7 @@ double UnzipSheet() {
   return seconds;
 }
 
-bool LibrariesLoaded() {
-  return ::dlopen("libzip.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr ||
-         ::dlopen("libexpat.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr;
-}
+bool LibrariesLoaded() { return ::dlopen("libzip.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; }
 
 void BM_ReadWorkbookBesideUnzip(benchmark::State& state) {
   // Read before the pairs, the libraries would be in every child already.

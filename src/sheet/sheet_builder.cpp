@@ -1,5 +1,6 @@
 #include "sheet/sheet_builder.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sheet {
@@ -27,7 +28,13 @@ bool SheetBuilder::Put(std::uint64_t row, std::uint64_t column, Cell cell) {
     if (cells_ + added > kMaxCells)
       return Fail("the sheet holds more than " + std::to_string(kMaxCells) + " cells");
     cells_ += added;
+    // Rows of a sheet tend to be as wide as the row before them: a new row
+    // takes that room at once instead of growing cell by cell (up to a
+    // width of kMostReserved, so that room not taken stays small).
+    constexpr std::size_t kMostReserved = 64;
+    if (cells.empty()) cells.reserve(std::min(last_width_, kMostReserved));
     cells.resize(static_cast<std::size_t>(column) + 1);
+    last_width_ = cells.size();
   }
   Cell& place = cells[static_cast<std::size_t>(column)];
   text_bytes_ -= place.text.size();

@@ -30,6 +30,7 @@ class SheetBuilder {
   std::vector<std::vector<Cell>> rows_;
   std::size_t cells_ = 0;  // cells and rows held, as kMaxCells counts them
   std::size_t text_bytes_ = 0;
+  std::size_t last_width_ = 0;  // the cells of the row that grew last
   std::string failure_;
 };
 

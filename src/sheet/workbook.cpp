@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sheet/formats.h"
 
@@ -54,22 +56,29 @@ std::string Shown(std::string_view name) {
 
 base::Result<void> ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
                              XmlHandler& handler) {
-  base::Result<std::unique_ptr<XmlParser>> made = XmlParser::Create(handler);
-  if (!made.Ok()) return made.Error();
-  XmlParser& parser = **made;
-  bool parsed = true;
-  base::Result<void> read = archive.Read(index, [&](std::string_view piece) {
-    parsed = parser.Feed(piece, false);
-    return parsed;
+  XmlPieceParser cutter;
+  XmlWalker walker(handler);
+  // Each piece is walked as soon as it is parsed, before more is unpacked:
+  // what the handler refuses stops the unpacking there.
+  const auto walk = [&walker](const XmlPiece& piece) { return walker.Walk(piece); };
+  bool going = true;
+  base::Result<void> read = archive.Read(index, [&](std::string_view bytes) {
+    going = cutter.Feed(bytes, false, walk);
+    return going;
   });
+  if (read.Ok() && going) cutter.Feed({}, true, walk);
   if (!read.Ok()) return read;
-  if (parsed) parsed = parser.Feed({}, true);
-  if (parsed) return {};
-  if (parser.HandlerFailed()) return base::FailureBecause(handler.Failure());
-  if (parser.DeclaredDocumentType())
+  if (walker.HandlerFailed()) return base::FailureBecause(handler.Failure());
+  if (cutter.DeclaredDocumentType())
     return base::FailureBecause(std::string(kDamaged) + name + " declares a document type");
-  return base::FailureBecause(std::string(kDamaged) + name + " is not well-formed XML (" + parser.XmlError() +
-                              ")");
+  if (walker.NestedTooDeep())
+    return base::FailureBecause("the workbook is too large: " + name + " nests its elements more than " +
+                                std::to_string(kMaxXmlDepth) + " deep");
+  if (cutter.OutOfMemory()) return base::FailureBecause("cannot read the workbook: out of memory");
+  if (!cutter.XmlError().empty())
+    return base::FailureBecause(std::string(kDamaged) + name + " is not well-formed XML (" +
+                                cutter.XmlError() + ")");
+  return {};
 }
 
 std::optional<std::size_t> ChooseSheet(const std::vector<std::string>& names, std::string_view wanted) {

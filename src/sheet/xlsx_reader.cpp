@@ -236,25 +236,16 @@ class WorksheetHandler final : public XmlHandler {
     }
     if (!in_data_) return;
     if (local == "row") {
-      const char* number = nullptr;
-      attributes.ForEach([&number](XmlName attribute, const char* value) {
-        if (attribute.uri.empty() && attribute.local == "r") number = value;
-      });
+      const char* number = attributes.FindUnprefixed("r");
       const std::uint64_t row = number != nullptr ? ParseCount(number).value_or(0) : 0;
       row_ = row > 0 ? row - 1 : next_row_;
       next_row_ = row_ + 1;
       next_column_ = 0;
     } else if (local == "c") {
       in_cell_ = true;
-      const char* reference = nullptr;
-      const char* type = nullptr;
-      const char* style = nullptr;
-      attributes.ForEach([&](XmlName attribute, const char* value) {
-        if (!attribute.uri.empty() || attribute.local.size() != 1) return;
-        if (attribute.local[0] == 'r') reference = value;
-        if (attribute.local[0] == 't') type = value;
-        if (attribute.local[0] == 's') style = value;
-      });
+      const char* reference = attributes.FindUnprefixed("r");
+      const char* type = attributes.FindUnprefixed("t");
+      const char* style = attributes.FindUnprefixed("s");
       const std::optional<CellReference> at =
           reference != nullptr ? ParseCellReference(reference) : std::nullopt;
       column_ = at ? at->column : next_column_;

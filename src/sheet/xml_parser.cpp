@@ -1,149 +1,413 @@
 #include "sheet/xml_parser.h"
 
-#include <dlfcn.h>
-#include <expat.h>
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
 
 namespace sheet {
 
+namespace {
+
+// The element put after a piece's last byte. It lands inside the innermost
+// element still open there, so its ancestors in the piece's tree are the
+// elements the next piece is parsed inside. No other element of the piece
+// can come after it.
+constexpr std::string_view kCutMark = "<rollkit-cut/>";
+constexpr const char* kCutName = "rollkit-cut";
+
+constexpr unsigned kParseOptions = pugi::parse_minimal | pugi::parse_escapes | pugi::parse_cdata |
+                                   pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
+                                   pugi::parse_doctype;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the part can be cut into pieces: it is UTF-8 (bytes of markup
+// are then the bytes of '<' wherever they stand). A part in another
+// encoding, which the XML declaration names or a byte order mark shows, is
+// parsed whole.
+bool CanBeCut(std::string_view part) {
+  if (part.substr(0, 3) == "\xEF\xBB\xBF") part.remove_prefix(3);
+  if (part.empty() || part[0] != '<') return false;
+  if (part.substr(0, 5) != "<?xml") return true;
+  const std::size_t end = part.find("?>");
+  if (end == std::string_view::npos || end > 1024) return false;
+  const std::string_view declaration = part.substr(0, end);
+  const std::size_t encoding = declaration.find("encoding");
+  if (encoding == std::string_view::npos) return true;
+  const std::size_t quote = declaration.find_first_of("\"'", encoding);
+  if (quote == std::string_view::npos) return false;
+  const std::size_t close = declaration.find(declaration[quote], quote + 1);
+  if (close == std::string_view::npos) return false;
+  const std::string_view name = declaration.substr(quote + 1, close - quote - 1);
+  constexpr std::string_view kUtf8 = "utf-8";
+  return name.size() == kUtf8.size() && std::equal(name.begin(), name.end(), kUtf8.begin(),
+                                                   [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+// Why pugixml stopped, in a few words; `at_end` when it stopped at the end
+// of what it was given.
+std::string Reason(pugi::xml_parse_status status, bool at_end) {
+  switch (status) {
+    case pugi::status_no_document_element:
+      return "no element found";
+    case pugi::status_end_element_mismatch:
+      return at_end ? "the part ends inside an element" : "mismatched tag";
+    case pugi::status_bad_start_element:
+      return "a start tag is not well-formed";
+    case pugi::status_bad_attribute:
+      return "an attribute is not well-formed";
+    case pugi::status_bad_end_element:
+      return "an end tag is not well-formed";
+    case pugi::status_bad_pcdata:
+      return "text is not well-formed";
+    case pugi::status_bad_comment:
+      return "a comment is not closed";
+    case pugi::status_bad_cdata:
+      return "a CDATA section is not closed";
+    case pugi::status_bad_pi:
+      return "a processing instruction is not well-formed";
+    case pugi::status_unrecognized_tag:
+      return "unknown markup";
+    case pugi::status_out_of_memory:
+      return "out of memory";
+    default:
+      return "not XML";
+  }
+}
+
+// The line breaks in `bytes`.
+std::size_t LineBreaks(std::string_view bytes) {
+  std::size_t count = 0;
+  for (const char *p = bytes.data(), *end = p + bytes.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+       ++p)
+    ++count;
+  return count;
+}
+
+// pugixml's memory, kept between the pieces of a part: each piece's tree
+// takes as many pages as the one before it, and pages handed back to the C
+// library would go back to the system and be faulted in again for the next
+// piece. Pages are of one size; up to kMostKept freed pages are kept for the
+// next tree, larger blocks (long texts) come and go as they are asked for.
+class PagePool {
+ public:
+  static void* Allocate(std::size_t size) {
+    if (size <= kPageBytes) {
+      const std::lock_guard lock(Instance().mutex_);
+      std::vector<void*>& kept = Instance().kept_;
+      if (!kept.empty()) {
+        void* block = kept.back();
+        kept.pop_back();
+        return Payload(block);
+      }
+    }
+    const std::size_t whole = std::max(size, kPageBytes) + kHeaderBytes;
+    void* block = std::malloc(whole);
+    if (block == nullptr) return nullptr;
+    *static_cast<std::size_t*>(block) = std::max(size, kPageBytes);
+    return Payload(block);
+  }
+
+  static void Deallocate(void* payload) {
+    if (payload == nullptr) return;
+    void* block = static_cast<char*>(payload) - kHeaderBytes;
+    if (*static_cast<std::size_t*>(block) == kPageBytes) {
+      const std::lock_guard lock(Instance().mutex_);
+      std::vector<void*>& kept = Instance().kept_;
+      if (kept.size() < kMostKept) {
+        kept.push_back(block);
+        return;
+      }
+    }
+    std::free(block);
+  }
+
+  // Makes pugixml allocate through the pool, once.
+  static void Install() {
+    static const bool installed = [] {
+      Instance().kept_.reserve(kMostKept);
+      pugi::set_memory_management_functions(Allocate, Deallocate);
+      return true;
+    }();
+    static_cast<void>(installed);
+  }
+
+ private:
+  static constexpr std::size_t kPageBytes = 40 * 1024;  // pugixml's page of 32 KiB with its header
+  static constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
+  static constexpr std::size_t kMostKept = 64;
+
+  static PagePool& Instance() {
+    static PagePool pool;
+    return pool;
+  }
+  static void* Payload(void* block) { return static_cast<char*>(block) + kHeaderBytes; }
+
+  std::mutex mutex_;
+  std::vector<void*> kept_;
+};
+
+}  // namespace
+
+XmlNamespaces::XmlNamespaces() { declared_.emplace_back("xml", "http://www.w3.org/XML/1998/namespace"); }
+
+std::size_t XmlNamespaces::Declare(const pugi::xml_node& element) {
+  std::size_t count = 0;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!DeclaresNamespace(name)) continue;
+    declared_.emplace_back(name[5] == ':' ? name + 6 : "", a.value());
+    ++count;
+  }
+  if (count > 0) Forget();
+  return count;
+}
+
+void XmlNamespaces::Forget() {
+  for (Remembered& r : remembered_) r.held = false;
+  default_ = {};
+  for (auto d = declared_.rbegin(); d != declared_.rend(); ++d) {
+    if (d->first.empty()) {
+      default_ = d->second;
+      break;
+    }
+  }
+}
+
+void XmlNamespaces::Drop(std::size_t count) {
+  if (count == 0) return;
+  declared_.erase(declared_.end() - static_cast<std::ptrdiff_t>(count), declared_.end());
+  Forget();
+}
+
+std::string_view XmlNamespaces::Lookup(std::string_view prefix) const {
+  for (const Remembered& r : remembered_) {
+    if (r.held && r.prefix == prefix) return r.uri;
+  }
+  std::string_view uri;  // a prefix no element declares: the name is taken by its local part
+  for (auto d = declared_.rbegin(); d != declared_.rend(); ++d) {
+    if (d->first == prefix) {
+      uri = d->second;
+      break;
+    }
+  }
+  Remembered& r = remembered_[next_remembered_];
+  next_remembered_ = (next_remembered_ + 1) % std::size(remembered_);
+  r.prefix.assign(prefix);
+  r.uri = uri;
+  r.held = true;
+  return uri;
+}
+
+XmlName XmlNamespaces::Resolve(const char* qualified, bool element) const {
+  // One pass over the name, which is short, for its end and its colon.
+  const char* colon = nullptr;
+  const char* end = qualified;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':' && colon == nullptr) colon = end;
+  }
+  if (colon == nullptr) {
+    // An attribute without a prefix is in no namespace, not the default one.
+    const std::string_view local(qualified, static_cast<std::size_t>(end - qualified));
+    return {element ? default_ : std::string_view(), local};
+  }
+  const std::string_view prefix(qualified, static_cast<std::size_t>(colon - qualified));
+  return {Lookup(prefix), std::string_view(colon + 1, static_cast<std::size_t>(end - colon - 1))};
+}
+
 const char* XmlAttributes::Find(std::string_view uri, std::string_view local) const {
-  for (const char** pair = pairs_; *pair != nullptr; pair += 2) {
-    const XmlName name = SplitXmlName(pair[0]);
-    if (name.local == local && name.uri == uri) return pair[1];
+  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+    if (DeclaresNamespace(a.name())) continue;
+    const XmlName name = namespaces_.Attribute(a.name());
+    if (name.local == local && name.uri == uri) return a.value();
   }
   return nullptr;
 }
 
 const char* XmlAttributes::FindLocal(std::string_view local) const {
-  for (const char** pair = pairs_; *pair != nullptr; pair += 2) {
-    if (SplitXmlName(pair[0]).local == local) return pair[1];
+  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+    if (DeclaresNamespace(a.name())) continue;
+    if (namespaces_.Attribute(a.name()).local == local) return a.value();
   }
   return nullptr;
 }
 
-// expat, loaded when the first part is parsed.
-struct XmlParser::Expat {
-  decltype(&XML_ParserCreateNS) ParserCreateNS = nullptr;
-  decltype(&XML_ParserFree) ParserFree = nullptr;
-  decltype(&XML_SetUserData) SetUserData = nullptr;
-  decltype(&XML_SetElementHandler) SetElementHandler = nullptr;
-  decltype(&XML_SetCharacterDataHandler) SetCharacterDataHandler = nullptr;
-  decltype(&XML_SetStartDoctypeDeclHandler) SetStartDoctypeDeclHandler = nullptr;
-  decltype(&XML_SetEntityDeclHandler) SetEntityDeclHandler = nullptr;
-  decltype(&XML_Parse) Parse = nullptr;
-  decltype(&XML_StopParser) StopParser = nullptr;
-  decltype(&XML_GetErrorCode) GetErrorCode = nullptr;
-  decltype(&XML_ErrorString) ErrorString = nullptr;
-  decltype(&XML_GetCurrentLineNumber) GetCurrentLineNumber = nullptr;
-  std::string error;  // why it could not be loaded; empty once loaded
-
-  static const Expat& Get();
-};
-
-namespace {
-
-template <class F>
-bool Bind(void* handle, const char* name, F& function) {
-  function = reinterpret_cast<F>(::dlsym(handle, name));
-  return function != nullptr;
+const char* XmlAttributes::FindUnprefixed(std::string_view local) const {
+  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return a.value();
+  }
+  return nullptr;
 }
 
-}  // namespace
+XmlPieceParser::XmlPieceParser(std::size_t piece_bytes)
+    : piece_bytes_(std::max<std::size_t>(piece_bytes, 1)), gather_(piece_bytes_) {
+  PagePool::Install();
+}
 
-const XmlParser::Expat& XmlParser::Expat::Get() {
-  static const Expat library = [] {
-    Expat l;
-    void* handle = ::dlopen("libexpat.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      l.error = "cannot read workbooks: libexpat1 is not installed";
-      return l;
+std::size_t XmlPieceParser::NextCut() {
+  while (!whole_ && pending_.size() >= gather_) {
+    if (!started_ && !CanBeCut(pending_)) {
+      whole_ = true;
+      break;
     }
-    const bool bound =
-        Bind(handle, "XML_ParserCreateNS", l.ParserCreateNS) &&
-        Bind(handle, "XML_ParserFree", l.ParserFree) && Bind(handle, "XML_SetUserData", l.SetUserData) &&
-        Bind(handle, "XML_SetElementHandler", l.SetElementHandler) &&
-        Bind(handle, "XML_SetCharacterDataHandler", l.SetCharacterDataHandler) &&
-        Bind(handle, "XML_SetStartDoctypeDeclHandler", l.SetStartDoctypeDeclHandler) &&
-        Bind(handle, "XML_SetEntityDeclHandler", l.SetEntityDeclHandler) &&
-        Bind(handle, "XML_Parse", l.Parse) && Bind(handle, "XML_StopParser", l.StopParser) &&
-        Bind(handle, "XML_GetErrorCode", l.GetErrorCode) && Bind(handle, "XML_ErrorString", l.ErrorString) &&
-        Bind(handle, "XML_GetCurrentLineNumber", l.GetCurrentLineNumber);
-    if (!bound) l = Expat{.error = "cannot read workbooks: the installed libexpat1 lacks the parser's calls"};
-    return l;
-  }();
-  return library;
+    // The piece ends before the last '<': a '<' is always markup, or within
+    // a comment or CDATA section, where the piece does not parse and more
+    // is gathered before the next cut.
+    const char* begin = pending_.data();
+    const void* at = ::memrchr(begin, '<', pending_.size());
+    const std::size_t cut =
+        at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - begin) : 0;
+    if (cut > 0 && ParsePiece(cut, false)) {
+      gather_ = piece_bytes_;
+      return cut;
+    }
+    if (failed_) return 0;
+    gather_ = pending_.size() * 2;
+  }
+  return 0;
 }
 
-XmlParser::XmlParser(XmlHandler& handler, void* parser) : handler_(handler), parser_(parser) {}
+bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
+  XmlPiece* piece = &piece_;
+  piece->tree.reset();
+  piece->mark = pugi::xml_node();
+  std::string& bytes = piece->bytes;
+  bytes.clear();
+  std::size_t context_bytes = 0;
+  for (const std::string& name : open_) context_bytes += name.size() + 2;
+  bytes.reserve(context_bytes + end + kCutMark.size());
+  for (const std::string& name : open_) {
+    bytes += '<';
+    bytes += name;
+    bytes += '>';
+  }
+  bytes.append(pending_, 0, end);
+  if (!last) bytes += kCutMark;
 
-XmlParser::~XmlParser() { Expat::Get().ParserFree(static_cast<XML_Parser>(parser_)); }
+  const pugi::xml_parse_result result = piece->tree.load_buffer_inplace(
+      bytes.data(), bytes.size(), kParseOptions, started_ ? pugi::encoding_utf8 : pugi::encoding_auto);
+  bool doctype = result.status == pugi::status_bad_doctype;
+  for (pugi::xml_node n = piece->tree.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_doctype) doctype = true;
+  }
+  if (doctype) {
+    doctype_ = failed_ = true;
+    return false;
+  }
 
-base::Result<std::unique_ptr<XmlParser>> XmlParser::Create(XmlHandler& handler) {
-  const Expat& expat = Expat::Get();
-  if (!expat.error.empty()) return base::FailureBecause(expat.error);
-  XML_Parser raw = expat.ParserCreateNS(nullptr, kXmlNameSeparator);
-  if (raw == nullptr) return base::FailureBecause("cannot read the workbook: out of memory");
-  std::unique_ptr<XmlParser> parser(new XmlParser(handler, raw));
-  expat.SetUserData(raw, parser.get());
-  // Each callback stops the parse once the handler has failed, so that
-  // nothing more is read.
-  expat.SetElementHandler(
-      raw,
-      [](void* data, const XML_Char* name, const XML_Char** attributes) {
-        XmlParser& p = *static_cast<XmlParser*>(data);
-        p.handler_.Start(SplitXmlName(name), XmlAttributes(attributes));
-        if (p.HandlerFailed()) Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
-      },
-      [](void* data, const XML_Char* name) {
-        XmlParser& p = *static_cast<XmlParser*>(data);
-        p.handler_.End(SplitXmlName(name));
-        if (p.HandlerFailed()) Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
-      });
-  expat.SetCharacterDataHandler(raw, [](void* data, const XML_Char* text, int length) {
-    XmlParser& p = *static_cast<XmlParser*>(data);
-    p.handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
-    if (p.HandlerFailed()) Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
-  });
-  // A document type is where entities are declared, and with them the
-  // expansion that makes a few bytes of XML into gigabytes of text. No part
-  // of a workbook has one, so the parse stops at its first sign; the
-  // handler for entity declarations stops it too, should one be reached.
-  expat.SetStartDoctypeDeclHandler(raw,
-                                   [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-                                     XmlParser& p = *static_cast<XmlParser*>(data);
-                                     p.doctype_ = true;
-                                     Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
-                                   });
-  expat.SetEntityDeclHandler(raw, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                     const XML_Char*, const XML_Char*, const XML_Char*) {
-    XmlParser& p = *static_cast<XmlParser*>(data);
-    p.doctype_ = true;
-    Expat::Get().StopParser(static_cast<XML_Parser>(p.parser_), XML_FALSE);
-  });
-  return parser;
+  pugi::xml_node innermost_open = piece->tree;
+  if (!last) {
+    pugi::xml_node mark = piece->tree;
+    while (mark.last_child()) mark = mark.last_child();
+    const bool at_mark = mark.type() == pugi::node_element && std::strcmp(mark.name(), kCutName) == 0;
+    // The elements still open at the cut are not closed: pugixml stops at
+    // the end of the bytes, with the tree whole up to there.
+    const bool whole =
+        result.status == pugi::status_ok || (result.status == pugi::status_end_element_mismatch &&
+                                             static_cast<std::size_t>(result.offset) + 1 >= bytes.size());
+    if (!at_mark || !whole) return false;  // a cut within a comment or CDATA section, or bad XML before it
+    piece->mark = mark;
+    innermost_open = mark.parent();
+  } else if (!result) {
+    Refuse(result, context_bytes);
+    return false;
+  }
+
+  piece->open_before = open_.size();
+  piece->context_bytes = context_bytes;
+  started_ = true;
+  lines_before_ += LineBreaks(std::string_view(pending_).substr(0, end));
+  pending_.erase(0, end);
+  open_.clear();
+  for (pugi::xml_node n = innermost_open; n.type() == pugi::node_element; n = n.parent())
+    open_.emplace_back(n.name());
+  std::reverse(open_.begin(), open_.end());
+  return true;
 }
 
-bool XmlParser::Feed(std::string_view piece, bool last) {
-  const Expat& expat = Expat::Get();
-  // expat takes a length of int: a larger piece goes in parts.
-  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
-  do {
-    if (doctype_ || HandlerFailed()) return false;
-    const std::string_view part = piece.substr(0, kMostAtOnce);
-    piece.remove_prefix(part.size());
-    const bool final_part = last && piece.empty();
-    const XML_Status status = expat.Parse(static_cast<XML_Parser>(parser_), part.data(),
-                                          static_cast<int>(part.size()), final_part ? XML_TRUE : XML_FALSE);
-    if (status != XML_STATUS_OK) return false;
-  } while (!piece.empty());
-  return !doctype_ && !HandlerFailed();
+void XmlPieceParser::Refuse(const pugi::xml_parse_result& result, std::size_t context_bytes) {
+  failed_ = true;
+  const std::string& bytes = piece_.bytes;
+  const auto offset =
+      std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), bytes.size());
+  const std::size_t from = std::min(context_bytes, offset);
+  const std::size_t line =
+      lines_before_ + 1 + LineBreaks(std::string_view(bytes).substr(from, offset - from));
+  out_of_memory_ = result.status == pugi::status_out_of_memory;
+  error_ = "line " + std::to_string(line) + ": " + Reason(result.status, offset + 1 >= bytes.size());
 }
 
-std::string XmlParser::XmlError() const {
-  const Expat& expat = Expat::Get();
-  const XML_Parser raw = static_cast<XML_Parser>(parser_);
-  const char* why = expat.ErrorString(expat.GetErrorCode(raw));
-  return "line " + std::to_string(expat.GetCurrentLineNumber(raw)) + ": " +
-         (why != nullptr ? why : "not XML");
+bool XmlWalker::Walk(const XmlPiece& piece) {
+  const pugi::xml_document& tree = piece.tree;
+  // The open elements before the piece (its first nodes, one inside the
+  // other) and after it (the cut mark's ancestors), by depth.
+  std::vector<pugi::xml_node> before;
+  for (pugi::xml_node n = tree.first_child(); before.size() < piece.open_before; n = n.first_child())
+    before.push_back(n);
+  std::vector<pugi::xml_node> after;
+  if (piece.mark) {
+    for (pugi::xml_node n = piece.mark.parent(); n.type() == pugi::node_element; n = n.parent())
+      after.push_back(n);
+    std::reverse(after.begin(), after.end());
+  }
+  const pugi::xml_node mark = piece.mark;
+  // Namespaces are declared on a part's first elements: a piece without
+  // "xmlns" in it declares none, and its elements' attributes need no look.
+  const bool declares =
+      std::string_view(piece.bytes).substr(piece.context_bytes).find("xmlns") != std::string_view::npos;
+
+  const auto enter = [&](const pugi::xml_node& n, std::size_t depth) {
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+      const char* text = n.value();
+      handler_.Text(std::string_view(text, std::strlen(text)));
+    } else if (type == pugi::node_element && n != mark && !(depth < before.size() && before[depth] == n)) {
+      if (depth >= kMaxXmlDepth) {
+        too_deep_ = true;
+        return;
+      }
+      declared_.push_back(declares ? namespaces_.Declare(n) : 0);
+      handler_.Start(namespaces_.Element(n.name()), XmlAttributes(n, namespaces_));
+    }
+  };
+  const auto leave = [&](const pugi::xml_node& n, std::size_t depth) {
+    if (n.type() != pugi::node_element || n == mark || (depth < after.size() && after[depth] == n)) return;
+    handler_.End(namespaces_.Element(n.name()));
+    namespaces_.Drop(declared_.back());
+    declared_.pop_back();
+  };
+  const auto stopped = [&] { return too_deep_ || HandlerFailed(); };
+
+  // Every node in document order, without recursion: the depth of a tree
+  // is the file's to choose.
+  pugi::xml_node n = tree.first_child();
+  std::size_t depth = 0;  // the elements around n
+  while (n) {
+    enter(n, depth);
+    if (stopped()) return false;
+    if (pugi::xml_node child = n.first_child()) {
+      n = child;
+      ++depth;
+      continue;
+    }
+    for (;;) {
+      leave(n, depth);
+      if (stopped()) return false;
+      if (pugi::xml_node next = n.next_sibling()) {
+        n = next;
+        break;
+      }
+      n = n.parent();
+      if (n.type() == pugi::node_document) return true;
+      --depth;
+    }
+  }
+  return true;
 }
 
 }  // namespace sheet

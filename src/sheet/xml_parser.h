@@ -1,16 +1,22 @@
 #pragma once
 
-// A streaming XML parser over expat (loaded at run time), with the
-// namespaces of the names resolved: a workbook's parts are read as they are
-// unpacked, without holding them whole.
+// The XML parser of a workbook's parts: pugixml, fed the part a piece at a
+// time as it is unpacked, with the namespaces of the names resolved. Each
+// piece (a quarter of a megabyte, cut before a '<') is parsed on its own,
+// inside the elements still open from the pieces before it, so that a
+// part's tree is never held whole (a sheet of 3 MB of XML would take some
+// 20 MB of nodes),. XmlPieceParser cuts and parses the pieces,
+// XmlWalker hands each piece's tree to the part's reader as events.
 
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "base/result.h"
+#include <vector>
 
 namespace sheet {
 
@@ -21,41 +27,70 @@ struct XmlName {
   std::string_view local;
 };
 
-// The separator the parser puts between a name's namespace and its local
-// part: a control character, which XML forbids in names and namespace names
-// alike.
-inline constexpr char kXmlNameSeparator = '\x01';
-
-// A name as the parser gives it ("URI\x01local", or "local"), split. It
-// runs for every element and attribute: the C library's vectorised scans
-// find the end and the separator.
-inline XmlName SplitXmlName(const char* name) {
-  const std::size_t length = std::strlen(name);
-  const void* separator = length == 0 ? nullptr : std::memchr(name, kXmlNameSeparator, length);
-  if (separator == nullptr) return {{}, std::string_view(name, length)};
-  const auto at = static_cast<std::size_t>(static_cast<const char*>(separator) - name);
-  return {std::string_view(name, at), std::string_view(name + at + 1, length - at - 1)};
+// Whether an attribute declares a namespace ("xmlns", "xmlns:p"): such
+// attributes are not the element's own.
+inline bool DeclaresNamespace(const char* name) {
+  return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
 }
 
-// The attributes of a start tag, as expat gives them: name, value, name,
-// value, ..., nullptr.
+// The namespaces declared by the elements open at a point of the parse:
+// prefix to namespace name, the innermost declaration last.
+class XmlNamespaces {
+ public:
+  XmlNamespaces();
+
+  // The name `qualified` ("x:row", "row") resolved: an element's prefix,
+  // or the default namespace when it has none. The views live as long as
+  // the declaration they come from.
+  XmlName Element(const char* qualified) const { return Resolve(qualified, true); }
+  // An attribute's name resolved: without a prefix it is in no namespace.
+  XmlName Attribute(const char* qualified) const { return Resolve(qualified, false); }
+
+  // Declares the namespaces of `element`'s xmlns attributes; how many.
+  std::size_t Declare(const pugi::xml_node& element);
+  // Drops the last `count` declarations, as their element ends.
+  void Drop(std::size_t count);
+
+ private:
+  XmlName Resolve(const char* qualified, bool element) const;
+  std::string_view Lookup(std::string_view prefix) const;
+  // After a declaration came or went: forgets the prefixes looked up, and
+  // finds the default namespace again.
+  void Forget();
+
+  // A deque, so that the views handed out stay put as declarations come
+  // and go after them.
+  std::deque<std::pair<std::string, std::string>> declared_;
+  // The last prefixes looked up, with their namespaces: a part's elements
+  // and attributes use a few prefixes over and over, and declare them all
+  // on its first element. Emptied whenever a declaration comes or goes.
+  struct Remembered {
+    std::string prefix;
+    std::string_view uri;
+    bool held = false;
+  };
+  mutable Remembered remembered_[4];
+  std::string_view default_;  // the namespace of names without a prefix
+  mutable std::size_t next_remembered_ = 0;
+};
+
+// The attributes of a start tag, their names resolved.
 class XmlAttributes {
  public:
-  explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
+  XmlAttributes(const pugi::xml_node& element, const XmlNamespaces& namespaces)
+      : element_(element), namespaces_(namespaces) {}
   // The value of the attribute `local` in the namespace `uri`, or nullptr.
   const char* Find(std::string_view uri, std::string_view local) const;
   // The value of the attribute `local` in whatever namespace, or nullptr.
   const char* FindLocal(std::string_view local) const;
-  // Calls visit(XmlName, const char* value) for each attribute, in order:
-  // one pass, for the handlers that take several attributes of every
-  // element of a sheet.
-  template <class Visit>
-  void ForEach(Visit&& visit) const {
-    for (const char** pair = pairs_; *pair != nullptr; pair += 2) visit(SplitXmlName(pair[0]), pair[1]);
-  }
+  // The value of the attribute named `local` without a prefix, which puts
+  // it in no namespace, or nullptr: the names are compared as written, for
+  // the attributes of every element of a sheet.
+  const char* FindUnprefixed(std::string_view local) const;
 
  private:
-  const char** pairs_;
+  pugi::xml_node element_;
+  const XmlNamespaces& namespaces_;
 };
 
 // What a part's reader does with the parse. A handler that meets something
@@ -79,34 +114,101 @@ class XmlHandler {
   std::string failure_;
 };
 
-class XmlParser {
- public:
-  // A parser feeding `handler`; fails when expat cannot be loaded ("cannot
-  // read workbooks: libexpat1 is not installed").
-  static base::Result<std::unique_ptr<XmlParser>> Create(XmlHandler& handler);
-  ~XmlParser();
-  XmlParser(const XmlParser&) = delete;
-  XmlParser& operator=(const XmlParser&) = delete;
+// The most elements open at once. The parts of a workbook nest a dozen
+// deep; a part nested deeper is hostile (each piece is parsed inside the
+// elements still open), and is refused as too large.
+inline constexpr std::size_t kMaxXmlDepth = 256;
 
-  // Parses the next piece of the document; `last` on its final piece.
-  // False once the document is not well-formed, declares a document type
-  // (a workbook's parts never do, and entity declarations live there), or
-  // the handler failed.
-  bool Feed(std::string_view piece, bool last);
+// A piece of a part, parsed: its bytes (the tree points into them) and its
+// tree, which holds the elements open before it as its first nodes, one
+// inside the other, and, but for the part's last piece, the cut mark as its
+// last node, inside the elements still open after it.
+struct XmlPiece {
+  std::string bytes;
+  pugi::xml_document tree;
+  std::size_t context_bytes = 0;  // the open elements' start tags in front of the part's own bytes
+  std::size_t open_before = 0;    // how many of the first nodes were open before
+  pugi::xml_node mark;            // the cut mark; null in the last piece
+};
+
+// Cuts a part into pieces as its bytes come, and parses each.
+class XmlPieceParser {
+ public:
+  // How much of the part is gathered before a piece is parsed.
+  static constexpr std::size_t kPieceBytes = std::size_t{256} * 1024;
+
+  explicit XmlPieceParser(std::size_t piece_bytes = kPieceBytes);
+
+  // Takes the next bytes of the part (`last` with its final bytes) and
+  // hands each piece they complete to `take`, which returns false to stop.
+  // False once the part is not well-formed or declares a document type (a
+  // workbook's parts never do, and entity declarations live there), or
+  // `take` has stopped.
+  template <class Take>
+  bool Feed(std::string_view bytes, bool last, Take&& take);
 
   // Where and why the XML is not well-formed ("line 3: mismatched tag"),
   // once Feed has returned false and neither of the two below holds.
-  std::string XmlError() const;
+  const std::string& XmlError() const { return error_; }
   bool DeclaredDocumentType() const { return doctype_; }
+  bool OutOfMemory() const { return out_of_memory_; }
+
+ private:
+  // Where the next piece ends, once enough is gathered; 0 when none ends
+  // yet, or when the part is parsed whole.
+  std::size_t NextCut();
+  // Parses pending_[0, end) inside the open elements into piece_; `last`
+  // when it is the rest of the part. False when the bytes cannot be parsed
+  // as a piece (a cut inside a comment or CDATA section) with failed_
+  // unset, or when the part is not well-formed, with failed_ set.
+  bool ParsePiece(std::size_t end, bool last);
+  void Refuse(const pugi::xml_parse_result& result, std::size_t context_bytes);
+
+  std::size_t piece_bytes_;
+  std::size_t gather_;             // how much to gather before the next cut
+  bool whole_ = false;             // the part is parsed whole (not UTF-8)
+  bool started_ = false;           // a piece has been parsed
+  std::string pending_;            // bytes not yet parsed
+  std::vector<std::string> open_;  // the qualified names of the elements open, outermost first
+  std::size_t lines_before_ = 0;   // line breaks in the bytes already parsed
+  bool failed_ = false;
+  bool doctype_ = false;
+  bool out_of_memory_ = false;
+  std::string error_;
+  XmlPiece piece_;  // the piece parsed last: its bytes' buffer and its tree's pages serve the next
+};
+
+template <class Take>
+bool XmlPieceParser::Feed(std::string_view bytes, bool last, Take&& take) {
+  if (failed_) return false;
+  pending_.append(bytes);
+  if (!last) {
+    while (NextCut() != 0) {
+      if (!take(static_cast<const XmlPiece&>(piece_))) return false;
+    }
+  } else if (ParsePiece(pending_.size(), true) && !take(static_cast<const XmlPiece&>(piece_))) {
+    return false;
+  }
+  return !failed_;
+}
+
+// Hands the pieces of a part, in order, to a handler: every element not
+// open before a piece starts, every element not open after it ends.
+class XmlWalker {
+ public:
+  explicit XmlWalker(XmlHandler& handler) : handler_(handler) {}
+
+  // False once the handler has failed or the part nests past kMaxXmlDepth.
+  bool Walk(const XmlPiece& piece);
+
+  bool NestedTooDeep() const { return too_deep_; }
   bool HandlerFailed() const { return !handler_.Failure().empty(); }
 
  private:
-  struct Expat;
-  XmlParser(XmlHandler& handler, void* parser);
-
   XmlHandler& handler_;
-  void* parser_;
-  bool doctype_ = false;
+  XmlNamespaces namespaces_;
+  std::vector<std::size_t> declared_;  // namespaces declared by each open element
+  bool too_deep_ = false;
 };
 
 }  // namespace sheet

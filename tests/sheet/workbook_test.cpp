@@ -313,6 +313,10 @@ TEST(WorkbookFailures, HostileFilesAreRefusedWithinTheLimits) {
   std::string spaces = "<text:p>";
   for (int i = 0; i < 3000; ++i) spaces += "<text:s text:c=\"999999999\"/>";
   spaces += "</text:p>";
+  // Elements open inside one another by the hundred thousand: each piece of
+  // the part is parsed inside the elements still open.
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "<is>";
   struct Case {
     const char* what;
     std::string bytes;
@@ -329,6 +333,9 @@ TEST(WorkbookFailures, HostileFilesAreRefusedWithinTheLimits) {
        MakeZip(XlsxParts("<row>" + wide_text + "</row>",
                          {{"xl/sharedStrings.xml", "<sst><si><t>" + megabyte + "</t></si></sst>"}})),
        "the workbook is too large: the sheet holds more than 64 MiB of text"},
+      {"elements nested past the limit",
+       MakeZip(XlsxParts("<row><c t=\"inlineStr\">" + nested + "</c></row>")),
+       "the workbook is too large: xl/worksheets/sheet1.xml nests its elements more than 256 deep"},
       {"a value past the last row", MakeZip(XlsxParts("<row r=\"1048577\"><c><v>1</v></c></row>")),
        "the workbook is too large: the sheet has values past row 1048576"},
       {"a value past the last column", MakeZip(XlsxParts("<row><c r=\"XFE1\"><v>1</v></c></row>")),
