@@ -2,11 +2,12 @@
 
 // The XML parser of a workbook's parts: pugixml, fed the part a piece at a
 // time as it is unpacked, with the namespaces of the names resolved. Each
-// piece (a quarter of a megabyte, cut before a '<') is parsed on its own,
-// inside the elements still open from the pieces before it, so that a
-// part's tree is never held whole (a sheet of 3 MB of XML would take some
-// 20 MB of nodes),. XmlPieceParser cuts and parses the pieces,
-// XmlWalker hands each piece's tree to the part's reader as events.
+// piece (32 KiB, cut before a '<') is parsed on its own, inside the
+// elements still open from the pieces before it, so that a part's tree is
+// never held whole (a sheet of 3 MB of XML would take some 20 MB of nodes)
+// and each piece's tree is read while it is still in the processor's cache.
+// XmlPieceParser cuts and parses the pieces, XmlWalker hands each piece's
+// tree to the part's reader as events.
 
 #include <cstddef>
 #include <cstring>
@@ -135,7 +136,7 @@ struct XmlPiece {
 class XmlPieceParser {
  public:
   // How much of the part is gathered before a piece is parsed.
-  static constexpr std::size_t kPieceBytes = std::size_t{256} * 1024;
+  static constexpr std::size_t kPieceBytes = std::size_t{32} * 1024;
 
   explicit XmlPieceParser(std::size_t piece_bytes = kPieceBytes);
 
