@@ -28,12 +28,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # that dpkg-shlibdeps cannot see them: the print spooler's at the first
 # spooler job, cairo and pango with the font at the first PDF printout, the
 # encoding detector at the first class list whose bytes do not tell their
-# encoding, libzip at the first workbook, libacl at the first save.
+# encoding, libzip and pugixml at the first workbook, libacl at the first save.
 # Printing to a device or file works without the first, printing without the
 # second, importing UTF-8, UTF-16 or a file of a given encoding without the
 # third, importing text without the fourth, and a save without the last keeps
 # the file's mode and extended attributes but not an ACL.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libpangocairo-1.0-0, libpaper1, fonts-dejavu-core, libuchardet0, libzip4, libacl1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libpangocairo-1.0-0, libpaper1, fonts-dejavu-core, libuchardet0, libzip4, libpugixml1v5, libacl1")
 
 # Installing, and so packaging, takes what is built: tools/setup package
 # builds the program and its manual page first. Without this, cpack would

@@ -17,14 +17,8 @@ constexpr std::string_view kOle2Magic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
 // The name of the stream an encrypted Office Open XML workbook keeps its
 // package in, as the compound file's directory spells it (UTF-16LE).
-const std::string kEncryptedPackage = [] {
-  std::string name;
-  for (char c : std::string_view("EncryptedPackage")) {
-    name += c;
-    name += '\0';
-  }
-  return name;
-}();
+constexpr char kEncryptedPackageUtf16[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
+constexpr std::string_view kEncryptedPackage(kEncryptedPackageUtf16, sizeof kEncryptedPackageUtf16 - 1);
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,6 +51,7 @@ std::string Shown(std::string_view name) {
 base::Result<void> ParsePart(const ZipArchive& archive, std::uint64_t index, const std::string& name,
                              XmlHandler& handler) {
   XmlPieceParser cutter;
+  if (!cutter.Unavailable().empty()) return base::FailureBecause(cutter.Unavailable());
   XmlWalker walker(handler);
   // Each piece is walked as soon as it is parsed, before more is unpacked:
   // what the handler refuses stops the unpacking there.

@@ -5,12 +5,12 @@
 // a reader of class lists can take the names and pass over the dates and
 // numbers beside them.
 //
-// The zip container is opened with libzip, loaded at run time when the
-// first workbook is read rather than linked: libzip brings the TLS and
-// compression libraries with it, which every start of the program would pay
-// for, whether it reads a workbook or not. Loaded once, it stays for the
-// rest of the run. The XML parts are parsed with pugixml, linked from its
-// static library, a piece at a time (see xml_parser.h).
+// The zip container is opened with libzip and the XML parts are parsed with
+// pugixml, a piece at a time (see xml_parser.h). Both are loaded at run
+// time, when the first workbook is read, rather than linked: libzip brings
+// the TLS and compression libraries with it, pugixml the C++ runtime's
+// shared library, which every start of the program would pay for, whether
+// it reads a workbook or not. Loaded once, they stay for the rest of the run.
 
 #include <cstddef>
 #include <string>
@@ -69,7 +69,7 @@ struct SheetRows {
   //   "the workbook is in the binary format of older spreadsheet programs
   //     (.xls): save it as .xlsx or .ods"
   //   "no sheet named \"X\"; the sheets are: \"A\", \"B\""
-  //   "cannot read workbooks: libzip4 is not installed"
+  //   "cannot read workbooks: libzip4 is not installed" (or libpugixml1v5)
   //   "cannot read the workbook: out of memory"
   // On failure `rows` is empty.
   base::Result<void> outcome;

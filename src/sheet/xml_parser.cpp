@@ -1,15 +1,112 @@
 #include "sheet/xml_parser.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <pugixml.hpp>
 
 namespace sheet {
 
 namespace {
+
+// pugixml, loaded when the first part is parsed. Its member functions are
+// called as the C++ ABI calls them, the object's address first; the
+// handles it returns (a node, an attribute: one pointer each) and takes are
+// XmlNode and XmlAttribute, and its parse result is the same three fields.
+struct Pugi {
+  struct Result {
+    pugi::xml_parse_status status;
+    std::ptrdiff_t offset;
+    pugi::xml_encoding encoding;
+  };
+  using NodeOfNode = XmlNode (*)(const XmlNode*);
+
+  NodeOfNode first_child = nullptr;
+  NodeOfNode last_child = nullptr;
+  NodeOfNode next_sibling = nullptr;
+  NodeOfNode parent = nullptr;
+  pugi::xml_node_type (*type)(const XmlNode*) = nullptr;
+  const char* (*name)(const XmlNode*) = nullptr;
+  const char* (*value)(const XmlNode*) = nullptr;
+  XmlAttribute (*first_attribute)(const XmlNode*) = nullptr;
+  XmlAttribute (*next_attribute)(const XmlAttribute*) = nullptr;
+  const char* (*attribute_name)(const XmlAttribute*) = nullptr;
+  const char* (*attribute_value)(const XmlAttribute*) = nullptr;
+  void (*make_document)(void*) = nullptr;
+  void (*destroy_document)(void*) = nullptr;
+  void (*reset_document)(void*) = nullptr;
+  Result (*load_buffer_inplace)(void*, void*, std::size_t, unsigned, pugi::xml_encoding) = nullptr;
+  void (*set_memory_management_functions)(void* (*)(std::size_t), void (*)(void*)) = nullptr;
+  std::string error;  // why it could not be loaded; empty once loaded
+
+  static const Pugi& Get();
+};
+
+static_assert(sizeof(pugi::xml_document) <= sizeof(XmlPiece::tree) && alignof(pugi::xml_document) <= 16,
+              "pugixml's document fits the room a piece keeps for it");
+static_assert(sizeof(pugi::xml_node) == sizeof(XmlNode) &&
+                  sizeof(pugi::xml_attribute) == sizeof(XmlAttribute),
+              "pugixml's handles are one pointer each");
+static_assert(sizeof(pugi::xml_parse_result) == sizeof(Pugi::Result),
+              "pugixml's parse result has its three fields");
+
+template <class F>
+bool Bind(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+const Pugi& Pugi::Get() {
+  static const Pugi library = [] {
+    Pugi l;
+    void* handle = ::dlopen("libpugixml.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      l.error = "cannot read workbooks: libpugixml1v5 is not installed";
+      return l;
+    }
+    const bool bound = Bind(handle, "_ZNK4pugi8xml_node11first_childEv", l.first_child) &&
+                       Bind(handle, "_ZNK4pugi8xml_node10last_childEv", l.last_child) &&
+                       Bind(handle, "_ZNK4pugi8xml_node12next_siblingEv", l.next_sibling) &&
+                       Bind(handle, "_ZNK4pugi8xml_node6parentEv", l.parent) &&
+                       Bind(handle, "_ZNK4pugi8xml_node4typeEv", l.type) &&
+                       Bind(handle, "_ZNK4pugi8xml_node4nameEv", l.name) &&
+                       Bind(handle, "_ZNK4pugi8xml_node5valueEv", l.value) &&
+                       Bind(handle, "_ZNK4pugi8xml_node15first_attributeEv", l.first_attribute) &&
+                       Bind(handle, "_ZNK4pugi13xml_attribute14next_attributeEv", l.next_attribute) &&
+                       Bind(handle, "_ZNK4pugi13xml_attribute4nameEv", l.attribute_name) &&
+                       Bind(handle, "_ZNK4pugi13xml_attribute5valueEv", l.attribute_value) &&
+                       Bind(handle, "_ZN4pugi12xml_documentC1Ev", l.make_document) &&
+                       Bind(handle, "_ZN4pugi12xml_documentD1Ev", l.destroy_document) &&
+                       Bind(handle, "_ZN4pugi12xml_document5resetEv", l.reset_document) &&
+                       Bind(handle, "_ZN4pugi12xml_document19load_buffer_inplaceEPvmjNS_12xml_encodingE",
+                            l.load_buffer_inplace) &&
+                       Bind(handle, "_ZN4pugi31set_memory_management_functionsEPFPvmEPFvS0_E",
+                            l.set_memory_management_functions);
+    if (!bound)
+      l = Pugi{.error = "cannot read workbooks: the installed libpugixml1v5 lacks the parser's calls"};
+    return l;
+  }();
+  return library;
+}
+
+// The calls on handles, through the library, which each function looks up
+// once.
+XmlNode FirstChild(const Pugi& p, XmlNode n) { return p.first_child(&n); }
+XmlNode LastChild(const Pugi& p, XmlNode n) { return p.last_child(&n); }
+XmlNode NextSibling(const Pugi& p, XmlNode n) { return p.next_sibling(&n); }
+XmlNode Parent(const Pugi& p, XmlNode n) { return p.parent(&n); }
+pugi::xml_node_type Type(const Pugi& p, XmlNode n) { return p.type(&n); }
+const char* Name(const Pugi& p, XmlNode n) { return p.name(&n); }
+const char* Value(const Pugi& p, XmlNode n) { return p.value(&n); }
+XmlAttribute FirstAttribute(const Pugi& p, XmlNode n) { return p.first_attribute(&n); }
+XmlAttribute NextAttribute(const Pugi& p, XmlAttribute a) { return p.next_attribute(&a); }
+const char* Name(const Pugi& p, XmlAttribute a) { return p.attribute_name(&a); }
+const char* Value(const Pugi& p, XmlAttribute a) { return p.attribute_value(&a); }
 
 // The element put after a piece's last byte. It lands inside the innermost
 // element still open there, so its ancestors in the piece's tree are the
@@ -32,8 +129,8 @@ bool CanBeCut(std::string_view part) {
   if (part.substr(0, 3) == "\xEF\xBB\xBF") part.remove_prefix(3);
   if (part.empty() || part[0] != '<') return false;
   if (part.substr(0, 5) != "<?xml") return true;
-  const std::size_t end = part.find("?>");
-  if (end == std::string_view::npos || end > 1024) return false;
+  const std::size_t end = part.find("?>");  // npos, past any bound, when the declaration does not end
+  if (end > 1024) return false;
   const std::string_view declaration = part.substr(0, end);
   const std::size_t encoding = declaration.find("encoding");
   if (encoding == std::string_view::npos) return true;
@@ -130,14 +227,15 @@ class PagePool {
   static void Install() {
     static const bool installed = [] {
       Instance().kept_.reserve(kMostKept);
-      pugi::set_memory_management_functions(Allocate, Deallocate);
+      Pugi::Get().set_memory_management_functions(Allocate, Deallocate);
       return true;
     }();
     static_cast<void>(installed);
   }
 
  private:
-  static constexpr std::size_t kPageBytes = 40 * 1024;  // pugixml's page of 32 KiB with its header
+  static constexpr std::size_t kPageBytes =
+      std::size_t{40} * 1024;  // pugixml's page of 32 KiB with its header
   static constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
   static constexpr std::size_t kMostKept = 64;
 
@@ -155,12 +253,13 @@ class PagePool {
 
 XmlNamespaces::XmlNamespaces() { declared_.emplace_back("xml", "http://www.w3.org/XML/1998/namespace"); }
 
-std::size_t XmlNamespaces::Declare(const pugi::xml_node& element) {
+std::size_t XmlNamespaces::Declare(XmlNode element) {
+  const Pugi& p = Pugi::Get();
   std::size_t count = 0;
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const char* name = a.name();
+  for (XmlAttribute a = FirstAttribute(p, element); a; a = NextAttribute(p, a)) {
+    const char* name = Name(p, a);
     if (!DeclaresNamespace(name)) continue;
-    declared_.emplace_back(name[5] == ':' ? name + 6 : "", a.value());
+    declared_.emplace_back(name[5] == ':' ? name + 6 : "", Value(p, a));
     ++count;
   }
   if (count > 0) Forget();
@@ -220,33 +319,52 @@ XmlName XmlNamespaces::Resolve(const char* qualified, bool element) const {
 }
 
 const char* XmlAttributes::Find(std::string_view uri, std::string_view local) const {
-  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
-    if (DeclaresNamespace(a.name())) continue;
-    const XmlName name = namespaces_.Attribute(a.name());
-    if (name.local == local && name.uri == uri) return a.value();
+  const Pugi& p = Pugi::Get();
+  for (XmlAttribute a = FirstAttribute(p, element_); a; a = NextAttribute(p, a)) {
+    const char* raw = Name(p, a);
+    if (DeclaresNamespace(raw)) continue;
+    const XmlName name = namespaces_.Attribute(raw);
+    if (name.local == local && name.uri == uri) return Value(p, a);
   }
   return nullptr;
 }
 
 const char* XmlAttributes::FindLocal(std::string_view local) const {
-  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
-    if (DeclaresNamespace(a.name())) continue;
-    if (namespaces_.Attribute(a.name()).local == local) return a.value();
+  const Pugi& p = Pugi::Get();
+  for (XmlAttribute a = FirstAttribute(p, element_); a; a = NextAttribute(p, a)) {
+    const char* raw = Name(p, a);
+    if (DeclaresNamespace(raw)) continue;
+    if (namespaces_.Attribute(raw).local == local) return Value(p, a);
   }
   return nullptr;
 }
 
 const char* XmlAttributes::FindUnprefixed(std::string_view local) const {
-  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute()) {
-    const char* name = a.name();
-    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return a.value();
+  const Pugi& p = Pugi::Get();
+  for (XmlAttribute a = FirstAttribute(p, element_); a; a = NextAttribute(p, a)) {
+    const char* name = Name(p, a);
+    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return Value(p, a);
   }
   return nullptr;
 }
 
+XmlPiece::XmlPiece() = default;
+
+XmlPiece::~XmlPiece() {
+  if (made) Pugi::Get().destroy_document(tree);
+}
+
 XmlPieceParser::XmlPieceParser(std::size_t piece_bytes)
     : piece_bytes_(std::max<std::size_t>(piece_bytes, 1)), gather_(piece_bytes_) {
+  const Pugi& pugi = Pugi::Get();
+  if (!pugi.error.empty()) {
+    unavailable_ = pugi.error;
+    failed_ = true;
+    return;
+  }
   PagePool::Install();
+  pugi.make_document(piece_.tree);
+  piece_.made = true;
 }
 
 std::size_t XmlPieceParser::NextCut() {
@@ -273,9 +391,10 @@ std::size_t XmlPieceParser::NextCut() {
 }
 
 bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
+  const Pugi& p = Pugi::Get();
   XmlPiece* piece = &piece_;
-  piece->tree.reset();
-  piece->mark = pugi::xml_node();
+  p.reset_document(piece->tree);
+  piece->mark = XmlNode();
   std::string& bytes = piece->bytes;
   bytes.clear();
   std::size_t context_bytes = 0;
@@ -289,22 +408,23 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
   bytes.append(pending_, 0, end);
   if (!last) bytes += kCutMark;
 
-  const pugi::xml_parse_result result = piece->tree.load_buffer_inplace(
-      bytes.data(), bytes.size(), kParseOptions, started_ ? pugi::encoding_utf8 : pugi::encoding_auto);
+  const Pugi::Result result = p.load_buffer_inplace(piece->tree, bytes.data(), bytes.size(), kParseOptions,
+                                                    started_ ? pugi::encoding_utf8 : pugi::encoding_auto);
+  const XmlNode document = piece->Document();
   bool doctype = result.status == pugi::status_bad_doctype;
-  for (pugi::xml_node n = piece->tree.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) doctype = true;
+  for (XmlNode n = FirstChild(p, document); n; n = NextSibling(p, n)) {
+    if (Type(p, n) == pugi::node_doctype) doctype = true;
   }
   if (doctype) {
     doctype_ = failed_ = true;
     return false;
   }
 
-  pugi::xml_node innermost_open = piece->tree;
+  XmlNode innermost_open = document;
   if (!last) {
-    pugi::xml_node mark = piece->tree;
-    while (mark.last_child()) mark = mark.last_child();
-    const bool at_mark = mark.type() == pugi::node_element && std::strcmp(mark.name(), kCutName) == 0;
+    XmlNode mark = document;
+    while (XmlNode child = LastChild(p, mark)) mark = child;
+    const bool at_mark = Type(p, mark) == pugi::node_element && std::strcmp(Name(p, mark), kCutName) == 0;
     // The elements still open at the cut are not closed: pugixml stops at
     // the end of the bytes, with the tree whole up to there.
     const bool whole =
@@ -312,9 +432,9 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
                                              static_cast<std::size_t>(result.offset) + 1 >= bytes.size());
     if (!at_mark || !whole) return false;  // a cut within a comment or CDATA section, or bad XML before it
     piece->mark = mark;
-    innermost_open = mark.parent();
-  } else if (!result) {
-    Refuse(result, context_bytes);
+    innermost_open = Parent(p, mark);
+  } else if (result.status != pugi::status_ok) {
+    Refuse(result.status, result.offset, context_bytes);
     return false;
   }
 
@@ -324,47 +444,48 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
   lines_before_ += LineBreaks(std::string_view(pending_).substr(0, end));
   pending_.erase(0, end);
   open_.clear();
-  for (pugi::xml_node n = innermost_open; n.type() == pugi::node_element; n = n.parent())
-    open_.emplace_back(n.name());
+  for (XmlNode n = innermost_open; Type(p, n) == pugi::node_element; n = Parent(p, n))
+    open_.emplace_back(Name(p, n));
   std::reverse(open_.begin(), open_.end());
   return true;
 }
 
-void XmlPieceParser::Refuse(const pugi::xml_parse_result& result, std::size_t context_bytes) {
+void XmlPieceParser::Refuse(int status, std::ptrdiff_t offset_in_piece, std::size_t context_bytes) {
   failed_ = true;
   const std::string& bytes = piece_.bytes;
   const auto offset =
-      std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), bytes.size());
+      std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset_in_piece, 0)), bytes.size());
   const std::size_t from = std::min(context_bytes, offset);
   const std::size_t line =
       lines_before_ + 1 + LineBreaks(std::string_view(bytes).substr(from, offset - from));
-  out_of_memory_ = result.status == pugi::status_out_of_memory;
-  error_ = "line " + std::to_string(line) + ": " + Reason(result.status, offset + 1 >= bytes.size());
+  const auto why = static_cast<pugi::xml_parse_status>(status);
+  out_of_memory_ = why == pugi::status_out_of_memory;
+  error_ = "line " + std::to_string(line) + ": " + Reason(why, offset + 1 >= bytes.size());
 }
 
 bool XmlWalker::Walk(const XmlPiece& piece) {
-  const pugi::xml_document& tree = piece.tree;
+  const Pugi& p = Pugi::Get();
+  const XmlNode document = piece.Document();
   // The open elements before the piece (its first nodes, one inside the
   // other) and after it (the cut mark's ancestors), by depth.
-  std::vector<pugi::xml_node> before;
-  for (pugi::xml_node n = tree.first_child(); before.size() < piece.open_before; n = n.first_child())
+  std::vector<XmlNode> before;
+  for (XmlNode n = FirstChild(p, document); before.size() < piece.open_before; n = FirstChild(p, n))
     before.push_back(n);
-  std::vector<pugi::xml_node> after;
+  std::vector<XmlNode> after;
   if (piece.mark) {
-    for (pugi::xml_node n = piece.mark.parent(); n.type() == pugi::node_element; n = n.parent())
+    for (XmlNode n = Parent(p, piece.mark); Type(p, n) == pugi::node_element; n = Parent(p, n))
       after.push_back(n);
     std::reverse(after.begin(), after.end());
   }
-  const pugi::xml_node mark = piece.mark;
+  const XmlNode mark = piece.mark;
   // Namespaces are declared on a part's first elements: a piece without
   // "xmlns" in it declares none, and its elements' attributes need no look.
   const bool declares =
       std::string_view(piece.bytes).substr(piece.context_bytes).find("xmlns") != std::string_view::npos;
 
-  const auto enter = [&](const pugi::xml_node& n, std::size_t depth) {
-    const pugi::xml_node_type type = n.type();
+  const auto enter = [&](XmlNode n, pugi::xml_node_type type, std::size_t depth) {
     if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-      const char* text = n.value();
+      const char* text = Value(p, n);
       handler_.Text(std::string_view(text, std::strlen(text)));
     } else if (type == pugi::node_element && n != mark && !(depth < before.size() && before[depth] == n)) {
       if (depth >= kMaxXmlDepth) {
@@ -372,12 +493,12 @@ bool XmlWalker::Walk(const XmlPiece& piece) {
         return;
       }
       declared_.push_back(declares ? namespaces_.Declare(n) : 0);
-      handler_.Start(namespaces_.Element(n.name()), XmlAttributes(n, namespaces_));
+      handler_.Start(namespaces_.Element(Name(p, n)), XmlAttributes(n, namespaces_));
     }
   };
-  const auto leave = [&](const pugi::xml_node& n, std::size_t depth) {
-    if (n.type() != pugi::node_element || n == mark || (depth < after.size() && after[depth] == n)) return;
-    handler_.End(namespaces_.Element(n.name()));
+  const auto leave = [&](XmlNode n, pugi::xml_node_type type, std::size_t depth) {
+    if (type != pugi::node_element || n == mark || (depth < after.size() && after[depth] == n)) return;
+    handler_.End(namespaces_.Element(Name(p, n)));
     namespaces_.Drop(declared_.back());
     declared_.pop_back();
   };
@@ -385,26 +506,29 @@ bool XmlWalker::Walk(const XmlPiece& piece) {
 
   // Every node in document order, without recursion: the depth of a tree
   // is the file's to choose.
-  pugi::xml_node n = tree.first_child();
+  XmlNode n = FirstChild(p, document);
   std::size_t depth = 0;  // the elements around n
   while (n) {
-    enter(n, depth);
+    const pugi::xml_node_type type = Type(p, n);
+    enter(n, type, depth);
     if (stopped()) return false;
-    if (pugi::xml_node child = n.first_child()) {
+    if (XmlNode child = FirstChild(p, n)) {
       n = child;
       ++depth;
       continue;
     }
+    leave(n, type, depth);
+    if (stopped()) return false;
     for (;;) {
-      leave(n, depth);
-      if (stopped()) return false;
-      if (pugi::xml_node next = n.next_sibling()) {
+      if (XmlNode next = NextSibling(p, n)) {
         n = next;
         break;
       }
-      n = n.parent();
-      if (n.type() == pugi::node_document) return true;
+      n = Parent(p, n);
+      if (Type(p, n) == pugi::node_document) return true;
       --depth;
+      leave(n, pugi::node_element, depth);
+      if (stopped()) return false;
     }
   }
   return true;

@@ -8,18 +8,37 @@
 // and each piece's tree is read while it is still in the processor's cache.
 // XmlPieceParser cuts and parses the pieces, XmlWalker hands each piece's
 // tree to the part's reader as events.
+//
+// pugixml is loaded at run time, when the first part is parsed, as libzip
+// is: linked, its XPath and stream code and the C++ runtime's streams with
+// it would be mapped and relocated at every start of the full-screen
+// program. Its calls are looked up by their names in the library's ABI, and
+// its nodes are held here as what its handles hold: a pointer.
 
 #include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace sheet {
+
+// A node of a piece's tree (pugixml's handle: a pointer to the node), or
+// none.
+struct XmlNode {
+  void* raw = nullptr;
+  explicit operator bool() const { return raw != nullptr; }
+  friend bool operator==(XmlNode, XmlNode) = default;
+};
+
+// An attribute of an element (pugixml's handle), or none.
+struct XmlAttribute {
+  void* raw = nullptr;
+  explicit operator bool() const { return raw != nullptr; }
+};
 
 // A name with its namespace resolved: `uri` is empty for a name without a
 // prefix outside any default namespace (most attributes).
@@ -48,7 +67,7 @@ class XmlNamespaces {
   XmlName Attribute(const char* qualified) const { return Resolve(qualified, false); }
 
   // Declares the namespaces of `element`'s xmlns attributes; how many.
-  std::size_t Declare(const pugi::xml_node& element);
+  std::size_t Declare(XmlNode element);
   // Drops the last `count` declarations, as their element ends.
   void Drop(std::size_t count);
 
@@ -78,7 +97,7 @@ class XmlNamespaces {
 // The attributes of a start tag, their names resolved.
 class XmlAttributes {
  public:
-  XmlAttributes(const pugi::xml_node& element, const XmlNamespaces& namespaces)
+  XmlAttributes(XmlNode element, const XmlNamespaces& namespaces)
       : element_(element), namespaces_(namespaces) {}
   // The value of the attribute `local` in the namespace `uri`, or nullptr.
   const char* Find(std::string_view uri, std::string_view local) const;
@@ -90,7 +109,7 @@ class XmlAttributes {
   const char* FindUnprefixed(std::string_view local) const;
 
  private:
-  pugi::xml_node element_;
+  XmlNode element_;
   const XmlNamespaces& namespaces_;
 };
 
@@ -125,11 +144,26 @@ inline constexpr std::size_t kMaxXmlDepth = 256;
 // inside the other, and, but for the part's last piece, the cut mark as its
 // last node, inside the elements still open after it.
 struct XmlPiece {
+  XmlPiece();
+  ~XmlPiece();
+  XmlPiece(const XmlPiece&) = delete;
+  XmlPiece& operator=(const XmlPiece&) = delete;
+
+  // The tree's document node: the handle pugixml's document begins with.
+  XmlNode Document() const {
+    XmlNode document;
+    std::memcpy(&document.raw, tree, sizeof document.raw);
+    return document;
+  }
+
   std::string bytes;
-  pugi::xml_document tree;
+  // pugixml's document, made in place once the library is loaded; it
+  // begins with its document node's handle.
+  alignas(16) unsigned char tree[256] = {};
+  bool made = false;
   std::size_t context_bytes = 0;  // the open elements' start tags in front of the part's own bytes
   std::size_t open_before = 0;    // how many of the first nodes were open before
-  pugi::xml_node mark;            // the cut mark; null in the last piece
+  XmlNode mark;                   // the cut mark; none in the last piece
 };
 
 // Cuts a part into pieces as its bytes come, and parses each.
@@ -153,6 +187,9 @@ class XmlPieceParser {
   const std::string& XmlError() const { return error_; }
   bool DeclaredDocumentType() const { return doctype_; }
   bool OutOfMemory() const { return out_of_memory_; }
+  // Why the parser cannot be loaded ("cannot read workbooks: libpugixml1v5
+  // is not installed"); empty once it is. Feed returns false then.
+  const std::string& Unavailable() const { return unavailable_; }
 
  private:
   // Where the next piece ends, once enough is gathered; 0 when none ends
@@ -163,7 +200,7 @@ class XmlPieceParser {
   // as a piece (a cut inside a comment or CDATA section) with failed_
   // unset, or when the part is not well-formed, with failed_ set.
   bool ParsePiece(std::size_t end, bool last);
-  void Refuse(const pugi::xml_parse_result& result, std::size_t context_bytes);
+  void Refuse(int status, std::ptrdiff_t offset, std::size_t context_bytes);
 
   std::size_t piece_bytes_;
   std::size_t gather_;             // how much to gather before the next cut
@@ -176,6 +213,7 @@ class XmlPieceParser {
   bool doctype_ = false;
   bool out_of_memory_ = false;
   std::string error_;
+  std::string unavailable_;
   XmlPiece piece_;  // the piece parsed last: its bytes' buffer and its tree's pages serve the next
 };
 
