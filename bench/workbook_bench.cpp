@@ -3,8 +3,8 @@
 // that sheet's part alone, in alternating pairs.
 //
 // The program's side runs in a child forked from the benchmark, which has
-// not read a workbook before: it reads the file, loads libzip as the first
-// workbook of a run does, and reads the sheet, checking that all
+// not read a workbook before: it reads the file, loads libzip and pugixml
+// as the first workbook of a run does, and reads the sheet, checking that all
 // of its rows are there. The peer is spawned with its output to /dev/null.
 // Each figure is the median over the pairs; `ratio` is the median of the
 // pairs' own ratios, reader over peer. `in_process_ms` is the read of the
