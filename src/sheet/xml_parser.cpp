@@ -243,6 +243,14 @@ class PagePool {
     static PagePool pool;
     return pool;
   }
+
+  PagePool() = default;
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+  // At exit, once no tree is left: the pages kept go back.
+  ~PagePool() {
+    for (void* block : kept_) std::free(block);
+  }
   static void* Payload(void* block) { return static_cast<char*>(block) + kHeaderBytes; }
 
   std::mutex mutex_;
