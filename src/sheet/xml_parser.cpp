@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,7 @@ struct Pugi {
   XmlAttribute (*next_attribute)(const XmlAttribute*) = nullptr;
   const char* (*attribute_name)(const XmlAttribute*) = nullptr;
   const char* (*attribute_value)(const XmlAttribute*) = nullptr;
+  std::ptrdiff_t (*offset_debug)(const XmlNode*) = nullptr;
   void (*make_document)(void*) = nullptr;
   void (*destroy_document)(void*) = nullptr;
   void (*reset_document)(void*) = nullptr;
@@ -80,6 +82,7 @@ const Pugi& Pugi::Get() {
                        Bind(handle, "_ZNK4pugi13xml_attribute14next_attributeEv", l.next_attribute) &&
                        Bind(handle, "_ZNK4pugi13xml_attribute4nameEv", l.attribute_name) &&
                        Bind(handle, "_ZNK4pugi13xml_attribute5valueEv", l.attribute_value) &&
+                       Bind(handle, "_ZNK4pugi8xml_node12offset_debugEv", l.offset_debug) &&
                        Bind(handle, "_ZN4pugi12xml_documentC1Ev", l.make_document) &&
                        Bind(handle, "_ZN4pugi12xml_documentD1Ev", l.destroy_document) &&
                        Bind(handle, "_ZN4pugi12xml_document5resetEv", l.reset_document) &&
@@ -183,6 +186,80 @@ std::size_t LineBreaks(std::string_view bytes) {
        ++p)
     ++count;
   return count;
+}
+
+// Where `bytes` stop being UTF-8 (an overlong form, a surrogate, past
+// U+10FFFF, a sequence cut short or a stray byte); npos where they are.
+std::size_t FirstNotUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes of ASCII at a time, the usual run of markup.
+    if (i + 8 <= n) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + i, 8);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;   // overlong
+      if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;   // overlong
+      if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+      return i;
+    }
+    if (i + length > n || p[i + 1] < low || p[i + 1] > high) return i;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return i;
+    }
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+// The offset in the parsed bytes of the first node whose text or attribute
+// is not UTF-8 (a character reference to a surrogate or past U+10FFFF,
+// which pugixml writes out as it stands), or -1.
+std::ptrdiff_t FirstNotUnicode(const Pugi& p, XmlNode document) {
+  XmlNode n = FirstChild(p, document);
+  while (n) {
+    const pugi::xml_node_type type = Type(p, n);
+    bool bad = false;
+    if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+      bad = FirstNotUtf8(Value(p, n)) != std::string_view::npos;
+    } else if (type == pugi::node_element) {
+      for (XmlAttribute a = FirstAttribute(p, n); a && !bad; a = NextAttribute(p, a))
+        bad = FirstNotUtf8(Value(p, a)) != std::string_view::npos;
+    }
+    if (bad) return std::max<std::ptrdiff_t>(p.offset_debug(&n), 0);
+    if (XmlNode child = FirstChild(p, n)) {
+      n = child;
+      continue;
+    }
+    while (!NextSibling(p, n)) {
+      n = Parent(p, n);
+      if (Type(p, n) == pugi::node_document) return -1;
+    }
+    n = NextSibling(p, n);
+  }
+  return -1;
 }
 
 // pugixml's memory, kept between the pieces of a part: each piece's tree
@@ -415,6 +492,20 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
   }
   bytes.append(pending_, 0, end);
   if (!last) bytes += kCutMark;
+  // The text of a workbook is UTF-8, and so are the cells made of it: bytes
+  // that are not are refused here, as the part's own, where the part is
+  // UTF-8; what pugixml converted from another encoding, and characters
+  // written as references, are looked at in the tree.
+  const bool utf8 = started_ || CanBeCut(pending_);
+  // Looked for before the parse, which writes the references over in place.
+  const bool references = std::string_view(bytes).find("&#") != std::string_view::npos;
+  if (utf8) {
+    if (const std::size_t bad = FirstNotUtf8(std::string_view(bytes).substr(context_bytes));
+        bad != std::string_view::npos) {
+      RefuseAt(context_bytes + bad, context_bytes, "a byte that is not UTF-8");
+      return false;
+    }
+  }
 
   const Pugi::Result result = p.load_buffer_inplace(piece->tree, bytes.data(), bytes.size(), kParseOptions,
                                                     started_ ? pugi::encoding_utf8 : pugi::encoding_auto);
@@ -446,6 +537,13 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
     return false;
   }
 
+  if (!utf8 || references) {
+    if (const std::ptrdiff_t bad = FirstNotUnicode(p, document); bad >= 0) {
+      RefuseAt(static_cast<std::size_t>(bad), context_bytes, "a character that is not Unicode");
+      return false;
+    }
+  }
+
   piece->open_before = open_.size();
   piece->context_bytes = context_bytes;
   started_ = true;
@@ -459,16 +557,21 @@ bool XmlPieceParser::ParsePiece(std::size_t end, bool last) {
 }
 
 void XmlPieceParser::Refuse(int status, std::ptrdiff_t offset_in_piece, std::size_t context_bytes) {
-  failed_ = true;
   const std::string& bytes = piece_.bytes;
   const auto offset =
       std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset_in_piece, 0)), bytes.size());
-  const std::size_t from = std::min(context_bytes, offset);
-  const std::size_t line =
-      lines_before_ + 1 + LineBreaks(std::string_view(bytes).substr(from, offset - from));
   const auto why = static_cast<pugi::xml_parse_status>(status);
   out_of_memory_ = why == pugi::status_out_of_memory;
-  error_ = "line " + std::to_string(line) + ": " + Reason(why, offset + 1 >= bytes.size());
+  RefuseAt(offset, context_bytes, Reason(why, offset + 1 >= bytes.size()));
+}
+
+void XmlPieceParser::RefuseAt(std::size_t offset, std::size_t context_bytes, const std::string& why) {
+  failed_ = true;
+  const std::string_view bytes = piece_.bytes;
+  offset = std::min(offset, bytes.size());
+  const std::size_t from = std::min(context_bytes, offset);
+  const std::size_t line = lines_before_ + 1 + LineBreaks(bytes.substr(from, offset - from));
+  error_ = "line " + std::to_string(line) + ": " + why;
 }
 
 bool XmlWalker::Walk(const XmlPiece& piece) {

@@ -201,6 +201,8 @@ class XmlPieceParser {
   // unset, or when the part is not well-formed, with failed_ set.
   bool ParsePiece(std::size_t end, bool last);
   void Refuse(int status, std::ptrdiff_t offset, std::size_t context_bytes);
+  // Refuses the part for `why` at `offset` in the piece's bytes.
+  void RefuseAt(std::size_t offset, std::size_t context_bytes, const std::string& why);
 
   std::size_t piece_bytes_;
   std::size_t gather_;             // how much to gather before the next cut

@@ -93,6 +93,9 @@ const std::string kTricky = R"(<?xml version="1.0" encoding="UTF-8" standalone="
 
 TEST(XmlPieces, AnyCutGivesTheEventsOfTheWholeDocument) {
   const Parsed whole = Parse(kTricky, 1 << 20, 1 << 20);
+  // A reference to a character that is not Unicode, as text of a CDATA
+  // section, is only text.
+  EXPECT_TRUE(Parse("<a><![CDATA[&#xD800;]]>&#x1F600;</a>", 4, 4).ok);
   ASSERT_TRUE(whole.ok) << whole.error;
   EXPECT_NE(whole.log.find("<{urn:a}row r=1 b:kind=head>"), std::string::npos) << whole.log;
   EXPECT_NE(whole.log.find("\"Smith <Jr.> </row> & co\""), std::string::npos) << whole.log;
@@ -127,6 +130,12 @@ TEST(XmlPieces, APartNotWellFormedIsRefusedAtItsLineWhereverItIsCut) {
       {"a comment left open", rows + "<!-- x", "line 4: a comment is not closed"},
       {"a broken start tag", rows + "<b x=\"1></b></a>", "line 4: an attribute is not well-formed"},
       {"nothing", "", "line 1: no element found"},
+      // Cells are UTF-8: a byte that is not, and a character reference that
+      // is no character, end the part as expat's own check did.
+      {"a byte that is not UTF-8", rows + "<b>M\xFCller</b>\n</a>", "line 4: a byte that is not UTF-8"},
+      {"a surrogate by reference", rows + "<b>&#xD800;</b>\n</a>", "line 4: a character that is not Unicode"},
+      {"past U+10FFFF in an attribute", rows + "<b v=\"&#x110000;\"/>\n</a>",
+       "line 4: a character that is not Unicode"},
   };
   for (const Case& c : cases) {
     for (const std::size_t piece : {1, 4, 1000}) {
