@@ -16,6 +16,17 @@
 
 namespace sheet {
 
+// Whether `a` and `b` are the same but for the case of ASCII letters: part
+// names, sheet names, encoding names.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 // The phrase for a damaged workbook, to which the reason is added.
 inline constexpr std::string_view kDamaged = "the workbook is damaged: ";
 inline constexpr std::string_view kEncrypted = "the workbook is encrypted (save it without a password)";

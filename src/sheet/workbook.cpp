@@ -20,13 +20,6 @@ constexpr std::string_view kOle2Magic = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr char kEncryptedPackageUtf16[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
 constexpr std::string_view kEncryptedPackage(kEncryptedPackageUtf16, sizeof kEncryptedPackageUtf16 - 1);
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // A name as the message shows it: the C0 and C1 control characters and DEL
 // as '?', so that a name out of a file cannot drive the terminal.
 std::string Shown(std::string_view name) {

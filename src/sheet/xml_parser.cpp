@@ -11,6 +11,8 @@
 #include <mutex>
 #include <pugixml.hpp>
 
+#include "sheet/formats.h"
+
 namespace sheet {
 
 namespace {
@@ -122,8 +124,6 @@ constexpr unsigned kParseOptions = pugi::parse_minimal | pugi::parse_escapes | p
                                    pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
                                    pugi::parse_doctype;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether the part can be cut into pieces: it is UTF-8 (bytes of markup
 // are then the bytes of '<' wherever they stand). A part in another
 // encoding, which the XML declaration names or a byte order mark shows, is
@@ -142,9 +142,7 @@ bool CanBeCut(std::string_view part) {
   const std::size_t close = declaration.find(declaration[quote], quote + 1);
   if (close == std::string_view::npos) return false;
   const std::string_view name = declaration.substr(quote + 1, close - quote - 1);
-  constexpr std::string_view kUtf8 = "utf-8";
-  return name.size() == kUtf8.size() && std::equal(name.begin(), name.end(), kUtf8.begin(),
-                                                   [](char a, char b) { return AsciiLower(a) == b; });
+  return EqualIgnoringAsciiCase(name, "utf-8");
 }
 
 // Why pugixml stopped, in a few words; `at_end` when it stopped at the end
