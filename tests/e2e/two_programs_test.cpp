@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -254,10 +255,14 @@ TEST_F(TwoProgramsTest, ASecondUserInASharedFolderIsKeptOutToo) {
   ASSERT_EQ(::stat(roster_.c_str(), &st), 0);
   ASSERT_EQ(st.st_gid, gid);
 
-  ASSERT_TRUE(StartPastGreeting(kXtermUtf8, {"P1"}));
-  ASSERT_TRUE(tmux_->WaitFor(WindowTitle("P1.RST")));
   const std::string as_other =
       "setpriv --reuid=65534 --regid=" + std::to_string(gid) + " --clear-groups env HOME=/nonexistent";
+  // A tree checked out in a folder only its owner may enter holds a program
+  // that no other user can start.
+  if (std::system((as_other + " test -x " + ShellQuote(program_.string())).c_str()) != 0)
+    GTEST_SKIP() << "another user cannot run " << program_ << " from where the tree is";
+  ASSERT_TRUE(StartPastGreeting(kXtermUtf8, {"P1"}));
+  ASSERT_TRUE(tmux_->WaitFor(WindowTitle("P1.RST")));
   ASSERT_TRUE(StartSecond({"P1"}, as_other));
   ASSERT_TRUE(second_->WaitFor("Open it read-only?"));
   second_->Keys({"Enter"});
